@@ -1,0 +1,90 @@
+#include "Tapping.h"
+
+#include <algorithm>
+
+#include "../model/DecimalText.h"
+
+namespace kavrel {
+
+namespace {
+
+constexpr int kAveragedIntervals = 16;
+
+// Steps shared by both modes once a tap is to be recorded.
+void recordTap(Workspace& ws, uint32_t tick, const char* startRowInterval) {
+    ++ws.state.stepCounter;
+    MelodyRow row;
+    row[Field::Timing] = toSignedText(tick);
+    row[Field::Interval] = ws.melody.empty() ? startRowInterval : "";
+    ws.melody.append(std::move(row));
+    ws.showStep();
+    if (ws.melody.size() >= 2) {
+        updateLastInterval(ws.melody);
+        ws.form.scrollToRow = ws.melody.lastRow();
+    }
+}
+
+bool isTempoList(const MelodyList& list) {
+    return !list.empty() && list.field(0, Field::Interval) == " ";
+}
+
+bool holdsFinishedMelody(const MelodyList& list) {
+    return list.size() > 1 && !list.field(1, Field::NoteNumber).empty();
+}
+
+}  // namespace
+
+uint32_t tempoAverage(const MelodyList& list) {
+    const int n = list.size();
+    const int first = std::max(1, n - kAveragedIntervals);
+    uint32_t sum = 0;
+    for (int i = first; i < n; ++i) {
+        sum += toUInt32(list.field(i, Field::Interval));
+    }
+    return sum / static_cast<uint32_t>(n - first);
+}
+
+void tempoTap(Workspace& ws, uint32_t tick) {
+    if (ws.state.stepCounter >= kTempoTapLimit) {
+        ws.dialogs.showMessage("Step数が200を超えました");
+        return;
+    }
+    if (ws.form.page == kSendMidiPage) {
+        return;
+    }
+    recordTap(ws, tick, " ");
+    if (ws.melody.size() >= 2) {
+        const uint32_t average = tempoAverage(ws.melody);
+        // Taps within one tick of each other have no tempo; "0" is what the label shows
+        // before any tempo was measured, so it says the same here.
+        ws.form.tempo = average == 0 ? "0" : toText(60000 / average);
+        ws.form.quarterNoteMs = toText(average);
+    }
+}
+
+void melodyTap(Workspace& ws, uint32_t tick) {
+    if (holdsFinishedMelody(ws.melody)) {
+        if (ws.dialogs.askYesNo("クリアしていいですか？", UserDialogs::Default::No)) {
+            ws.melody.clear();
+        }
+        return;
+    }
+    if (isTempoList(ws.melody)) {
+        ws.melody.clear();
+    }
+    ws.markChanged();
+    if (ws.form.page == kSendMidiPage) {
+        return;
+    }
+    recordTap(ws, tick, "");
+}
+
+void ctrlTap(Workspace& ws, uint32_t tick) {
+    if (ws.form.mode == kTempoPage) {
+        tempoTap(ws, tick);
+    } else if (ws.form.mode == kMelodyPage) {
+        melodyTap(ws, tick);
+    }
+}
+
+}  // namespace kavrel

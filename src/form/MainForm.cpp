@@ -1,0 +1,136 @@
+#include "MainForm.h"
+
+#include <exception>
+#include <type_traits>
+
+#include "../capture/Tapping.h"
+#include "../model/DecimalText.h"
+#include "../model/Modes.h"
+#include "../model/Resets.h"
+#include "../model/VirtualKey.h"
+
+namespace kavrel {
+
+namespace {
+
+constexpr int kNoteValueCount = 4;
+
+// Row 0 of the bar roll: the beats per bar in column 0, then each beat's number as two
+// digits over the first two of its four columns.
+void prepareBarRollHeader(BarRollCells& cells) {
+    cells.header[0] = "4";
+    for (int beat = 1; beat <= 40; ++beat) {
+        const int column = 4 * (beat - 1) + 1;
+        cells.header[column] = toText(beat / 10);
+        cells.header[column + 1] = toText(beat % 10);
+    }
+}
+
+}  // namespace
+
+MainForm::MainForm(UserDialogs& dialogs) : ws_(dialogs) {}
+
+template <typename Handler>
+auto MainForm::guarded(Handler&& handler) -> decltype(handler()) {
+    using Result = decltype(handler());
+    try {
+        return handler();
+    } catch (const std::exception& error) {
+        ws_.dialogs.showError(error.what());
+    }
+    if constexpr (!std::is_void_v<Result>) {
+        return Result{};
+    }
+}
+
+std::optional<WindowPosition> MainForm::create(SettingsStore& settings) {
+    return guarded([&]() -> std::optional<WindowPosition> {
+        auto position = loadSettings(settings, ws_.form);
+        ws_.state = SharedState{};
+        ws_.form.minimumNote = 0;
+        ws_.form.minimumResolution = 0;
+        ws_.form.mode = kTempoPage;
+        ws_.form.page = kTempoPage;
+        prepareBarRollHeader(ws_.form.barRoll);
+        return position;
+    });
+}
+
+bool MainForm::closeQuery() {
+    return guarded([&] {
+        if (!ws_.state.changed && !ws_.state.unsaved) {
+            return true;
+        }
+        return ws_.dialogs.askYesNo("終了しますか？\nフレーズが変更されているか、ファイルに未保存です",
+                                    UserDialogs::Default::No);
+    });
+}
+
+void MainForm::destroy(SettingsStore& settings, WindowPosition position) {
+    guarded([&] { saveSettings(settings, ws_.form, position); });
+}
+
+void MainForm::keyDown(int virtualKey, uint32_t tick) {
+    guarded([&] {
+        if (virtualKey == kVkControl) {
+            ctrlTap(ws_, tick);
+        }
+    });
+}
+
+bool MainForm::keyPress(char16_t ch) {
+    return guarded([&] {
+        const Focus focus = ws_.form.focus;
+        if (focus == Focus::TitleEdit || focus == Focus::PhraseNameEdit) {
+            return false;
+        }
+        return globalKey(ch);
+    });
+}
+
+bool MainForm::globalKey(char16_t ch) {
+    switch (ch) {
+        case u'n':
+            if (ws_.dialogs.askYesNo("新規に作業しますか？", UserDialogs::Default::Yes)) {
+                newWork(ws_);
+            }
+            return true;
+        case u'c':
+            if (ws_.dialogs.askYesNo("クリアしますか？", UserDialogs::Default::Yes)) {
+                newPhrase(ws_);
+                ws_.form.focus = Focus::MelodyList;
+            }
+            return true;
+        case u'p':
+            cycleMode(ws_);
+            return true;
+        case u'm':
+            if (ws_.form.page != kMelodyPage) {
+                ws_.dialogs.showMessage("Melodyモードにしてください");
+            } else {
+                const int next = ws_.form.minimumNote + 1;
+                ws_.form.minimumNote = (next <= 0 || next >= kNoteValueCount) ? 0 : next;
+            }
+            return true;
+        default:
+            return false;
+    }
+}
+
+void MainForm::pageControlChange(int page) {
+    guarded([&] { kavrel::pageControlChange(ws_, page); });
+}
+
+void MainForm::radioGroup1Click(int item) {
+    guarded([&] { kavrel::radioGroup1Click(ws_, item); });
+}
+
+void MainForm::idle() {
+    guarded([&] { idleRefresh(ws_); });
+}
+
+void MainForm::versionClick() {
+    guarded([&] { ws_.dialogs.showMessage(versionMessage()); });
+}
+
+}  // namespace kavrel

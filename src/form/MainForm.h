@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+
+#include "../model/Settings.h"
+#include "../model/Workspace.h"
+
+namespace kavrel {
+
+// The main window's behaviour without the window: one method per event the window passes
+// on. Every method catches a failed conversion (or any other error) at its boundary and shows
+// it in the error box, so nothing ever escapes into the toolkit.
+class MainForm {
+public:
+    explicit MainForm(UserDialogs& dialogs);
+
+    Workspace& workspace() { return ws_; }
+    const Workspace& workspace() const { return ws_; }
+    FormValues& form() { return ws_.form; }
+
+    // Window creation: reads the settings and prepares the grid and the shared state.
+    // Returns the stored window position, or nothing when the window is to be centred.
+    std::optional<WindowPosition> create(SettingsStore& settings);
+    // The user asked to close: true when the window may close.
+    bool closeQuery();
+    // Window destruction: writes the settings.
+    void destroy(SettingsStore& settings, WindowPosition position);
+
+    // A key went down (virtual-key code) at tick count `tick`; never consumes the key.
+    void keyDown(int virtualKey, uint32_t tick);
+    // A character was typed; true when a handler consumed it and no control may see it.
+    bool keyPress(char16_t ch);
+
+    void pageControlChange(int page);
+    void radioGroup1Click(int item);
+    void idle();
+    void versionClick();
+
+private:
+    template <typename Handler>
+    auto guarded(Handler&& handler) -> decltype(handler());
+
+    bool globalKey(char16_t ch);
+
+    Workspace ws_;
+};
+
+}  // namespace kavrel

@@ -1,0 +1,62 @@
+#include "MelodyList.h"
+
+#include "DecimalText.h"
+
+namespace kavrel {
+
+void MelodyList::setField(int index, Field f, std::string text) {
+    rows_.at(static_cast<std::size_t>(index))[f] = std::move(text);
+    notify(MelodyChange::Kind::FieldsChanged, index, index);
+}
+
+void MelodyList::setRow(int index, MelodyRow row) {
+    rows_.at(static_cast<std::size_t>(index)) = std::move(row);
+    notify(MelodyChange::Kind::FieldsChanged, index, index);
+}
+
+void MelodyList::append(MelodyRow row) {
+    rows_.push_back(std::move(row));
+    notify(MelodyChange::Kind::Inserted, lastRow(), lastRow());
+}
+
+void MelodyList::insert(int index, MelodyRow row) {
+    rows_.insert(rows_.begin() + index, std::move(row));
+    notify(MelodyChange::Kind::Inserted, index, index);
+}
+
+void MelodyList::remove(int index) {
+    rows_.erase(rows_.begin() + index);
+    notify(MelodyChange::Kind::Removed, index, index);
+}
+
+void MelodyList::clear() {
+    replaceAll({});
+}
+
+void MelodyList::replaceAll(std::vector<MelodyRow> rows) {
+    rows_ = std::move(rows);
+    notify(MelodyChange::Kind::Reset, 0, 0);
+}
+
+void MelodyList::notify(MelodyChange::Kind kind, int first, int last) {
+    if (observer_) {
+        observer_(MelodyChange{kind, first, last});
+    }
+}
+
+int totalLength(const MelodyList& list) {
+    int64_t total = 0;
+    for (int i = 1; i < list.size(); ++i) {
+        total += toInt(list.field(i, Field::Length));
+    }
+    return static_cast<int>(total);
+}
+
+void updateLastInterval(MelodyList& list) {
+    const int last = list.lastRow();
+    const uint32_t interval =
+        toUInt32(list.field(last, Field::Timing)) - toUInt32(list.field(last - 1, Field::Timing));
+    list.setField(last, Field::Interval, toSignedText(interval));
+}
+
+}  // namespace kavrel

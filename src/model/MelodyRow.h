@@ -1,0 +1,33 @@
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <string>
+
+namespace kavrel {
+
+// The seven text fields of a melody row, in the list's column order.
+enum class Field : std::size_t {
+    Timing,      // tick count of the tap in ms, signed 32-bit decimal; "0" for entered notes
+    Interval,    // ms since the previous tap; " " marks the start row of a tempo list
+    Correction,  // interval in hundredths of a sixteenth (written by the analysis)
+    Length,      // note length in sixteenths, 1 or more
+    Octave,      // octave of the note number, "4" for 60
+    PitchName,   // "C", "C#", "Db", ...
+    NoteNumber,  // MIDI note number, "60" is middle C
+};
+
+inline constexpr std::size_t kFieldCount = 7;
+
+struct MelodyRow {
+    std::array<std::string, kFieldCount> fields;
+
+    std::string& operator[](Field f) { return fields[static_cast<std::size_t>(f)]; }
+    const std::string& operator[](Field f) const { return fields[static_cast<std::size_t>(f)]; }
+    bool operator==(const MelodyRow&) const = default;
+
+    // A note row as note entry and the bar roll's append make it: no tap, pitch C4.
+    static MelodyRow enteredNote(int lengthInSixteenths);
+};
+
+}  // namespace kavrel

@@ -1,0 +1,110 @@
+#include "Modes.h"
+
+#include "Resets.h"
+
+namespace kavrel {
+
+namespace {
+
+int nextIndex(int index) {
+    return index == kSendMidiPage ? kTempoPage : index + 1;
+}
+
+void recordPage(SharedState& state, int page) {
+    state.previousPage = state.currentPage;
+    state.currentPage = page;
+}
+
+bool leftTempo(const SharedState& state) {
+    return state.currentPage > kTempoPage && state.previousPage == kTempoPage;
+}
+
+}  // namespace
+
+void pageControlChange(Workspace& ws, int page) {
+    SharedState& state = ws.state;
+    const int earlierPrevious = state.previousPage;
+    recordPage(state, page);
+    if (leftTempo(state)) {
+        ws.melody.clear();
+    }
+    if (state.currentPage == kTempoPage && state.previousPage > kTempoPage && !ws.melody.empty()) {
+        if (ws.dialogs.askYesNo("Tempo切り替えの際、リストをクリアします\nいいですか？",
+                                UserDialogs::Default::No)) {
+            // New phrase acts on the mode being left; from sendMIDI it must still empty the
+            // list, as the question promised, so it runs as in Tempo mode.
+            if (ws.form.mode == kSendMidiPage) {
+                ws.form.mode = kTempoPage;
+            }
+            newPhrase(ws);
+        } else {
+            ws.form.page = state.previousPage;
+            state.previousPage = earlierPrevious;
+            state.currentPage = ws.form.page;
+        }
+    }
+    ws.form.mode = ws.form.page;
+    ws.form.focus = Focus::MelodyList;
+}
+
+void radioGroup1Click(Workspace& ws, int item) {
+    ws.form.mode = item;
+    if (item >= kTempoPage && item <= kSendMidiPage) {
+        ws.form.page = item;
+    }
+}
+
+void cycleMode(Workspace& ws) {
+    ws.form.page = nextIndex(ws.form.page);
+    ws.form.mode = nextIndex(ws.form.mode);
+    recordPage(ws.state, ws.form.page);
+    if (leftTempo(ws.state)) {
+        ws.melody.clear();
+    }
+    ws.form.focus = Focus::MelodyList;
+}
+
+void idleRefresh(Workspace& ws) {
+    FormValues& form = ws.form;
+    const bool listFocused = form.focus == Focus::MelodyList;
+    const bool barRollFocused = form.focus == Focus::BarRoll;
+    if (form.page == kMelodyPage) {
+        std::string text;
+        if (listFocused) {
+            text = "LV ON";
+            form.listHighlighted = true;
+            form.listHelpVisible = true;
+            form.barRollHelpVisible = false;
+        } else {
+            text = "LV OFF";
+            form.listHighlighted = false;
+            form.listHelpVisible = false;
+        }
+        if (barRollFocused) {
+            text += " GD ON";
+            form.barRollBold = true;
+            form.barRollHelpVisible = true;
+            form.listHelpVisible = false;
+        } else {
+            text += " GD OFF";
+            form.barRollBold = false;
+            form.barRollHelpVisible = false;
+        }
+        form.status[1] = text;
+    } else {
+        form.listHelpVisible = false;
+        form.barRollHelpVisible = false;
+        form.listHighlighted = false;
+    }
+    if (ws.state.changed && form.status[3].empty()) {
+        form.status[3] = "変更";
+    } else if (!ws.state.changed && !form.status[3].empty()) {
+        form.status[3].clear();
+    }
+}
+
+std::string versionMessage() {
+    return "Kavrel v0.10\n耳で聴いたメロディを書き取るための道具です。\n(c) Kavrel 開発チーム";
+}
+
+}  // namespace kavrel

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+
+#include "Workspace.h"
+
+namespace kavrel {
+
+// The user chose page `page` on the tabs (the page is already shown). Leaving Tempo empties
+// the melody; coming back to Tempo with rows asks first and may send the user back.
+void pageControlChange(Workspace& ws, int page);
+
+// The mode radio group's selection changed: show the page of that index, nothing more.
+void radioGroup1Click(Workspace& ws, int item);
+
+// Key p: the next page and the next mode item, Tempo after sendMIDI; never asks.
+void cycleMode(Workspace& ws);
+
+// Runs whenever the window has handled all pending events: the focus display in status
+// panel 1, the help labels, the list highlight, the bar roll's bold font and "変更".
+void idleRefresh(Workspace& ws);
+
+// Text of the version message box.
+std::string versionMessage();
+
+}  // namespace kavrel

@@ -1,0 +1,53 @@
+#include "Resets.h"
+
+namespace kavrel {
+
+void clearBarRollSteps(FormValues& form) {
+    for (int c = 1; c < BarRollCells::kColumns; ++c) {
+        form.barRoll.steps[c].clear();
+    }
+}
+
+void newWork(Workspace& ws) {
+    FormValues& form = ws.form;
+    ws.melody.clear();
+    form.tempo = "0";
+    form.quarterNoteMs = "0";
+    form.resolution.clear();
+    form.minimumInterval.clear();
+    ws.state.stepCounter = 0;
+    ws.showStep();
+    form.minimumNote = 0;
+    form.minimumResolution = 0;
+    form.mode = kTempoPage;
+    ws.state.previousPage = ws.state.currentPage;
+    ws.state.currentPage = kTempoPage;
+    form.page = kTempoPage;
+    form.title.clear();
+    form.phraseName.clear();
+    clearBarRollSteps(form);
+    ws.phrases.clear();
+    form.selectedPhrase = -1;
+    form.leadInBoxes = {};
+    ws.state.changed = false;
+}
+
+void newPhrase(Workspace& ws) {
+    FormValues& form = ws.form;
+    if (form.mode == kTempoPage) {
+        ws.melody.clear();
+        ws.state.stepCounter = 0;
+        clearBarRollSteps(form);
+    } else if (form.mode == kMelodyPage) {
+        ws.melody.clear();
+        ws.state.stepCounter = 0;
+        ws.showStep();
+        form.phraseName.clear();
+        clearBarRollSteps(form);
+    }
+    form.leadInBoxes = {};
+    ws.state.changed = false;
+    ws.state.marks.clearAll();
+}
+
+}  // namespace kavrel

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "Workspace.h"
+
+namespace kavrel {
+
+// Key N, after the user confirmed: empties the melody, the tempo, the title and the phrase
+// book and returns to the Tempo page. Keeps marks, copy rows, the unsaved flag, the time
+// signature, the accidentals, the file path, the start bar and the key timing.
+void newWork(Workspace& ws);
+
+// Key C, after the user confirmed: in Tempo and Melody mode empties the melody and the step
+// counter (keeping the measured tempo); in every mode clears the lead-in rest, the changed
+// flag and the row marks. The mode is read from the mode radio group.
+void newPhrase(Workspace& ws);
+
+// Empties the 160 step cells of the bar roll.
+void clearBarRollSteps(FormValues& form);
+
+}  // namespace kavrel

@@ -1,0 +1,28 @@
+#include "Settings.h"
+
+#include "DecimalText.h"
+
+namespace kavrel {
+
+std::optional<WindowPosition> loadSettings(SettingsStore& store, FormValues& form) {
+    if (!store.exists()) {
+        return std::nullopt;
+    }
+    WindowPosition position;
+    position.top = store.readInt("position", "Top").value_or(0);
+    position.left = store.readInt("position", "Left").value_or(0);
+    form.filePath = store.readString("setting", "SaveFilePath").value_or("");
+    form.keyTiming = toText(store.readInt("setting", "Keytiming").value_or(kDefaultKeyTimingMs));
+    return position;
+}
+
+void saveSettings(SettingsStore& store, const FormValues& form, WindowPosition position) {
+    store.writeInt("position", "Top", position.top);
+    store.writeInt("position", "Left", position.left);
+    if (!form.filePath.empty()) {
+        store.writeString("setting", "SaveFilePath", form.filePath);
+        store.writeInt("setting", "Keytiming", toInt(form.keyTiming));
+    }
+}
+
+}  // namespace kavrel

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "Workspace.h"
+
+namespace kavrel {
+
+// The settings file "kavrel.ini", one key at a time, each write reaching the file at once.
+class SettingsStore {
+public:
+    virtual ~SettingsStore() = default;
+    virtual bool exists() const = 0;
+    // The key's value, or nothing when it is missing (or, for an integer, not a number).
+    virtual std::optional<int> readInt(const std::string& section, const std::string& key) = 0;
+    virtual std::optional<std::string> readString(const std::string& section,
+                                                  const std::string& key) = 0;
+    virtual void writeInt(const std::string& section, const std::string& key, int value) = 0;
+    virtual void writeString(const std::string& section, const std::string& key,
+                             const std::string& value) = 0;
+};
+
+// Where the window stands on the screen, in pixels.
+struct WindowPosition {
+    int top = 0;
+    int left = 0;
+};
+
+inline constexpr int kDefaultKeyTimingMs = 100;
+
+// At window creation: fills the file path and the key timing, and returns the stored window
+// position; nothing when there is no settings file (the window is then centred).
+std::optional<WindowPosition> loadSettings(SettingsStore& store, FormValues& form);
+
+// At window destruction: the position always; the file path and the key timing only while a
+// file path is filled in. A key timing that is not a number throws after the other keys are
+// written, so only "Keytiming" is lost.
+void saveSettings(SettingsStore& store, const FormValues& form, WindowPosition position);
+
+}  // namespace kavrel

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+
+namespace kavrel {
+
+// Row marks exist for rows 0 to 159; a row beyond has none (reads unmarked, cannot be set).
+class RowMarks {
+public:
+    static constexpr int kCount = 160;
+
+    bool isMarked(int row) const { return row >= 0 && row < kCount && flags_[row] != 0; }
+    void set(int row, bool marked) {
+        if (row >= 0 && row < kCount) {
+            flags_[row] = marked ? 1 : 0;
+        }
+    }
+    void clearAll() { flags_.fill(0); }
+
+private:
+    std::array<uint8_t, kCount> flags_{};
+};
+
+// Flags and counters that the window's handlers share, held once for the window.
+struct SharedState {
+    uint32_t stepCounter = 0;  // taps since the last new work / new phrase
+    bool changed = false;      // the melody differs from what the phrase book last saw
+    bool unsaved = false;      // the phrase book changed since the phrase file was written
+    RowMarks marks;
+    int copySourceRow = -1;  // -1 = none
+    int copyTargetRow = -1;  // -1 = none
+    bool playing = false;
+    int currentPage = 0;    // 0 Tempo, 1 Melody, 2 sendMIDI
+    int previousPage = -1;  // -1 = none
+};
+
+}  // namespace kavrel

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+
+namespace kavrel {
+
+// Message boxes and questions. The window answers them with real boxes; tests from a script.
+class UserDialogs {
+public:
+    enum class Default { Yes, No };
+
+    virtual ~UserDialogs() = default;
+    // A plain message box with an OK button.
+    virtual void showMessage(const std::string& text) = 0;
+    // A warning box with Yes and No; returns true for Yes.
+    virtual bool askYesNo(const std::string& text, Default defaultButton) = 0;
+    // The error box of a handler that failed (a conversion that did not hold a number).
+    virtual void showError(const std::string& text) = 0;
+};
+
+}  // namespace kavrel

@@ -1,0 +1,20 @@
+#pragma once
+
+namespace kavrel {
+
+// Key codes as the handlers and the key sending count them (the Windows virtual-key numbers,
+// which the outside sequencer's key strokes also use).
+enum VirtualKey : int {
+    kVkControl = 17,
+    kVkLeft = 37,
+    kVkUp = 38,
+    kVkRight = 39,
+    kVkDown = 40,
+    kVkF5 = 116,
+    kVkF7 = 118,
+    kVkF8 = 119,
+    kVkF9 = 120,
+    kVkColon = 0xBA,  // the ":" key of a Japanese keyboard
+};
+
+}  // namespace kavrel

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "FormValues.h"
+#include "MelodyList.h"
+#include "SharedState.h"
+#include "UserDialogs.h"
+#include "../phrases/PhraseBook.h"
+
+namespace kavrel {
+
+// The state every handler works on: the melody, the shared flags, the window's values and
+// the way to talk to the user.
+struct Workspace {
+    explicit Workspace(UserDialogs& d) : dialogs(d) {}
+
+    MelodyList melody;
+    SharedState state;
+    FormValues form;
+    PhraseBook phrases;
+    UserDialogs& dialogs;
+
+    void markChanged() { state.changed = true; }
+    void showStep() { form.status[0] = "Step " + std::to_string(state.stepCounter); }
+};
+
+}  // namespace kavrel

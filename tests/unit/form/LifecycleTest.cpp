@@ -1,0 +1,118 @@
+#include "FormFixture.h"
+#include "MemorySettings.h"
+
+namespace kavrel::testing {
+namespace {
+
+class Lifecycle : public FormFixture {
+protected:
+    MemorySettings settings;
+};
+
+TEST_F(Lifecycle, FirstStartWithoutSettingsCentresAndWritesThePositionOnly) {
+    EXPECT_FALSE(form.create(settings).has_value());
+    EXPECT_EQ(values().filePath, "");
+    EXPECT_EQ(values().keyTiming, "100");
+    form.destroy(settings, {40, 30});
+    EXPECT_EQ(settings.keys, (decltype(settings.keys){{{"position", "Top"}, "40"},
+                                                       {{"position", "Left"}, "30"}}));
+}
+
+TEST_F(Lifecycle, StoredValuesComeBackAndBrokenOnesReadAsDefaults) {
+    struct Case {
+        const char* top;
+        const char* keyTiming;
+        int expectedTop;
+        const char* expectedKeyTiming;
+    } cases[] = {{"120", "250", 120, "250"}, {"x", "fast", 0, "100"}, {nullptr, nullptr, 0, "100"}};
+    for (const Case& c : cases) {
+        MemorySettings store;
+        store.present = true;
+        if (c.top) {
+            store.keys[{"position", "Top"}] = c.top;
+            store.keys[{"setting", "Keytiming"}] = c.keyTiming;
+        }
+        store.keys[{"setting", "SaveFilePath"}] = "/home/u/曲/";
+        auto position = form.create(store);
+        ASSERT_TRUE(position.has_value());
+        EXPECT_EQ(position->top, c.expectedTop);
+        EXPECT_EQ(position->left, 0);
+        EXPECT_EQ(values().keyTiming, c.expectedKeyTiming);
+        EXPECT_EQ(values().filePath, "/home/u/曲/");
+    }
+}
+
+TEST_F(Lifecycle, CreationPreparesTheBarRollHeaderAndSharedState) {
+    form.create(settings);
+    const auto& header = values().barRoll.header;
+    EXPECT_EQ(header[0], "4");
+    EXPECT_EQ(header[1] + header[2], "01");
+    EXPECT_EQ(header[3] + header[4], "");
+    EXPECT_EQ(header[5] + header[6], "02");
+    EXPECT_EQ(header[157] + header[158], "40");
+    EXPECT_EQ(header[160], "");
+    EXPECT_EQ(state().previousPage, -1);
+    EXPECT_EQ(state().copySourceRow, -1);
+    EXPECT_EQ(values().page, kTempoPage);
+}
+
+TEST_F(Lifecycle, FilePathAndKeyTimingAreWrittenOnlyWithAFilePath) {
+    settings.present = true;
+    settings.keys[{"setting", "Keytiming"}] = "300";
+    form.create(settings);
+    values().keyTiming = "150";
+    form.destroy(settings, {1, 2});
+    EXPECT_EQ(settings.keys[std::make_pair("setting", "Keytiming")], "300");
+    EXPECT_EQ(settings.keys.count({"setting", "SaveFilePath"}), 0u);
+
+    values().filePath = "/tmp/";
+    form.destroy(settings, {1, 2});
+    EXPECT_EQ(settings.keys[std::make_pair("setting", "Keytiming")], "150");
+    EXPECT_EQ(settings.keys[std::make_pair("setting", "SaveFilePath")], "/tmp/");
+}
+
+TEST_F(Lifecycle, ABadKeyTimingIsReportedAndOnlyItIsLost) {
+    values().filePath = "/tmp/";
+    values().keyTiming = "1O0";
+    form.destroy(settings, {5, 6});
+    EXPECT_EQ(dialogs.texts(), (std::vector<std::string>{"'1O0' is not a valid integer value"}));
+    EXPECT_EQ(settings.keys[std::make_pair("position", "Top")], "5");
+    EXPECT_EQ(settings.keys[std::make_pair("setting", "SaveFilePath")], "/tmp/");
+    EXPECT_EQ(settings.keys.count({"setting", "Keytiming"}), 0u);
+}
+
+TEST_F(Lifecycle, CloseAsksOnlyWithUnsavedWork) {
+    struct Case {
+        bool changed, unsaved, answer, closes, asked;
+    } cases[] = {
+        {false, false, false, true, false},
+        {true, false, false, false, true},
+        {false, true, false, false, true},
+        {true, true, true, true, true},
+    };
+    for (const Case& c : cases) {
+        dialogs.clear();
+        state().changed = c.changed;
+        state().unsaved = c.unsaved;
+        if (c.asked) {
+            dialogs.answer({c.answer});
+        }
+        EXPECT_EQ(form.closeQuery(), c.closes);
+        EXPECT_EQ(dialogs.shown.size(), c.asked ? 1u : 0u);
+        if (c.asked) {
+            EXPECT_EQ(dialogs.shown[0].text,
+                      "終了しますか？\nフレーズが変更されているか、ファイルに未保存です");
+            EXPECT_EQ(dialogs.shown[0].defaultButton, UserDialogs::Default::No);
+        }
+        EXPECT_EQ(state().changed, c.changed);
+    }
+}
+
+TEST_F(Lifecycle, VersionNamesTheProgram) {
+    form.versionClick();
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].text.rfind("Kavrel v0.10", 0), 0u);
+}
+
+}  // namespace
+}  // namespace kavrel::testing
