@@ -129,6 +129,17 @@ void MainForm::idle() {
     guarded([&] { idleRefresh(ws_); });
 }
 
+void MainForm::timeSignatureClick(int item) {
+    guarded([&] {
+        ws_.form.timeSignature = item;
+        if (item == 0) {
+            ws_.form.barRoll.header[0] = "3";
+        } else if (item == 1) {
+            ws_.form.barRoll.header[0] = "4";
+        }
+    });
+}
+
 void MainForm::versionClick() {
     guarded([&] { ws_.dialogs.showMessage(versionMessage()); });
 }

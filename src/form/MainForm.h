@@ -35,6 +35,8 @@ public:
     void pageControlChange(int page);
     void radioGroup1Click(int item);
     void idle();
+    // The time signature radio group: moves the bar lines (beats per bar in the header).
+    void timeSignatureClick(int item);
     void versionClick();
 
 private:

@@ -1,0 +1,158 @@
+#include "BarRollView.h"
+
+#include <QHeaderView>
+#include <QPainter>
+#include <QScrollBar>
+
+#include <algorithm>
+
+#include "editing/BarRollGeometry.h"
+
+namespace kavrel {
+
+namespace {
+
+constexpr int kLabelColumnWidth = 64;
+constexpr int kStepColumnWidth = 10;
+constexpr int kRowHeight = 24;
+
+QColor colourOf(barroll::Rgb rgb) {
+    return QColor(rgb.red, rgb.green, rgb.blue);
+}
+
+}  // namespace
+
+BarRollModel::BarRollModel(const BarRollCells& cells, QObject* parent)
+    : QAbstractTableModel(parent), cells_(cells), shown_(cells) {}
+
+int BarRollModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : 2;
+}
+
+int BarRollModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : BarRollCells::kColumns;
+}
+
+QVariant BarRollModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid()) {
+        return {};
+    }
+    const auto& row = index.row() == 0 ? cells_.header : cells_.steps;
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
+        return QString::fromStdString(row[static_cast<std::size_t>(index.column())]);
+    }
+    return {};
+}
+
+Qt::ItemFlags BarRollModel::flags(const QModelIndex& index) const {
+    const bool step = index.row() == 1 && index.column() >= barroll::kFirstStepColumn;
+    return step ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::ItemIsEnabled;
+}
+
+void BarRollModel::refresh() {
+    for (int c = 0; c < BarRollCells::kColumns; ++c) {
+        if (shown_.header[c] != cells_.header[c] || shown_.steps[c] != cells_.steps[c]) {
+            shown_.header[c] = cells_.header[c];
+            shown_.steps[c] = cells_.steps[c];
+            emit dataChanged(index(0, c), index(1, c));
+        }
+    }
+    if (shown_.header[0] != cells_.header[0]) {
+        shown_.header[0] = cells_.header[0];
+    }
+}
+
+BarRollDelegate::BarRollDelegate(const BarRollCells& cells, QObject* parent)
+    : QStyledItemDelegate(parent), cells_(cells) {}
+
+void BarRollDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
+                            const QModelIndex& index) const {
+    const int column = index.column();
+    const int row = index.row();
+    const QRect r = option.rect;
+    painter->save();
+    if (row == 0 || column == 0) {
+        // Fixed cells: the header digits and the label column.
+        painter->fillRect(r, option.palette.color(QPalette::Button));
+        painter->setPen(option.palette.color(QPalette::ButtonText));
+        painter->setFont(option.font);
+        painter->drawText(r, Qt::AlignCenter, index.data().toString());
+    }
+    const auto fill = barroll::fillFor(row, cells_.steps[static_cast<std::size_t>(column)]);
+    if (row >= 1) {
+        QColor colour = Qt::white;
+        if (fill == barroll::Fill::SkyBlue) {
+            colour = colourOf(barroll::kSkyBlue);
+        } else if (fill == barroll::Fill::MoneyGreen) {
+            colour = colourOf(barroll::kMoneyGreen);
+        }
+        painter->fillRect(r, colour);
+    }
+    const int beats = barroll::beatsPerBar(cells_.header[0]);
+    const int bottom = r.y() + r.height();
+    if (barroll::startsBeat(column, row)) {
+        painter->setPen(Qt::black);
+        painter->drawLine(r.x(), r.y(), r.x(), bottom - 1);
+    }
+    if (barroll::startsBar(column, row, beats)) {
+        painter->setPen(Qt::red);
+        painter->drawLine(r.x(), r.y(), r.x(), bottom - 1);
+    }
+    if (row == 1 && column == cells_.currentColumn) {
+        const int top = barroll::cursorTop(r.y(), bottom);
+        painter->fillRect(QRect(r.x(), top, r.width(), bottom - top), Qt::red);
+    }
+    painter->restore();
+}
+
+BarRollView::BarRollView(BarRollCells& cells, QWidget* parent)
+    : QTableView(parent), cells_(cells), model_(new BarRollModel(cells, this)) {
+    setModel(model_);
+    setItemDelegate(new BarRollDelegate(cells, this));
+    horizontalHeader()->hide();
+    verticalHeader()->hide();
+    horizontalHeader()->setMinimumSectionSize(kStepColumnWidth);
+    verticalHeader()->setMinimumSectionSize(kRowHeight);
+    setColumnWidth(0, kLabelColumnWidth);
+    for (int c = barroll::kFirstStepColumn; c <= barroll::kLastStepColumn; ++c) {
+        setColumnWidth(c, kStepColumnWidth);
+    }
+    for (int r = 0; r < 2; ++r) {
+        setRowHeight(r, kRowHeight);
+    }
+    setSelectionMode(QAbstractItemView::NoSelection);
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setTabKeyNavigation(false);
+    setFixedHeight(2 * kRowHeight + 2 * frameWidth() + horizontalScrollBar()->sizeHint().height() + 2);
+    setCurrentIndex(model_->index(1, cells_.currentColumn));
+}
+
+void BarRollView::refresh() {
+    model_->refresh();
+    if (currentIndex().column() != cells_.currentColumn || currentIndex().row() != 1) {
+        setCurrentIndex(model_->index(1, cells_.currentColumn));
+    }
+    viewport()->update();
+}
+
+void BarRollView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {
+    QTableView::currentChanged(current, previous);
+    if (!current.isValid()) {
+        return;
+    }
+    const int column = std::clamp(current.column(), barroll::kFirstStepColumn, barroll::kLastStepColumn);
+    if (current.row() != 1 || current.column() != column) {
+        setCurrentIndex(model_->index(1, column));
+        return;
+    }
+    if (cells_.currentColumn != column) {
+        const int old = cells_.currentColumn;
+        cells_.currentColumn = column;
+        update(model_->index(1, old));
+    }
+    update(current);
+}
+
+}  // namespace kavrel

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <QStyledItemDelegate>
+#include <QTableView>
+
+#include "model/FormValues.h"
+
+namespace kavrel {
+
+// The bar roll's cells as a two-row, 161-column table a screen reader can walk.
+class BarRollModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    explicit BarRollModel(const BarRollCells& cells, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+
+    // Repaints the cells whose text differs from what was last shown.
+    void refresh();
+
+private:
+    const BarRollCells& cells_;
+    BarRollCells shown_;
+};
+
+// Paints a bar roll cell as the bar roll's geometry says: fills, beat and bar lines, cursor.
+class BarRollDelegate : public QStyledItemDelegate {
+    Q_OBJECT
+public:
+    BarRollDelegate(const BarRollCells& cells, QObject* parent = nullptr);
+    void paint(QPainter* painter, const QStyleOptionViewItem& option,
+               const QModelIndex& index) const override;
+
+private:
+    const BarRollCells& cells_;
+};
+
+// The grid: fixed header row and label column, 160 steps of 10 pixels, rows of 24 pixels.
+// The cursor never leaves row 1, columns 1 to 160.
+class BarRollView : public QTableView {
+    Q_OBJECT
+public:
+    BarRollView(BarRollCells& cells, QWidget* parent = nullptr);
+
+    // Shows the model's cells and cursor.
+    void refresh();
+
+protected:
+    void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
+
+private:
+    BarRollCells& cells_;
+    BarRollModel* model_;
+};
+
+}  // namespace kavrel

@@ -1,0 +1,754 @@
+#include "MainWindow.h"
+
+#include <QAbstractEventDispatcher>
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTableView>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <chrono>
+
+#include "BarRollView.h"
+#include "KeyMapping.h"
+#include "MelodyTableModel.h"
+#include "model/HelpTexts.h"
+
+namespace kavrel {
+
+namespace {
+
+constexpr int kClientWidth = 872;
+constexpr int kClientHeight = 602;
+constexpr int kHelpPanelWidth = 409;
+constexpr int kStatusPanelWidth = 100;
+const QColor kListHighlight(221, 255, 247);
+const int kListColumnWidths[kFieldCount] = {100, 50, 60, 60, 50, 50, 50};
+
+QString qs(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+std::string ss(const QString& text) {
+    return text.toStdString();
+}
+
+template <typename W>
+W* named(W* widget, const char* objectName) {
+    widget->setObjectName(QString::fromLatin1(objectName));
+    return widget;
+}
+
+QLineEdit* lineEdit(const char* objectName) {
+    return named(new QLineEdit, objectName);
+}
+
+QPushButton* button(const char* caption, const char* objectName) {
+    return named(new QPushButton(QString::fromUtf8(caption)), objectName);
+}
+
+// A caption label that names the control beside it for keyboard users and screen readers.
+QLabel* caption(const char* text, QWidget* buddy) {
+    auto* label = new QLabel(QString::fromUtf8(text));
+    label->setBuddy(buddy);
+    return label;
+}
+
+void setText(QLineEdit* edit, const std::string& text) {
+    const QString value = qs(text);
+    if (edit->text() != value) {
+        edit->setText(value);
+    }
+}
+
+void setText(QLabel* label, const std::string& text) {
+    const QString value = qs(text);
+    if (label->text() != value) {
+        label->setText(value);
+    }
+}
+
+void setChecked(QButtonGroup* group, int id) {
+    QAbstractButton* wanted = group->button(id);
+    if (wanted && !wanted->isChecked()) {
+        wanted->setChecked(true);
+    } else if (!wanted && group->checkedButton()) {
+        group->setExclusive(false);
+        group->checkedButton()->setChecked(false);
+        group->setExclusive(true);
+    }
+}
+
+QGroupBox* radioGroup(const char* title, const char* objectName, QButtonGroup*& group,
+                      std::initializer_list<const char*> items, QWidget* owner,
+                      bool vertical = true) {
+    auto* box = named(new QGroupBox(QString::fromUtf8(title)), objectName);
+    QBoxLayout* layout = vertical ? static_cast<QBoxLayout*>(new QVBoxLayout(box))
+                                  : static_cast<QBoxLayout*>(new QHBoxLayout(box));
+    layout->setContentsMargins(6, 2, 6, 2);
+    layout->setSpacing(0);
+    group = new QButtonGroup(owner);
+    int id = 0;
+    for (const char* item : items) {
+        auto* radio = new QRadioButton(QString::fromUtf8(item));
+        radio->setObjectName(QStringLiteral("%1_%2").arg(QString::fromLatin1(objectName)).arg(id));
+        group->addButton(radio, id++);
+        layout->addWidget(radio);
+    }
+    return box;
+}
+
+uint32_t monotonicMs() {
+    using namespace std::chrono;
+    return static_cast<uint32_t>(
+        duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+}  // namespace
+
+MainWindow::MainWindow(UserDialogs& dialogs, SettingsStore& settings, QWidget* parent)
+    : QMainWindow(parent), form_(dialogs), settings_(settings) {
+    setObjectName(QStringLiteral("Form1"));
+    setWindowTitle(QStringLiteral("Kavrel"));
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                   Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    const auto position = form_.create(settings_);
+    buildLayout();
+    buildMenus();
+    buildStatusBar();
+    bindControls();
+    resize(kClientWidth, kClientHeight);
+    placeWindow(position);
+    showValues();
+    qApp->installEventFilter(this);
+    connect(qApp, &QApplication::focusChanged, this,
+            [this](QWidget*, QWidget* now) { focusChanged(now); });
+    connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
+            &MainWindow::idle);
+}
+
+MainWindow::~MainWindow() {
+    qApp->removeEventFilter(this);
+    writeSettings();
+}
+
+template <typename Handler>
+void MainWindow::dispatch(Handler&& handler) {
+    handler();
+    showValues();
+}
+
+void MainWindow::buildLayout() {
+    auto* central = new QWidget;
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(6, 4, 6, 2);
+    column->setSpacing(3);
+
+    titleEdit_ = lineEdit("Edit3");
+    auto* titleRow = new QHBoxLayout;
+    titleRow->addWidget(caption("タイトル", titleEdit_));
+    titleRow->addWidget(titleEdit_, 1);
+    column->addLayout(titleRow);
+
+    filePathEdit_ = lineEdit("Edit5");
+    saveFileButton_ = button("ファイル保存", "Button19");
+    auto* fileRow = new QHBoxLayout;
+    fileRow->addWidget(caption("ファイルパス", filePathEdit_));
+    fileRow->addWidget(filePathEdit_, 1);
+    fileRow->addWidget(saveFileButton_);
+    column->addLayout(fileRow);
+
+    pages_ = named(new QTabWidget, "PageControl1");
+    pages_->setDocumentMode(true);
+    pages_->addTab(named(buildTempoPage(), "TabSheet1"), QStringLiteral("Tempo"));
+    pages_->addTab(named(buildMelodyPage(), "TabSheet2"), QStringLiteral("Melody"));
+    pages_->addTab(named(buildSendMidiPage(), "TabSheet3"), QStringLiteral("sendMIDI"));
+    pages_->setFixedHeight(196);
+
+    auto* modeBox =
+        radioGroup("Process(P)", "RadioGroup1", modeGroup_, {"Tempo", "Melody", "SendMIDI"}, this);
+    versionButton_ = button("バージョン", "Button2");
+    midiTestButton_ = button("midi test", "Button13");
+    auto* sideColumn = new QVBoxLayout;
+    sideColumn->addWidget(modeBox);
+    sideColumn->addWidget(versionButton_);
+    sideColumn->addWidget(midiTestButton_);
+    sideColumn->addStretch(1);
+
+    auto* middle = new QHBoxLayout;
+    middle->addWidget(pages_, 1);
+    middle->addLayout(sideColumn);
+    middle->addWidget(buildPhraseGroup());
+    column->addLayout(middle);
+
+    redrawButton_ = button("再描画", "Button7");
+    auto* barRollRow = new QHBoxLayout;
+    barRollRow->addWidget(new QLabel(QStringLiteral("バーロール")));
+    barRollRow->addWidget(redrawButton_);
+    barRollRow->addStretch(1);
+    column->addLayout(barRollRow);
+    barRoll_ = named(new BarRollView(form_.form().barRoll), "StringGrid1");
+    barRoll_->setAccessibleName(QStringLiteral("バーロール"));
+    column->addWidget(barRoll_);
+
+    melodyView_ = named(new QTableView, "ListView1");
+    melodyView_->setAccessibleName(QStringLiteral("リスト"));
+    melodyModel_ = new MelodyTableModel(form_.workspace().melody, form_.workspace().state.marks, this);
+    melodyView_->setModel(melodyModel_);
+    melodyView_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    melodyView_->setSelectionMode(QAbstractItemView::SingleSelection);
+    melodyView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    melodyView_->setShowGrid(true);
+    melodyView_->setTabKeyNavigation(false);
+    melodyView_->verticalHeader()->hide();
+    melodyView_->verticalHeader()->setDefaultSectionSize(melodyView_->fontMetrics().height() + 4);
+    melodyView_->horizontalHeader()->setHighlightSections(false);
+    for (int c = 0; c < static_cast<int>(kFieldCount); ++c) {
+        melodyView_->setColumnWidth(c, kListColumnWidths[c]);
+    }
+    melodyView_->setContextMenuPolicy(Qt::CustomContextMenu);
+    {
+        // The selection stays visible while another control has the focus.
+        QPalette palette = melodyView_->palette();
+        palette.setColor(QPalette::Inactive, QPalette::Highlight,
+                         palette.color(QPalette::Active, QPalette::Highlight));
+        palette.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                         palette.color(QPalette::Active, QPalette::HighlightedText));
+        melodyView_->setPalette(palette);
+    }
+
+    auto* helpPanel = named(new QWidget, "Panel3");
+    helpPanel->setFixedWidth(kHelpPanelWidth);
+    auto* helpColumn = new QVBoxLayout(helpPanel);
+    helpColumn->setContentsMargins(4, 0, 0, 0);
+    generalHelp_ = named(new QLabel(QString::fromUtf8(kGeneralKeysHelp)), "Label16");
+    listHelp_ = named(new QLabel(QString::fromUtf8(kListKeysHelp)), "Label10");
+    barRollHelp_ = named(new QLabel(QString::fromUtf8(kBarRollKeysHelp)), "Label9");
+    for (QLabel* label : {generalHelp_, listHelp_, barRollHelp_}) {
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        label->setTextFormat(Qt::PlainText);
+        helpColumn->addWidget(label);
+    }
+    listHelp_->hide();
+    barRollHelp_->hide();
+    helpColumn->addStretch(1);
+
+    column->addWidget(new QLabel(QStringLiteral("リスト")));
+    auto* bottom = new QHBoxLayout;
+    bottom->addWidget(melodyView_, 1);
+    bottom->addWidget(helpPanel);
+    column->addLayout(bottom, 1);
+
+    setCentralWidget(central);
+}
+
+QWidget* MainWindow::buildTempoPage() {
+    auto* page = new QWidget;
+    auto* grid = new QGridLayout(page);
+    QFont large = font();
+    large.setPointSize(large.pointSize() * 3);
+    tempoLabel_ = named(new QLabel(QStringLiteral("0")), "LTempo");
+    tempoLabel_->setAccessibleName(QStringLiteral("テンポ ♩="));
+    quarterNoteLabel_ = named(new QLabel(QStringLiteral("0")), "Lmslength");
+    quarterNoteLabel_->setAccessibleName(QStringLiteral("4分音符長(ms)"));
+    for (QLabel* label : {tempoLabel_, quarterNoteLabel_}) {
+        label->setFont(large);
+        label->setMinimumWidth(120);
+    }
+    grid->addWidget(new QLabel(QStringLiteral("♩=")), 0, 0, Qt::AlignRight);
+    grid->addWidget(tempoLabel_, 0, 1);
+    grid->addWidget(new QLabel(QStringLiteral("4分音符長(ms)")), 0, 2, Qt::AlignRight);
+    grid->addWidget(quarterNoteLabel_, 0, 3);
+    QFont underlined = font();
+    underlined.setUnderline(true);
+    int row = 1;
+    for (const char* hint : {"Ctrlキーをテンポに合わせて押してください", "Cキーでテンポ数をクリアできます"}) {
+        auto* label = new QLabel(QString::fromUtf8(hint));
+        label->setFont(underlined);
+        grid->addWidget(label, row++, 0, 1, 4);
+    }
+    grid->setColumnStretch(4, 1);
+    grid->setRowStretch(row, 1);
+    return page;
+}
+
+QWidget* MainWindow::buildMelodyPage() {
+    auto* page = new QWidget;
+    auto* grid = new QGridLayout(page);
+    grid->setVerticalSpacing(2);
+    minimumNoteBox_ = named(new QComboBox, "ComboBox1");
+    minimumResolutionBox_ = named(new QComboBox, "ComboBox2");
+    for (QComboBox* box : {minimumNoteBox_, minimumResolutionBox_}) {
+        for (const auto& item : kNoteValueItems) {
+            box->addItem(qs(item));
+        }
+    }
+    minimumResolutionBox_->setEnabled(false);
+    minimumIntervalEdit_ = lineEdit("Emin");
+    resolutionEdit_ = lineEdit("Ebunkainou");
+    for (QLineEdit* edit : {minimumIntervalEdit_, resolutionEdit_}) {
+        edit->setMaximumWidth(80);
+    }
+    grid->addWidget(caption("最小音符(M)", minimumNoteBox_), 0, 0);
+    grid->addWidget(minimumNoteBox_, 0, 1);
+    grid->addWidget(caption("最小分解能", minimumResolutionBox_), 1, 0);
+    grid->addWidget(minimumResolutionBox_, 1, 1);
+    grid->addWidget(caption("min=", minimumIntervalEdit_), 2, 0);
+    grid->addWidget(minimumIntervalEdit_, 2, 1);
+    grid->addWidget(caption("分解能=", resolutionEdit_), 3, 0);
+    grid->addWidget(resolutionEdit_, 3, 1);
+
+    auto* leadIn = named(new QGroupBox(QStringLiteral("音符前休符")), "GroupBoxRest");
+    auto* leadInLayout = new QVBoxLayout(leadIn);
+    leadInLayout->setContentsMargins(6, 2, 6, 2);
+    leadInLayout->setSpacing(0);
+    const char* leadInNames[4][2] = {
+        {"２分音符", "onpu2"}, {"４分音符", "onpu4"}, {"８分音符", "onpu8"}, {"16分音符", "onpu16"}};
+    for (int i = 0; i < 4; ++i) {
+        leadInBoxes_[i] = named(new QCheckBox(QString::fromUtf8(leadInNames[i][0])), leadInNames[i][1]);
+        leadInLayout->addWidget(leadInBoxes_[i]);
+    }
+    grid->addWidget(leadIn, 0, 2, 5, 1);
+
+    auto* timeSignature = radioGroup("拍子", "RadioGroup2", timeSignatureGroup_, {"3/4", "4/4"}, this);
+    accidentalBox_ = radioGroup("半音表記", "RadioGroup3", accidentalGroup_, {"b優先", "#優先"}, this);
+    grid->addWidget(timeSignature, 0, 3, 2, 1);
+    grid->addWidget(accidentalBox_, 2, 3, 2, 1);
+
+    phraseNameEdit_ = lineEdit("Edit4");
+    storePhraseButton_ = button("フレーズ保存", "Button1");
+    analyseButton_ = button("解析", "Button3");
+    analyseButton_->hide();
+    auto* phraseRow = new QHBoxLayout;
+    phraseRow->addWidget(caption("フレーズ名", phraseNameEdit_));
+    phraseRow->addWidget(phraseNameEdit_, 1);
+    phraseRow->addWidget(storePhraseButton_);
+    phraseRow->addWidget(analyseButton_);
+    grid->addLayout(phraseRow, 5, 0, 1, 4);
+    grid->setColumnStretch(4, 1);
+    return page;
+}
+
+QWidget* MainWindow::buildSendMidiPage() {
+    auto* page = new QWidget;
+    auto* grid = new QGridLayout(page);
+    windowSearchEdit_ = lineEdit("Edit1");
+    findWindowButton_ = button("ハンドル取得", "Button12");
+    windowCountEdit_ = lineEdit("Edit2");
+    startBarEdit_ = lineEdit("EdtStart");
+    sendKeysButton_ = button("SendKey", "Button11");
+    keyTimingEdit_ = lineEdit("Edtkeytiming");
+    targetTitleLabel_ = named(new QLabel, "lbltitle");
+    windowSearchEdit_->setAccessibleName(QStringLiteral("ウィンドウ"));
+    windowCountEdit_->setAccessibleName(QStringLiteral("見つかったウィンドウ"));
+    targetTitleLabel_->setAccessibleName(QStringLiteral("送信先"));
+    grid->addWidget(windowSearchEdit_, 0, 0);
+    grid->addWidget(findWindowButton_, 0, 1);
+    grid->addWidget(windowCountEdit_, 0, 2);
+    grid->addWidget(caption("開始小節数", startBarEdit_), 1, 0, Qt::AlignRight);
+    grid->addWidget(startBarEdit_, 1, 1);
+    grid->addWidget(sendKeysButton_, 1, 2);
+    grid->addWidget(caption("キー送信タイミング(ms)", keyTimingEdit_), 2, 0, Qt::AlignRight);
+    grid->addWidget(keyTimingEdit_, 2, 1);
+    grid->addWidget(targetTitleLabel_, 3, 0, 1, 3);
+    grid->setRowStretch(4, 1);
+    grid->setColumnStretch(3, 1);
+    return page;
+}
+
+QWidget* MainWindow::buildPhraseGroup() {
+    auto* group = named(new QGroupBox(QStringLiteral("フレーズ")), "GroupBoxPhrase");
+    auto* layout = new QVBoxLayout(group);
+    layout->setContentsMargins(6, 2, 6, 4);
+    recallPhraseButton_ = button("フレーズ呼び出し", "Button18");
+    phraseList_ = named(new QListWidget, "LBBikouList");
+    phraseList_->setAccessibleName(QStringLiteral("フレーズ"));
+    phraseUpButton_ = button("↑", "PhraseUp");
+    phraseDownButton_ = button("↓", "PhraseDown");
+    deleteLastButton_ = button("最後を削除", "Button4");
+    phraseUpButton_->setAccessibleName(QStringLiteral("フレーズを上へ"));
+    phraseDownButton_->setAccessibleName(QStringLiteral("フレーズを下へ"));
+    layout->addWidget(recallPhraseButton_);
+    layout->addWidget(phraseList_, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(phraseUpButton_);
+    buttons->addWidget(phraseDownButton_);
+    buttons->addWidget(deleteLastButton_);
+    layout->addLayout(buttons);
+    group->setFixedWidth(230);
+    group->setFixedHeight(196);
+    return group;
+}
+
+void MainWindow::buildMenus() {
+    auto action = [this](QMenu* menu, const char* text, const char* objectName) {
+        QAction* a = menu->addAction(QString::fromUtf8(text));
+        a->setObjectName(QString::fromLatin1(objectName));
+        return a;
+    };
+    storePhraseMenu_ = named(new QMenu(this), "PopupMenu1");
+    action(storePhraseMenu_, "新規(&N)", "N1");
+    action(storePhraseMenu_, "上書(&O)", "N2");
+    melodyMenu_ = named(new QMenu(this), "PopMelody");
+    action(melodyMenu_, "解析", "N3");
+    melodyMenu_->addSeparator();
+    action(melodyMenu_, "試聴♪", "N4");
+    action(melodyMenu_, "試聴♪(マークまで)", "N8");
+    action(melodyMenu_, "停止♪", "N5");
+    transposeMenu_ = named(new QMenu(this), "PopTransPort");
+    action(transposeMenu_, "半音上げる[#](&S)", "N6");
+    action(transposeMenu_, "半音下げる[b](&F)", "b1");
+}
+
+void MainWindow::buildStatusBar() {
+    QStatusBar* bar = statusBar();
+    bar->setObjectName(QStringLiteral("StatusBar1"));
+    bar->setSizeGripEnabled(false);
+    const char* names[4] = {"ステップ", "フォーカス", "コピー", "変更"};
+    for (int i = 0; i < 4; ++i) {
+        statusPanels_[i] = named(new QLabel, "StatusPanel");
+        statusPanels_[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
+        statusPanels_[i]->setFixedWidth(kStatusPanelWidth);
+        statusPanels_[i]->setFrameShape(QFrame::Panel);
+        statusPanels_[i]->setFrameShadow(QFrame::Sunken);
+        statusPanels_[i]->setAccessibleName(QString::fromUtf8(names[i]));
+        bar->addWidget(statusPanels_[i]);
+    }
+}
+
+void MainWindow::bindControls() {
+    FormValues& v = form_.form();
+    auto bindText = [this](QLineEdit* edit, std::string FormValues::*member) {
+        connect(edit, &QLineEdit::textChanged, this, [this, member](const QString& text) {
+            if (!showing_) {
+                form_.form().*member = ss(text);
+            }
+        });
+    };
+    bindText(titleEdit_, &FormValues::title);
+    bindText(filePathEdit_, &FormValues::filePath);
+    bindText(minimumIntervalEdit_, &FormValues::minimumInterval);
+    bindText(resolutionEdit_, &FormValues::resolution);
+    bindText(phraseNameEdit_, &FormValues::phraseName);
+    bindText(windowSearchEdit_, &FormValues::windowSearch);
+    bindText(windowCountEdit_, &FormValues::windowCount);
+    bindText(startBarEdit_, &FormValues::startBar);
+    bindText(keyTimingEdit_, &FormValues::keyTiming);
+
+    connect(minimumNoteBox_, &QComboBox::currentIndexChanged, this, [this, &v](int index) {
+        if (!showing_) {
+            v.minimumNote = index;
+        }
+    });
+    for (int i = 0; i < 4; ++i) {
+        connect(leadInBoxes_[i], &QCheckBox::toggled, this, [this, &v, i](bool checked) {
+            if (!showing_) {
+                v.leadInBoxes[static_cast<std::size_t>(i)] = checked;
+            }
+        });
+    }
+    connect(modeGroup_, &QButtonGroup::idClicked, this,
+            [this](int id) { dispatch([&] { form_.radioGroup1Click(id); }); });
+    connect(timeSignatureGroup_, &QButtonGroup::idClicked, this,
+            [this](int id) { dispatch([&] { form_.timeSignatureClick(id); }); });
+    connect(accidentalGroup_, &QButtonGroup::idClicked, this, [this, &v](int id) {
+        dispatch([&] { v.accidentals = id; });
+    });
+    connect(pages_, &QTabWidget::currentChanged, this, [this](int index) {
+        if (!showing_) {
+            dispatch([&] {
+                form_.form().page = index;
+                form_.pageControlChange(index);
+            });
+        }
+    });
+    connect(melodyView_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
+            [this](const QModelIndex& current) {
+                if (!showing_) {
+                    form_.form().selectedRow = current.isValid() ? current.row() : -1;
+                }
+            });
+    connect(phraseList_, &QListWidget::currentRowChanged, this, [this](int row) {
+        if (!showing_) {
+            form_.form().selectedPhrase = row;
+        }
+    });
+    connect(versionButton_, &QPushButton::clicked, this,
+            [this] { dispatch([&] { form_.versionClick(); }); });
+    connect(melodyView_, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
+        melodyMenu_->popup(melodyView_->viewport()->mapToGlobal(pos));
+    });
+}
+
+void MainWindow::showValues() {
+    if (showing_) {
+        return;
+    }
+    showing_ = true;
+    FormValues& v = form_.form();
+    setText(titleEdit_, v.title);
+    setText(filePathEdit_, v.filePath);
+    setText(minimumIntervalEdit_, v.minimumInterval);
+    setText(resolutionEdit_, v.resolution);
+    setText(phraseNameEdit_, v.phraseName);
+    setText(windowSearchEdit_, v.windowSearch);
+    setText(windowCountEdit_, v.windowCount);
+    setText(startBarEdit_, v.startBar);
+    setText(keyTimingEdit_, v.keyTiming);
+    setText(targetTitleLabel_, v.targetTitle);
+    setText(tempoLabel_, v.tempo);
+    setText(quarterNoteLabel_, v.quarterNoteMs);
+    for (int i = 0; i < 4; ++i) {
+        setText(statusPanels_[i], v.status[static_cast<std::size_t>(i)]);
+        if (leadInBoxes_[i]->isChecked() != v.leadInBoxes[static_cast<std::size_t>(i)]) {
+            leadInBoxes_[i]->setChecked(v.leadInBoxes[static_cast<std::size_t>(i)]);
+        }
+    }
+    if (minimumNoteBox_->currentIndex() != v.minimumNote) {
+        minimumNoteBox_->setCurrentIndex(v.minimumNote);
+    }
+    if (minimumResolutionBox_->currentIndex() != v.minimumResolution) {
+        minimumResolutionBox_->setCurrentIndex(v.minimumResolution);
+    }
+    setChecked(modeGroup_, v.mode);
+    setChecked(timeSignatureGroup_, v.timeSignature);
+    setChecked(accidentalGroup_, v.accidentals);
+    if (pages_->currentIndex() != v.page && v.page >= 0 && v.page < pages_->count()) {
+        pages_->setCurrentIndex(v.page);
+    }
+
+    listHelp_->setVisible(v.listHelpVisible);
+    barRollHelp_->setVisible(v.barRollHelpVisible);
+    const QColor listBase = v.listHighlighted ? kListHighlight : QApplication::palette().color(QPalette::Base);
+    if (melodyView_->palette().color(QPalette::Base) != listBase) {
+        QPalette palette = melodyView_->palette();
+        palette.setColor(QPalette::Base, listBase);
+        melodyView_->setPalette(palette);
+    }
+    if (barRoll_->font().bold() != v.barRollBold) {
+        QFont f = barRoll_->font();
+        f.setBold(v.barRollBold);
+        barRoll_->setFont(f);
+    }
+    barRoll_->refresh();
+    melodyModel_->marksChanged();
+
+    const int rows = form_.workspace().melody.size();
+    if (v.selectedRow >= rows) {
+        v.selectedRow = -1;
+    }
+    const QModelIndex current = melodyView_->currentIndex();
+    if ((current.isValid() ? current.row() : -1) != v.selectedRow) {
+        if (v.selectedRow < 0) {
+            melodyView_->selectionModel()->clear();
+        } else {
+            melodyView_->selectRow(v.selectedRow);
+        }
+    }
+    if (v.scrollToRow >= 0) {
+        if (v.scrollToRow < rows) {
+            melodyView_->scrollTo(melodyModel_->index(v.scrollToRow, 0));
+        }
+        v.scrollToRow = -1;
+    }
+
+    const auto& book = form_.workspace().phrases;
+    bool namesDiffer = phraseList_->count() != book.size();
+    for (int i = 0; !namesDiffer && i < book.size(); ++i) {
+        namesDiffer = phraseList_->item(i)->text() != qs(book.at(i).name);
+    }
+    if (namesDiffer) {
+        phraseList_->clear();
+        for (const auto& phrase : book.phrases()) {
+            phraseList_->addItem(qs(phrase.name));
+        }
+    }
+    if (v.selectedPhrase >= book.size()) {
+        v.selectedPhrase = -1;
+    }
+    if (phraseList_->currentRow() != v.selectedPhrase) {
+        phraseList_->setCurrentRow(v.selectedPhrase);
+    }
+    applyFocus();
+    showing_ = false;
+}
+
+void MainWindow::idle() {
+    form_.idle();
+    showValues();
+}
+
+Focus MainWindow::focusOf(const QWidget* widget) const {
+    if (!widget) {
+        return Focus::Other;
+    }
+    if (widget == titleEdit_) {
+        return Focus::TitleEdit;
+    }
+    if (widget == phraseNameEdit_) {
+        return Focus::PhraseNameEdit;
+    }
+    if (widget == melodyView_) {
+        return Focus::MelodyList;
+    }
+    if (widget == barRoll_) {
+        return Focus::BarRoll;
+    }
+    if (widget->parentWidget() == accidentalBox_) {
+        return Focus::AccidentalGroup;
+    }
+    return Focus::Other;
+}
+
+QWidget* MainWindow::widgetFor(Focus focus) const {
+    switch (focus) {
+        case Focus::TitleEdit:
+            return titleEdit_;
+        case Focus::PhraseNameEdit:
+            return phraseNameEdit_;
+        case Focus::MelodyList:
+            return melodyView_;
+        case Focus::BarRoll:
+            return barRoll_;
+        case Focus::AccidentalGroup:
+            return accidentalGroup_->checkedButton() ? accidentalGroup_->checkedButton()
+                                                     : accidentalGroup_->button(0);
+        case Focus::Other:
+            break;
+    }
+    return nullptr;
+}
+
+void MainWindow::focusChanged(QWidget* now) {
+    // Focus in a message box or another window says nothing about this window's controls.
+    if (now && now->window() == this) {
+        form_.form().focus = focusOf(now);
+    }
+}
+
+void MainWindow::applyFocus() {
+    if (QApplication::activeModalWidget()) {
+        return;
+    }
+    const Focus wanted = form_.form().focus;
+    QWidget* target = widgetFor(wanted);
+    QWidget* current = QApplication::focusWidget();
+    if (target && focusOf(current) != wanted && (!current || current->window() == this)) {
+        target->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) {
+        return false;
+    }
+    auto* widget = static_cast<QWidget*>(watched);
+    if (widget->window() != this || QApplication::activeModalWidget()) {
+        return false;
+    }
+    // A key travels up from the focused control; the form sees it once, first.
+    QWidget* first = QApplication::focusWidget() ? QApplication::focusWidget() : this;
+    if (widget != first) {
+        return false;
+    }
+    return handleKey(static_cast<QKeyEvent*>(event));
+}
+
+bool MainWindow::handleKey(QKeyEvent* event) {
+    // The X server stamps every key event in ms; where a platform gives none, a monotonic
+    // clock stands in.
+    const uint32_t tick =
+        event->timestamp() != 0 ? static_cast<uint32_t>(event->timestamp()) : monotonicMs();
+    bool consumed = false;
+    const int virtualKey = virtualKeyOf(event->key());
+    if (virtualKey != 0) {
+        dispatch([&] { form_.keyDown(virtualKey, tick); });
+    }
+    const QString text = event->text();
+    if (text.size() == 1 && text.at(0).isPrint()) {
+        dispatch([&] { consumed = form_.keyPress(text.at(0).unicode()); });
+    }
+    return consumed;
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    bool mayClose = false;
+    dispatch([&] { mayClose = form_.closeQuery(); });
+    if (mayClose) {
+        writeSettings();
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void MainWindow::writeSettings() {
+    if (settingsWritten_) {
+        return;
+    }
+    settingsWritten_ = true;
+    form_.destroy(settings_, WindowPosition{pos().y(), pos().x()});
+}
+
+void MainWindow::placeWindow(const std::optional<WindowPosition>& position) {
+    if (position) {
+        move(position->left, position->top);
+        return;
+    }
+    if (QScreen* screen = QApplication::primaryScreen()) {
+        QRect area = screen->availableGeometry();
+        move(area.center() - QPoint(kClientWidth / 2, kClientHeight / 2));
+    }
+}
+
+// The outer frame never goes below 640 pixels: the frame's own height (title bar, borders)
+// is known only once the window manager has framed the window.
+void MainWindow::keepMinimumHeight() {
+    if (!isVisible()) {
+        return;
+    }
+    const int decoration = frameGeometry().height() - height();
+    const int minimum = kMinimumFrameHeight - decoration;
+    if (minimumHeight() != minimum) {
+        setMinimumHeight(minimum);
+    }
+    if (height() < minimum) {
+        resize(width(), minimum);
+    }
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    keepMinimumHeight();
+}
+
+void MainWindow::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    keepMinimumHeight();
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    // Mapping completes after the show event; check the height once it has.
+    QTimer::singleShot(0, this, &MainWindow::keepMinimumHeight);
+}
+
+}  // namespace kavrel

@@ -1,0 +1,126 @@
+#pragma once
+
+#include <QMainWindow>
+
+#include "form/MainForm.h"
+
+class QButtonGroup;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QPushButton;
+class QTabWidget;
+class QTableView;
+
+namespace kavrel {
+
+class BarRollView;
+class MelodyTableModel;
+
+// The one window of Kavrel: a view of the main form's values. Every event it receives goes
+// to the form, after which the window shows the form's values again.
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    MainWindow(UserDialogs& dialogs, SettingsStore& settings, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    MainForm& form() { return form_; }
+
+    // Shows the form's values in the controls (only what differs, so editing is undisturbed).
+    void showValues();
+    // The application's idle moment: all pending events are handled.
+    void idle();
+
+    // Height the window's outer frame never goes below, in pixels.
+    static constexpr int kMinimumFrameHeight = 640;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void buildLayout();
+    QWidget* buildTempoPage();
+    QWidget* buildMelodyPage();
+    QWidget* buildSendMidiPage();
+    QWidget* buildPhraseGroup();
+    void buildMenus();
+    void buildStatusBar();
+    void bindControls();
+    void placeWindow(const std::optional<WindowPosition>& position);
+    void keepMinimumHeight();
+    bool handleKey(QKeyEvent* event);
+    void focusChanged(QWidget* now);
+    Focus focusOf(const QWidget* widget) const;
+    QWidget* widgetFor(Focus focus) const;
+    void applyFocus();
+    void writeSettings();
+
+    // Runs a form handler and shows the result.
+    template <typename Handler>
+    void dispatch(Handler&& handler);
+
+    MainForm form_;
+    SettingsStore& settings_;
+    bool showing_ = false;  // true while showValues writes into the controls
+    bool settingsWritten_ = false;
+
+    QLineEdit* titleEdit_ = nullptr;       // Edit3
+    QLineEdit* filePathEdit_ = nullptr;    // Edit5
+    QPushButton* saveFileButton_ = nullptr;  // Button19
+    QTabWidget* pages_ = nullptr;          // PageControl1
+    QButtonGroup* modeGroup_ = nullptr;    // RadioGroup1
+    QPushButton* versionButton_ = nullptr;   // Button2
+    QPushButton* midiTestButton_ = nullptr;  // Button13
+
+    QLabel* tempoLabel_ = nullptr;          // LTempo
+    QLabel* quarterNoteLabel_ = nullptr;    // Lmslength
+
+    QComboBox* minimumNoteBox_ = nullptr;        // ComboBox1
+    QComboBox* minimumResolutionBox_ = nullptr;  // ComboBox2
+    QLineEdit* minimumIntervalEdit_ = nullptr;   // Emin
+    QLineEdit* resolutionEdit_ = nullptr;        // Ebunkainou
+    QCheckBox* leadInBoxes_[4] = {};             // onpu2, onpu4, onpu8, onpu16
+    QButtonGroup* timeSignatureGroup_ = nullptr;  // RadioGroup2
+    QButtonGroup* accidentalGroup_ = nullptr;     // RadioGroup3
+    QWidget* accidentalBox_ = nullptr;
+    QLineEdit* phraseNameEdit_ = nullptr;        // Edit4
+    QPushButton* storePhraseButton_ = nullptr;   // Button1
+    QPushButton* analyseButton_ = nullptr;       // Button3 (hidden)
+
+    QLineEdit* windowSearchEdit_ = nullptr;   // Edit1
+    QPushButton* findWindowButton_ = nullptr;  // Button12
+    QLineEdit* windowCountEdit_ = nullptr;    // Edit2
+    QLineEdit* startBarEdit_ = nullptr;       // EdtStart
+    QPushButton* sendKeysButton_ = nullptr;   // Button11
+    QLineEdit* keyTimingEdit_ = nullptr;      // Edtkeytiming
+    QLabel* targetTitleLabel_ = nullptr;      // lbltitle
+
+    QPushButton* recallPhraseButton_ = nullptr;  // Button18
+    QListWidget* phraseList_ = nullptr;          // LBBikouList
+    QPushButton* phraseUpButton_ = nullptr;      // PhraseUp
+    QPushButton* phraseDownButton_ = nullptr;    // PhraseDown
+    QPushButton* deleteLastButton_ = nullptr;    // Button4
+
+    QPushButton* redrawButton_ = nullptr;  // Button7
+    BarRollView* barRoll_ = nullptr;       // StringGrid1
+    QTableView* melodyView_ = nullptr;     // ListView1
+    MelodyTableModel* melodyModel_ = nullptr;
+    QLabel* generalHelp_ = nullptr;   // Label16
+    QLabel* barRollHelp_ = nullptr;   // Label9
+    QLabel* listHelp_ = nullptr;      // Label10
+    QLabel* statusPanels_[4] = {};    // StatusBar1 panels
+
+    QMenu* storePhraseMenu_ = nullptr;  // PopupMenu1
+    QMenu* melodyMenu_ = nullptr;       // PopMelody
+    QMenu* transposeMenu_ = nullptr;    // PopTransPort
+};
+
+}  // namespace kavrel

@@ -1,0 +1,82 @@
+#include "MelodyTableModel.h"
+
+#include <QColor>
+
+namespace kavrel {
+
+namespace {
+
+const char* const kColumnCaptions[kFieldCount] = {"タイミング", "間隔", "補正値", "音符長",
+                                                  "O",          "音階", "note"};
+
+}  // namespace
+
+MelodyTableModel::MelodyTableModel(MelodyList& melody, const RowMarks& marks, QObject* parent)
+    : QAbstractTableModel(parent), melody_(melody), marks_(marks), shownRows_(melody.size()) {
+    melody_.setObserver([this](const MelodyChange& change) { onChange(change); });
+}
+
+int MelodyTableModel::rowCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : shownRows_;
+}
+
+int MelodyTableModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : static_cast<int>(kFieldCount);
+}
+
+QVariant MelodyTableModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.row() >= melody_.size()) {
+        return {};
+    }
+    switch (role) {
+        case Qt::DisplayRole:
+        case Qt::AccessibleTextRole:
+            return QString::fromStdString(
+                melody_.field(index.row(), static_cast<Field>(index.column())));
+        case Qt::ForegroundRole:
+            return QColor(marks_.isMarked(index.row()) ? Qt::red : Qt::black);
+        default:
+            return {};
+    }
+}
+
+QVariant MelodyTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation == Qt::Horizontal && (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) &&
+        section >= 0 && section < static_cast<int>(kFieldCount)) {
+        return QString::fromUtf8(kColumnCaptions[section]);
+    }
+    return QAbstractTableModel::headerData(section, orientation, role);
+}
+
+void MelodyTableModel::marksChanged() {
+    if (shownRows_ > 0) {
+        emit dataChanged(index(0, 0), index(shownRows_ - 1, columnCount() - 1),
+                         {Qt::ForegroundRole});
+    }
+}
+
+// The list tells us after the fact; the views learn the new row count between begin and end.
+void MelodyTableModel::onChange(const MelodyChange& change) {
+    switch (change.kind) {
+        case MelodyChange::Kind::Inserted:
+            beginInsertRows({}, change.first, change.last);
+            shownRows_ = melody_.size();
+            endInsertRows();
+            break;
+        case MelodyChange::Kind::Removed:
+            beginRemoveRows({}, change.first, change.last);
+            shownRows_ = melody_.size();
+            endRemoveRows();
+            break;
+        case MelodyChange::Kind::FieldsChanged:
+            emit dataChanged(index(change.first, 0), index(change.last, columnCount() - 1));
+            break;
+        case MelodyChange::Kind::Reset:
+            beginResetModel();
+            shownRows_ = melody_.size();
+            endResetModel();
+            break;
+    }
+}
+
+}  // namespace kavrel

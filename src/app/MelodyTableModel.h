@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QAbstractTableModel>
+
+#include "model/MelodyList.h"
+#include "model/SharedState.h"
+
+namespace kavrel {
+
+// Shows the melody list in the list view: seven text columns, marked rows in red.
+class MelodyTableModel : public QAbstractTableModel {
+    Q_OBJECT
+public:
+    MelodyTableModel(MelodyList& melody, const RowMarks& marks, QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = {}) const override;
+    int columnCount(const QModelIndex& parent = {}) const override;
+    QVariant data(const QModelIndex& index, int role) const override;
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+    // Marks live beside the list; repaint the rows after they changed.
+    void marksChanged();
+
+private:
+    void onChange(const MelodyChange& change);
+
+    MelodyList& melody_;
+    const RowMarks& marks_;
+    int shownRows_ = 0;  // the row count the views know of
+};
+
+}  // namespace kavrel

@@ -1,0 +1,46 @@
+#include <QApplication>
+#include <QMessageBox>
+
+#include <exception>
+
+#include "IniSettings.h"
+#include "MainWindow.h"
+#include "QtDialogs.h"
+
+namespace {
+
+// Handlers catch their own errors; this is the last net, so that nothing unwinds through Qt.
+class KavrelApplication : public QApplication {
+public:
+    using QApplication::QApplication;
+
+    bool notify(QObject* receiver, QEvent* event) override {
+        try {
+            return QApplication::notify(receiver, event);
+        } catch (const std::exception& error) {
+            QMessageBox::critical(nullptr, applicationDisplayName(), QString::fromStdString(error.what()));
+        } catch (...) {
+            QMessageBox::critical(nullptr, applicationDisplayName(), QStringLiteral("Unknown error"));
+        }
+        return false;
+    }
+};
+
+}  // namespace
+
+int main(int argc, char* argv[]) {
+    KavrelApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("kavrel"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Kavrel"));
+    try {
+        kavrel::QtDialogs dialogs;
+        kavrel::IniSettings settings(kavrel::IniSettings::defaultPath());
+        kavrel::MainWindow window(dialogs, settings);
+        dialogs.setParent(&window);
+        window.show();
+        return app.exec();
+    } catch (const std::exception& error) {
+        QMessageBox::critical(nullptr, QStringLiteral("Kavrel"), QString::fromStdString(error.what()));
+        return 1;
+    }
+}

@@ -1,0 +1,30 @@
+#include "BarRollGeometry.h"
+
+namespace kavrel::barroll {
+
+Fill fillFor(int row, const std::string& text) {
+    if (row < 1) {
+        return Fill::None;
+    }
+    if (text == "1") {
+        return Fill::SkyBlue;
+    }
+    if (text == "0") {
+        return Fill::MoneyGreen;
+    }
+    return Fill::White;
+}
+
+int beatsPerBar(const std::string& headerLabel) {
+    return headerLabel == "3" ? 3 : 4;
+}
+
+bool startsBeat(int column, int row) {
+    return row == 1 && column % kStepsPerBeat == 1;
+}
+
+bool startsBar(int column, int row, int beats) {
+    return row == 1 && column % (kStepsPerBeat * beats) == 1;
+}
+
+}  // namespace kavrel::barroll

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <string>
+
+namespace kavrel {
+
+// Where things go in the bar roll grid: column 0 is the label column, columns 1 to 160 are
+// the sixteenth steps, row 0 the header and row 1 the steps. Pure functions the painter obeys.
+namespace barroll {
+
+inline constexpr int kFirstStepColumn = 1;
+inline constexpr int kLastStepColumn = 160;
+inline constexpr int kStepsPerBeat = 4;
+
+enum class Fill { SkyBlue, MoneyGreen, White, None };
+
+struct Rgb {
+    int red, green, blue;
+};
+inline constexpr Rgb kSkyBlue{166, 202, 240};
+inline constexpr Rgb kMoneyGreen{192, 220, 192};
+
+// The fill of a cell: step cells take their parity's colour, every other row-1 cell white;
+// the header row keeps its fixed look.
+Fill fillFor(int row, const std::string& text);
+
+// Beats per bar as the header's column 0 says it: "3" gives 3, anything else 4.
+int beatsPerBar(const std::string& headerLabel);
+
+// A black line along the left edge of the first step of every beat.
+bool startsBeat(int column, int row);
+// A red line along the left edge of the first step of every bar.
+bool startsBar(int column, int row, int beats);
+
+// The cursor's rectangle covers the lower half of the cell: its top, rounding toward zero.
+inline int cursorTop(int top, int bottom) {
+    return top + (bottom - top) / 2;
+}
+
+}  // namespace barroll
+}  // namespace kavrel
