@@ -1,0 +1,65 @@
+#include "BarRoll.h"
+
+#include "../model/DecimalText.h"
+#include "BarRollGeometry.h"
+
+namespace kavrel {
+
+int leadInRest(const FormValues& form) {
+    const int weights[4] = {8, 4, 2, 1};
+    int rest = 0;
+    for (std::size_t i = 0; i < 4; ++i) {
+        if (form.leadInBoxes[i]) {
+            rest += weights[i];
+        }
+    }
+    return rest;
+}
+
+void rebuildBarRoll(Workspace& ws) {
+    auto& steps = ws.form.barRoll.steps;
+    const int lead = leadInRest(ws.form);
+    int column = lead + 1;
+    for (int c = barroll::kFirstStepColumn; c <= lead + 1; ++c) {
+        steps[static_cast<std::size_t>(c)].clear();
+    }
+    int parity = 0;
+    for (int i = 1; i < ws.melody.size(); ++i) {
+        parity = 1 - parity;
+        const std::string& length = ws.melody.field(i, Field::Length);
+        if (length.empty()) {
+            ws.dialogs.showMessage(toText(i) + "行目が空(pianoroll)");
+            return;
+        }
+        const int64_t n = toInt(length);
+        for (int64_t k = 0; k < n && column <= barroll::kLastStepColumn; ++k, ++column) {
+            steps[static_cast<std::size_t>(column)] = parity == 1 ? "1" : "0";
+        }
+        if (n > 0 && column > barroll::kLastStepColumn) {
+            column = barroll::kLastStepColumn + 1;  // later steps are not shown either
+        }
+    }
+    for (int c = column; c <= barroll::kLastStepColumn; ++c) {
+        steps[static_cast<std::size_t>(c)].clear();
+    }
+}
+
+int rowAtStep(const MelodyList& melody, int step) {
+    if (melody.size() < 2) {
+        return -1;
+    }
+    if (step == 0) {
+        return 1;
+    }
+    int64_t start = 0;
+    for (int i = 1; i < melody.size(); ++i) {
+        const int64_t length = toInt(melody.field(i, Field::Length));
+        if (start <= step && step <= start + length - 1) {
+            return i;
+        }
+        start += length;
+    }
+    return melody.size();
+}
+
+}  // namespace kavrel

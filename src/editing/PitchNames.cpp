@@ -1,0 +1,34 @@
+#include "PitchNames.h"
+
+#include "../model/DecimalText.h"
+
+namespace kavrel {
+
+namespace {
+
+const char* const kSharpNames[12] = {"C",  "C#", "D",  "D#", "E",  "F",
+                                     "F#", "G",  "G#", "A",  "A#", "B"};
+const char* const kFlatNames[12] = {"C",  "Db", "D",  "Eb", "E",  "F",
+                                    "Gb", "G",  "Ab", "A",  "Bb", "B"};
+
+}  // namespace
+
+PitchName pitchNameOf(int32_t noteNumber, bool flats) {
+    // Floor division keeps the name table's index in range for notes below 0 as well.
+    const int64_t note = noteNumber;
+    const int64_t octaveIndex = note >= 0 ? note / 12 : -((-note + 11) / 12);
+    const int64_t step = note - octaveIndex * 12;
+    return PitchName{toText(octaveIndex - 1), (flats ? kFlatNames : kSharpNames)[step]};
+}
+
+void renameNoteRows(MelodyList& melody, bool flats) {
+    for (int i = 1; i < melody.size(); ++i) {
+        PitchName pitch = pitchNameOf(toInt(melody.field(i, Field::NoteNumber)), flats);
+        MelodyRow row = melody.row(i);
+        row[Field::Octave] = std::move(pitch.octave);
+        row[Field::PitchName] = std::move(pitch.name);
+        melody.setRow(i, std::move(row));
+    }
+}
+
+}  // namespace kavrel

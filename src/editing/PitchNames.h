@@ -1,0 +1,28 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "../model/MelodyList.h"
+
+namespace kavrel {
+
+struct PitchName {
+    std::string octave;  // "4" for note 60
+    std::string name;    // "C", "C#" or "Db", ...
+};
+
+// Octave and name of a MIDI note number; flats when `flats`, sharps otherwise.
+// Octave = (note div 12) - 1, so B4 is 71 and C5 is 72.
+PitchName pitchNameOf(int32_t noteNumber, bool flats);
+
+// The accidental preference of the "半音表記" radio group: only "b優先" (item 0) means flats.
+inline bool prefersFlats(int accidentalItem) {
+    return accidentalItem == 0;
+}
+
+// Rewrites octave and pitch name of every note row (row 1 on, in order) from its note number.
+// Does nothing with fewer than two rows; a note number that is not a number throws there.
+void renameNoteRows(MelodyList& melody, bool flats);
+
+}  // namespace kavrel
