@@ -8,6 +8,7 @@
 #include "../model/Modes.h"
 #include "../model/Resets.h"
 #include "../model/VirtualKey.h"
+#include "../output/KeySending.h"
 
 namespace kavrel {
 
@@ -142,6 +143,14 @@ void MainForm::timeSignatureClick(int item) {
 
 void MainForm::versionClick() {
     guarded([&] { ws_.dialogs.showMessage(versionMessage()); });
+}
+
+void MainForm::findSequencerClick(WindowServices& windows) {
+    guarded([&] { findSequencerWindow(ws_, windows); });
+}
+
+void MainForm::sendKeysClick(WindowServices& windows, OwnWindow& own) {
+    guarded([&] { sendMelodyKeys(ws_, windows, own); });
 }
 
 }  // namespace kavrel

@@ -8,6 +8,9 @@
 
 namespace kavrel {
 
+class OwnWindow;
+class WindowServices;
+
 // The main window's behaviour without the window: one method per event the window passes
 // on. Every method catches a failed conversion (or any other error) at its boundary and shows
 // it in the error box, so nothing ever escapes into the toolkit.
@@ -38,6 +41,9 @@ public:
     // The time signature radio group: moves the bar lines (beats per bar in the header).
     void timeSignatureClick(int item);
     void versionClick();
+    // Button12 "ハンドル取得" and Button11 "SendKey": the outside sequencer's window.
+    void findSequencerClick(WindowServices& windows);
+    void sendKeysClick(WindowServices& windows, OwnWindow& own);
 
 private:
     template <typename Handler>
