@@ -199,6 +199,9 @@ class X11WindowServices final : public WindowServices {
         }
         const bool shifted = needsShift(code, keysym);
         const KeyCode shift = XKeysymToKeycode(d, XK_Shift_L);
+        if (shifted && shift == 0) {
+            throw std::runtime_error("キーボード配列に Shift キーがありません");
+        }
         if (shifted) {
             XTestFakeKeyEvent(d, shift, True, CurrentTime);
         }
