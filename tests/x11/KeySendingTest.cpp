@@ -12,11 +12,9 @@
 
 #include <memory>
 
-#include "KeyNames.h"
 #include "MemorySettings.h"
 #include "ScriptedDialogs.h"
 #include "app/MainWindow.h"
-#include "output/KeySequence.h"
 #include "platform/SystemWindowServices.h"
 
 using namespace kavrel;
@@ -142,7 +140,7 @@ class KeySendingTest : public QObject {
     }
 
     void bothDesktops() {
-        QTest::addColumn<bool>("unused");
+        QTest::addColumn<bool>("withWindowManager");  // the data tag says it too
         QTest::newRow("bare X") << false;
         QTest::newRow("openbox") << true;
     }
