@@ -64,7 +64,9 @@ int main(int argc, char* argv[]) {
             XNextEvent(display, &event);
             mapped = event.type == MapNotify && !event.xmap.override_redirect;
         }
-        mapMs.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        mapMs.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+                .count());
         std::this_thread::sleep_for(std::chrono::milliseconds(700));
         rssKiB.push_back(residentKiB(child));
         kill(child, SIGTERM);

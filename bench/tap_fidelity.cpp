@@ -18,8 +18,8 @@
 #include <thread>
 
 #include "MemorySettings.h"
-#include "XTestKeys.h"
 #include "ScriptedDialogs.h"
+#include "XTestKeys.h"
 #include "app/MainWindow.h"
 #include "model/DecimalText.h"
 
@@ -31,13 +31,14 @@ constexpr int kPresses = 100;
 
 // The time a key reached the handlers, for the comparison.
 class HandlingClock : public QObject {
-public:
+  public:
     std::vector<int64_t> times;
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override {
         // A key travels up from the focused control; count it once, where it starts.
-        if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->key() == Qt::Key_Control &&
+        if (event->type() == QEvent::KeyPress &&
+            static_cast<QKeyEvent*>(event)->key() == Qt::Key_Control &&
             watched == QApplication::focusWidget()) {
             times.push_back(std::chrono::duration_cast<std::chrono::milliseconds>(
                                 std::chrono::steady_clock::now().time_since_epoch())
@@ -53,7 +54,9 @@ struct Stats {
 
 Stats statsOf(std::vector<double> errors) {
     std::sort(errors.begin(), errors.end());
-    auto at = [&](double q) { return errors[std::min(errors.size() - 1, static_cast<std::size_t>(q * errors.size()))]; };
+    auto at = [&](double q) {
+        return errors[std::min(errors.size() - 1, static_cast<std::size_t>(q * errors.size()))];
+    };
     return {at(0.5), at(0.99), errors.back()};
 }
 
@@ -117,14 +120,18 @@ void run(const char* label, bool busy) {
         const double trueInterval = truth[i] - truth[i - 1];
         recordedErrors.push_back(std::abs(toInt(melody.field(i, Field::Interval)) - trueInterval));
         if (i < static_cast<int>(clock.times.size())) {
-            handlingErrors.push_back(std::abs((clock.times[i] - clock.times[i - 1]) - trueInterval));
+            handlingErrors.push_back(
+                std::abs((clock.times[i] - clock.times[i - 1]) - trueInterval));
         }
     }
     const Stats recorded = statsOf(recordedErrors);
     const Stats handling = statsOf(handlingErrors);
-    std::printf("%-5s  recorded by Kavrel: median %.1f  p99 %.1f  max %.1f ms   |   clock read when handled: median %.1f  p99 %.1f  max %.1f ms   (%zu intervals%s)\n",
-                label, recorded.median, recorded.p99, recorded.max, handling.median, handling.p99, handling.max,
-                recordedErrors.size(), busy ? (", list repainted " + std::to_string(generation) + " times").c_str() : "");
+    std::printf(
+        "%-5s  recorded by Kavrel: median %.1f  p99 %.1f  max %.1f ms   |   clock read when "
+        "handled: median %.1f  p99 %.1f  max %.1f ms   (%zu intervals%s)\n",
+        label, recorded.median, recorded.p99, recorded.max, handling.median, handling.p99,
+        handling.max, recordedErrors.size(),
+        busy ? (", list repainted " + std::to_string(generation) + " times").c_str() : "");
 }
 
 }  // namespace

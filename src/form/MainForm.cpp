@@ -63,8 +63,9 @@ bool MainForm::closeQuery() {
         if (!ws_.state.changed && !ws_.state.unsaved) {
             return true;
         }
-        return ws_.dialogs.askYesNo("終了しますか？\nフレーズが変更されているか、ファイルに未保存です",
-                                    UserDialogs::Default::No);
+        return ws_.dialogs.askYesNo(
+            "終了しますか？\nフレーズが変更されているか、ファイルに未保存です",
+            UserDialogs::Default::No);
     });
 }
 

@@ -70,7 +70,8 @@ CtrlPressRecorder::CtrlPressRecorder() : impl_(std::make_unique<Impl>()) {
     XSync(impl_->control, False);
     Impl* impl = impl_.get();
     impl_->thread = std::thread([impl] {
-        XRecordEnableContext(impl->data, impl->context, &Impl::onData, reinterpret_cast<XPointer>(impl));
+        XRecordEnableContext(impl->data, impl->context, &Impl::onData,
+                             reinterpret_cast<XPointer>(impl));
     });
 }
 

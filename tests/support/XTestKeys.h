@@ -15,12 +15,12 @@ bool injectCtrlTaps(const std::vector<unsigned>& msBeforeEachPress, unsigned hol
 // Records the server's timestamp of every Left Ctrl press on the display (XRecord), whichever
 // client it goes to: the true times of injected taps.
 class CtrlPressRecorder {
-public:
+  public:
     CtrlPressRecorder();
     ~CtrlPressRecorder();
     std::vector<uint32_t> times() const;
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
