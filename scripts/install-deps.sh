@@ -11,6 +11,7 @@ packages=(
   xvfb xauth xdotool x11-utils x11-xkb-utils imagemagick openbox
   libx11-dev libxtst-dev
   clang-format
+  midicsv
 )
 
 missing=()

@@ -15,7 +15,7 @@ class WindowServices;
 // on. Every method catches a failed conversion (or any other error) at its boundary and shows
 // it in the error box, so nothing ever escapes into the toolkit.
 class MainForm {
-public:
+  public:
     explicit MainForm(UserDialogs& dialogs);
 
     Workspace& workspace() { return ws_; }
@@ -45,7 +45,7 @@ public:
     void findSequencerClick(WindowServices& windows);
     void sendKeysClick(WindowServices& windows, OwnWindow& own);
 
-private:
+  private:
     template <typename Handler>
     auto guarded(Handler&& handler) -> decltype(handler());
 
