@@ -12,23 +12,28 @@ namespace {
 
 constexpr std::chrono::milliseconds kFrontPollInterval{50};
 
-// Minimises the tool's window for the time keys are sent, and restores it however the
-// sending ends, an error included.
-class SendingScope {
+// Keeps a flag set for as long as it lives.
+class FlagScope {
   public:
-    SendingScope(SharedState& state, OwnWindow& own) : state_(state), own_(own) {
-        state_.sendingKeys = true;
-        own_.minimise();
-    }
-    ~SendingScope() {
-        own_.restore();
-        state_.sendingKeys = false;
-    }
-    SendingScope(const SendingScope&) = delete;
-    SendingScope& operator=(const SendingScope&) = delete;
+    explicit FlagScope(bool& flag) : flag_(flag) { flag_ = true; }
+    ~FlagScope() { flag_ = false; }
+    FlagScope(const FlagScope&) = delete;
+    FlagScope& operator=(const FlagScope&) = delete;
 
   private:
-    SharedState& state_;
+    bool& flag_;
+};
+
+// Minimises the tool's window while keys are sent, and restores it however the sending
+// ends, an error included.
+class MinimisedScope {
+  public:
+    explicit MinimisedScope(OwnWindow& own) : own_(own) { own_.minimise(); }
+    ~MinimisedScope() { own_.restore(); }
+    MinimisedScope(const MinimisedScope&) = delete;
+    MinimisedScope& operator=(const MinimisedScope&) = delete;
+
+  private:
     OwnWindow& own_;
 };
 
@@ -104,7 +109,7 @@ void findSequencerWindow(Workspace& ws, WindowServices& windows) {
 
 void sendMelodyKeys(Workspace& ws, WindowServices& windows, OwnWindow& own) {
     if (ws.state.sendingKeys) {
-        return;  // a click that arrived while the keys of an earlier click are going out
+        return;  // a click that arrived while an earlier click is sending
     }
     const MelodyList& melody = ws.melody;
     if (melody.empty()) {
@@ -132,13 +137,14 @@ void sendMelodyKeys(Workspace& ws, WindowServices& windows, OwnWindow& own) {
     }
     // Every field is converted before anything happens on the desktop.
     const std::vector<int> keys = buildKeySequence(melody, ws.form.startBar, leadInRest(ws.form));
+    const FlagScope busy(ws.state.sendingKeys);  // window events run from here on
     if (!bringTargetToFront(windows, own, target)) {
         ws.dialogs.showMessage("送信先のウィンドウを前面にできませんでした");
         return;
     }
     bool completed = false;
     {
-        SendingScope scope(ws.state, own);
+        const MinimisedScope minimised(own);
         completed = typeKeys(keys, pause, windows, own, target);
     }
     ws.dialogs.showMessage(completed ? "キー送信が終わりました" : "キー送信が途中で中断されました");

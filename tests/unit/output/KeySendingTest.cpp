@@ -244,18 +244,35 @@ TEST_F(KeySending, AFailingKeyStillBringsTheWindowBack) {
 }
 
 TEST_F(KeySending, AClickWhileSendingIsIgnored) {
-    prepareQuarterAndEighth();
-    bool clicked = false;
-    own.onEvents = [&] {
-        if (!clicked && !desktop.sent.empty()) {
-            clicked = true;
-            sendKeys();
-        }
-    };
-    sendKeys();
-    EXPECT_EQ(desktop.sent.size(), 33u);
-    EXPECT_EQ(own.calls, (std::vector<std::string>{"minimise", "restore"}));
-    EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"キー送信が終わりました"});
+    struct Case {
+        const char* name;
+        int pollsUntilInFront;
+        std::size_t clickAfterKeys;
+    } cases[] = {{"while waiting for the front", 3, 0}, {"while typing", 0, 5}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        desktop.front = kOwn;
+        desktop.sent.clear();
+        desktop.broughtToFront.clear();
+        own.calls.clear();
+        dialogs.clear();
+        prepareQuarterAndEighth();
+        desktop.pollsUntilInFront = c.pollsUntilInFront;
+        bool clicked = false;
+        own.onEvents = [&] {
+            if (!clicked && desktop.sent.size() == c.clickAfterKeys) {
+                clicked = true;
+                sendKeys();
+            }
+        };
+        sendKeys();
+        EXPECT_TRUE(clicked);
+        EXPECT_EQ(desktop.sent.size(), 33u);
+        EXPECT_EQ(desktop.broughtToFront.size(), 1u);
+        EXPECT_EQ(own.calls, (std::vector<std::string>{"minimise", "restore"}));
+        EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"キー送信が終わりました"});
+        EXPECT_FALSE(state().sendingKeys);
+    }
 }
 
 }  // namespace
