@@ -148,18 +148,22 @@ class X11WindowServices final : public WindowServices {
 
     WindowHandle foregroundWindow() override {
         Display* d = display();
-        if (windowManagerSupports(atoms_.activeWindow)) {
-            const Property active(d, DefaultRootWindow(d), atoms_.activeWindow, XA_WINDOW);
-            const auto items = active.items();
-            return items.empty() ? kNoWindow : items.front();
-        }
         Window focus = None;
         int revertTo = 0;
         XGetInputFocus(d, &focus, &revertTo);
-        if (focus == None || focus == PointerRoot) {
+        const WindowHandle focused =
+            focus == None || focus == PointerRoot ? kNoWindow : topLevelOf(focus);
+        if (!windowManagerSupports(atoms_.activeWindow)) {
+            return focused;
+        }
+        // The window manager names the active client, a moment after the input focus has
+        // moved: the client is in front once the focus is inside its frame too.
+        const auto active =
+            Property(d, DefaultRootWindow(d), atoms_.activeWindow, XA_WINDOW).items();
+        if (active.empty() || focused == kNoWindow || topLevelOf(active.front()) != focused) {
             return kNoWindow;
         }
-        return topLevelOf(focus);
+        return active.front();
     }
 
     void bringToFront(WindowHandle handle) override {

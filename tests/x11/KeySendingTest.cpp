@@ -44,6 +44,19 @@ class Receiver {
         if (idFile.open(QIODevice::ReadOnly)) {
             id_ = idFile.readAll().trimmed().toULongLong();
         }
+        // A window manager lists a new window a moment after mapping it.
+        auto windows = systemWindowServices();
+        auto listed = [&] {
+            for (const TopLevelWindow& window : windows->topLevelWindows()) {
+                if (window.handle == id_) {
+                    return true;
+                }
+            }
+            return false;
+        };
+        for (int i = 0; i < 100 && id_ && !listed(); ++i) {
+            QTest::qWait(50);
+        }
     }
     ~Receiver() { close(); }
 
@@ -176,6 +189,14 @@ class KeySendingTest : public QObject {
     }
     void findWindow() { find<QPushButton>("Button12")->click(); }
     void sendKeys() { find<QPushButton>("Button11")->click(); }
+    // The message boxes shown, as text that a failed comparison prints.
+    QStringList messages() {
+        QStringList texts;
+        for (const std::string& text : dialogs.texts()) {
+            texts << QString::fromStdString(text);
+        }
+        return texts;
+    }
     QString result() { return find<QLabel>("lbltitle")->text(); }
     QColor resultColour() {
         return find<QLabel>("lbltitle")->palette().color(QPalette::WindowText);
@@ -226,7 +247,7 @@ class KeySendingTest : public QObject {
         sendKeys();
         watch.stop();
 
-        QCOMPARE(dialogs.texts(), std::vector<std::string>{"キー送信が終わりました"});
+        QCOMPARE(messages(), QStringList{QStringLiteral("キー送信が終わりました")});
         QTRY_COMPARE(sequencer.keysTyped(), receiverNames(kQuarterAndEighth));
         QVERIFY(sequencer.shiftUsed());  // the colon of a US layout
         QVERIFY(decoy.events().isEmpty());
@@ -251,7 +272,7 @@ class KeySendingTest : public QObject {
         QVERIFY(find<QLineEdit>("Edit2")->text().isEmpty());
 
         sendKeys();
-        QCOMPARE(dialogs.texts(), std::vector<std::string>{"キー送信が終わりました"});
+        QCOMPARE(messages(), QStringList{QStringLiteral("キー送信が終わりました")});
         QTRY_COMPARE(second.keysTyped(), receiverNames(kOneQuarter));
         QVERIFY(first.events().isEmpty());
     }
@@ -265,9 +286,8 @@ class KeySendingTest : public QObject {
         QCOMPARE(result(), QStringLiteral("起動していません"));
         QCOMPARE(resultColour(), QColor(Qt::red));
         sendKeys();
-        QCOMPARE(dialogs.texts(),
-                 std::vector<std::string>{
-                     "送信先のウィンドウがありません\nハンドル取得で探してください"});
+        QCOMPARE(messages(), QStringList{QStringLiteral(
+                                 "送信先のウィンドウがありません\nハンドル取得で探してください")});
 
         Receiver sequencer(QStringLiteral("test Cherry window"));
         findWindow();
@@ -275,9 +295,9 @@ class KeySendingTest : public QObject {
         sequencer.close();
         dialogs.clear();
         sendKeys();
-        QCOMPARE(dialogs.texts(),
-                 std::vector<std::string>{
-                     "送信先のウィンドウが閉じられています\nハンドル取得で探し直してください"});
+        QCOMPARE(messages(),
+                 QStringList{QStringLiteral(
+                     "送信先のウィンドウが閉じられています\nハンドル取得で探し直してください")});
         QVERIFY(decoy->events().isEmpty());
         QVERIFY(!window->isMinimized());
     }
@@ -296,7 +316,7 @@ class KeySendingTest : public QObject {
         userClick.start(400);
         sendKeys();
 
-        QCOMPARE(dialogs.texts(), std::vector<std::string>{"キー送信が途中で中断されました"});
+        QCOMPARE(messages(), QStringList{QStringLiteral("キー送信が途中で中断されました")});
         QTest::qWait(300);  // anything still on its way arrives
         const QStringList typed = sequencer.keysTyped();
         const QStringList all = receiverNames(kQuarterAndEighth);
@@ -339,7 +359,7 @@ class KeySendingTest : public QObject {
         dialogs.clear();
         findWindow();
         sendKeys();
-        QCOMPARE(dialogs.texts(), std::vector<std::string>{"キー送信が終わりました"});
+        QCOMPARE(messages(), QStringList{QStringLiteral("キー送信が終わりました")});
         QTRY_COMPARE(after.keysTyped(), receiverNames(kOneQuarter));
         QVERIFY(!after.shiftUsed());
     }
