@@ -172,6 +172,7 @@ class KeySendingTest : public QObject {
         window->show();
         window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        QTest::qWait(300);  // as a user would: the window settles before the first click
     }
 
     // Note rows of the given lengths and note numbers.
