@@ -3,7 +3,13 @@
 #include <exception>
 #include <type_traits>
 
+#include "../analysis/Analysis.h"
 #include "../capture/Tapping.h"
+#include "../editing/BarRoll.h"
+#include "../editing/BarRollKeys.h"
+#include "../editing/ListCommands.h"
+#include "../editing/ListKeys.h"
+#include "../editing/Transposition.h"
 #include "../model/DecimalText.h"
 #include "../model/Modes.h"
 #include "../model/Resets.h"
@@ -75,6 +81,7 @@ void MainForm::keyDown(int virtualKey, uint32_t tick) {
         if (virtualKey == kVkControl) {
             ctrlTap(ws_, tick);
         }
+        listKeyDown(ws_, virtualKey);
     });
 }
 
@@ -84,7 +91,20 @@ bool MainForm::keyPress(char16_t ch) {
         if (focus == Focus::TitleEdit || focus == Focus::PhraseNameEdit) {
             return false;
         }
-        return globalKey(ch);
+        const bool melodyPage = ws_.form.page == kMelodyPage;
+        if (melodyPage && focus == Focus::BarRoll) {
+            const KeyOutcome outcome = barRollKey(ws_, ch);
+            if (outcome != KeyOutcome::Pass) {
+                return outcome == KeyOutcome::Consumed;
+            }
+        }
+        if (globalKey(ch)) {
+            return true;
+        }
+        if (melodyPage && focus == Focus::MelodyList) {
+            return listKey(ws_, ch) == KeyOutcome::Consumed;
+        }
+        return false;
     });
 }
 
@@ -138,6 +158,37 @@ void MainForm::timeSignatureClick(int item) {
             ws_.form.barRoll.header[0] = "4";
         }
     });
+}
+
+void MainForm::analyseClick() {
+    guarded([&] { analyseCommand(ws_); });
+}
+
+void MainForm::minimumNoteSelect(int item) {
+    guarded([&] {
+        ws_.form.minimumNote = item;
+        ws_.form.focus = Focus::MelodyList;
+    });
+}
+
+void MainForm::redrawClick() {
+    guarded([&] {
+        if (ws_.melody.size() >= 2) {
+            rebuildBarRoll(ws_);
+            ws_.form.focus = Focus::BarRoll;
+        }
+    });
+}
+
+void MainForm::accidentalsClick(int item) {
+    guarded([&] {
+        ws_.form.accidentals = item;
+        accidentalsChanged(ws_);
+    });
+}
+
+void MainForm::transposeClick(int delta) {
+    guarded([&] { transposeList(ws_, delta); });
 }
 
 void MainForm::versionClick() {

@@ -1,0 +1,12 @@
+#pragma once
+
+namespace kavrel {
+
+// What a stage of the character-key handler did with a typed character.
+enum class KeyOutcome {
+    Pass,      // not this stage's key: the later stages look at it
+    Consumed,  // handled; no later stage and no control sees it
+    Stop,      // the handler ends here, and the focused control still receives the character
+};
+
+}  // namespace kavrel
