@@ -54,6 +54,9 @@ private:
     void buildMenus();
     void buildStatusBar();
     void bindControls();
+    void bindEditing();
+    QPoint transposeMenuPoint() const;
+    void openRequestedMenus();
     void placeWindow(const std::optional<WindowPosition>& position);
     void keepMinimumHeight();
     bool handleKey(QKeyEvent* event);
