@@ -60,6 +60,7 @@ private:
     void placeWindow(const std::optional<WindowPosition>& position);
     void keepMinimumHeight();
     bool handleKey(QKeyEvent* event);
+    bool openMelodyMenuFromKeyboard(QKeyEvent* event);
     void focusChanged(QWidget* now);
     Focus focusOf(const QWidget* widget) const;
     QWidget* widgetFor(Focus focus) const;
