@@ -48,8 +48,6 @@ public:
 
     // Shows the model's cells and cursor.
     void refresh();
-    // Typed characters belong to the editing keys; they never search the cells ("1", "0").
-    void keyboardSearch(const QString&) override {}
 
 protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;

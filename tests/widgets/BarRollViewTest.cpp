@@ -115,11 +115,6 @@ class BarRollViewTest : public QObject {
         QCOMPARE(cells.currentColumn, 160);
         QTest::mouseClick(view->viewport(), Qt::LeftButton, {}, cell(40).center());
         QCOMPARE(cells.currentColumn, 40);
-        // Typing does not search the cells for their text.
-        cells.steps[3] = "1";
-        view->refresh();
-        QTest::keyClick(view.get(), '1');
-        QCOMPARE(cells.currentColumn, 40);
     }
 };
 
