@@ -1,13 +1,13 @@
 #include "Analysis.h"
 
 #include "../editing/BarRoll.h"
+#include "../editing/PitchNames.h"
+#include "../editing/TenBars.h"
 #include "../model/DecimalText.h"
 
 namespace kavrel {
 
 namespace {
-
-constexpr int kTenBars = 160;
 
 // Minimum-note items, as ComboBox1 and ComboBox2 list them.
 enum NoteValue { kSixteenth = 0, kEighth = 1, kQuarter = 2, kHalf = 3 };
@@ -77,9 +77,7 @@ std::optional<uint32_t> analyseNotes(Workspace& ws) {
         row[Field::Correction] = toText(correction);
         row[Field::Length] = toText(length);
         if (row[Field::Octave].empty()) {
-            row[Field::Octave] = "4";
-            row[Field::PitchName] = "C";
-            row[Field::NoteNumber] = "60";
+            setDefaultPitch(row);
         }
         melody.setRow(k, std::move(row));
     }

@@ -2,13 +2,11 @@
 
 #include "../model/DecimalText.h"
 #include "BarRoll.h"
+#include "TenBars.h"
 
 namespace kavrel {
 
 namespace {
-
-constexpr int kTenBars = 160;
-constexpr const char* kTooLong = "10小節数を越えてしまいます";
 
 void edited(Workspace& ws) {
     rebuildBarRoll(ws);
@@ -31,7 +29,7 @@ void shorten(Workspace& ws, int row) {
 
 void lengthen(Workspace& ws, int row) {
     if (totalLength(ws.melody) == kTenBars) {
-        ws.dialogs.showMessage(kTooLong);
+        ws.dialogs.showMessage(kBeyondTenBarsMessage);
         return;
     }
     const int32_t length = toInt(ws.melody.field(row, Field::Length));
@@ -47,7 +45,7 @@ void insertCopy(Workspace& ws, int row) {
         return;
     }
     if (int64_t{totalLength(ws.melody)} + toInt(ws.melody.field(row, Field::Length)) >= kTenBars) {
-        ws.dialogs.showMessage(kTooLong);
+        ws.dialogs.showMessage(kBeyondTenBarsMessage);
         return;
     }
     ws.melody.insert(row, ws.melody.row(row));
@@ -56,7 +54,7 @@ void insertCopy(Workspace& ws, int row) {
 
 void appendSixteenth(Workspace& ws) {
     if (totalLength(ws.melody) == kTenBars) {
-        ws.dialogs.showMessage(kTooLong);
+        ws.dialogs.showMessage(kBeyondTenBarsMessage);
         return;
     }
     if (ws.melody.empty()) {

@@ -2,12 +2,13 @@
 
 #include "../model/DecimalText.h"
 #include "BarRoll.h"
+#include "PitchNames.h"
+#include "TenBars.h"
 
 namespace kavrel {
 
 namespace {
 
-constexpr int kTenBars = 160;
 constexpr int kLastBarRollStep = 159;
 
 // Sixteenths of the note entry keys; the upper-case R is not one of them.
@@ -35,14 +36,6 @@ int noteEntryLength(char16_t ch) {
 bool holdsUnanalysedCapture(const MelodyList& melody) {
     return melody.size() >= 2 && melody.field(0, Field::NoteNumber).empty() &&
            melody.field(1, Field::Correction).empty();
-}
-
-void copyPitch(MelodyList& melody, int from, int to) {
-    MelodyRow row = melody.row(to);
-    for (Field f : {Field::Octave, Field::PitchName, Field::NoteNumber}) {
-        row[f] = melody.row(from)[f];
-    }
-    melody.setRow(to, std::move(row));
 }
 
 void showInBarRoll(Workspace& ws, int sel) {
@@ -157,7 +150,7 @@ KeyOutcome enterNote(Workspace& ws, int length) {
         melody.append(MelodyRow{{"0", "", "", "", "", "", ""}});
     }
     if (int64_t{totalLength(melody)} + length > kTenBars) {
-        ws.dialogs.showMessage("10小節数を越えてしまいます");
+        ws.dialogs.showMessage(kBeyondTenBarsMessage);
         return KeyOutcome::Consumed;
     }
     melody.append(MelodyRow::enteredNote(length));

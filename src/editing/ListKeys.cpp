@@ -38,20 +38,14 @@ void copyPitchFromAbove(Workspace& ws, int row) {
     if (row < 0) {
         return;
     }
-    MelodyRow target = ws.melody.row(row);
     if (row == 1) {
-        target[Field::Octave] = "4";
-        target[Field::PitchName] = "C";
-        target[Field::NoteNumber] = "60";
-        ws.melody.setRow(row, std::move(target));
+        MelodyRow first = ws.melody.row(row);
+        setDefaultPitch(first);
+        ws.melody.setRow(row, std::move(first));
         ws.dialogs.showMessage("copyできません");
         return;
     }
-    const MelodyRow& above = ws.melody.row(row - 1);
-    for (Field f : {Field::Octave, Field::PitchName, Field::NoteNumber}) {
-        target[f] = above[f];
-    }
-    ws.melody.setRow(row, std::move(target));
+    copyPitch(ws.melody, row - 1, row);
     ws.markChanged();
 }
 
