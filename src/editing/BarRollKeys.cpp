@@ -67,18 +67,15 @@ void appendSixteenth(Workspace& ws) {
 
 }  // namespace
 
-KeyOutcome barRollKey(Workspace& ws, char16_t ch) {
+void barRollKey(Workspace& ws, char16_t ch, KeyOutcome& outcome) {
     const int lead = leadInRest(ws.form);
     std::string& panel = ws.form.status[2];
     if (ws.form.barRoll.currentColumn <= lead) {
         panel = "No Edit";
-        return KeyOutcome::Stop;
+        outcome = KeyOutcome::Stop;
+        return;
     }
     panel.clear();
-    if (ch == u'a') {
-        appendSixteenth(ws);
-        return KeyOutcome::Consumed;
-    }
     const char* noNote = nullptr;
     switch (ch) {
         case u'z':
@@ -96,20 +93,27 @@ KeyOutcome barRollKey(Workspace& ws, char16_t ch) {
         case u'l':
             noNote = "音符がありません(L)";
             break;
+        case u'a':
+            break;
         default:
-            return KeyOutcome::Pass;
+            return;
+    }
+    outcome = KeyOutcome::Consumed;
+    if (ch == u'a') {
+        appendSixteenth(ws);
+        return;
     }
     const int row = noteUnderCursor(ws, lead);
     if (row < 0) {
         ws.dialogs.showMessage(noNote);
-        return KeyOutcome::Consumed;
+        return;
     }
     if (ch == u'i') {
         insertCopy(ws, row);
-        return KeyOutcome::Consumed;
+        return;
     }
     if (row == ws.melody.size()) {
-        return KeyOutcome::Consumed;  // the cursor stands after the melody
+        return;  // the cursor stands after the melody
     }
     switch (ch) {
         case u'z':
@@ -127,7 +131,6 @@ KeyOutcome barRollKey(Workspace& ws, char16_t ch) {
             ws.form.scrollToRow = row;
             break;
     }
-    return KeyOutcome::Consumed;
 }
 
 }  // namespace kavrel

@@ -7,6 +7,6 @@ namespace kavrel {
 
 // A character typed while the bar roll has the focus on the Melody page: z x d i a l edit the
 // note under the cursor. In the lead-in rest every character only shows "No Edit".
-KeyOutcome barRollKey(Workspace& ws, char16_t ch);
+void barRollKey(Workspace& ws, char16_t ch, KeyOutcome& outcome);
 
 }  // namespace kavrel

@@ -1,5 +1,7 @@
 #include "ListCommands.h"
 
+#include <string_view>
+
 #include "../model/DecimalText.h"
 #include "BarRoll.h"
 #include "PitchNames.h"
@@ -131,14 +133,15 @@ void toggleMark(Workspace& ws, int sel) {
 
 }  // namespace
 
-KeyOutcome enterNote(Workspace& ws, int length) {
+void enterNote(Workspace& ws, int length, KeyOutcome& outcome) {
     FormValues& form = ws.form;
     MelodyList& melody = ws.melody;
     if (form.resolution.empty()) {
         const int32_t quarter = toInt(form.quarterNoteMs);
         if (quarter == 0) {
             ws.dialogs.showMessage("先にテンポを計ってください");
-            return KeyOutcome::Stop;
+            outcome = KeyOutcome::Stop;
+            return;
         }
         form.resolution = toText(quarter / 4);
     }
@@ -149,14 +152,14 @@ KeyOutcome enterNote(Workspace& ws, int length) {
     if (melody.empty()) {
         melody.append(MelodyRow{{"0", "", "", "", "", "", ""}});
     }
+    outcome = KeyOutcome::Consumed;
     if (int64_t{totalLength(melody)} + length > kTenBars) {
         ws.dialogs.showMessage(kBeyondTenBarsMessage);
-        return KeyOutcome::Consumed;
+        return;
     }
     melody.append(MelodyRow::enteredNote(length));
     rebuildBarRoll(ws);
     ws.markChanged();
-    return KeyOutcome::Consumed;
 }
 
 void copyBlock(Workspace& ws) {
@@ -179,10 +182,15 @@ void copyBlock(Workspace& ws) {
     rebuildBarRoll(ws);
 }
 
-KeyOutcome listKey(Workspace& ws, char16_t ch) {
+void listKey(Workspace& ws, char16_t ch, KeyOutcome& outcome) {
     if (const int length = noteEntryLength(ch); length > 0) {
-        return enterNote(ws, length);
+        enterNote(ws, length, outcome);
+        return;
     }
+    if (std::u16string_view(u"l[]ftik").find(ch) == std::u16string_view::npos) {
+        return;
+    }
+    outcome = KeyOutcome::Consumed;
     const int sel = ws.form.selectedRow;
     switch (ch) {
         case u'l':
@@ -203,13 +211,10 @@ KeyOutcome listKey(Workspace& ws, char16_t ch) {
         case u'i':
             ws.form.transposeMenuRequested = true;
             break;
-        case u'k':
+        default:  // k
             toggleMark(ws, sel);
             break;
-        default:
-            return KeyOutcome::Pass;
     }
-    return KeyOutcome::Consumed;
 }
 
 }  // namespace kavrel

@@ -86,26 +86,30 @@ void MainForm::keyDown(int virtualKey, uint32_t tick) {
 }
 
 bool MainForm::keyPress(char16_t ch) {
-    return guarded([&] {
+    // The stages record whether they took the character before they work on it, so a
+    // conversion error half-way leaves it consumed.
+    KeyOutcome outcome = KeyOutcome::Pass;
+    guarded([&] {
         const Focus focus = ws_.form.focus;
         if (focus == Focus::TitleEdit || focus == Focus::PhraseNameEdit) {
-            return false;
+            return;
         }
         const bool melodyPage = ws_.form.page == kMelodyPage;
         if (melodyPage && focus == Focus::BarRoll) {
-            const KeyOutcome outcome = barRollKey(ws_, ch);
+            barRollKey(ws_, ch, outcome);
             if (outcome != KeyOutcome::Pass) {
-                return outcome == KeyOutcome::Consumed;
+                return;
             }
         }
         if (globalKey(ch)) {
-            return true;
+            outcome = KeyOutcome::Consumed;
+            return;
         }
         if (melodyPage && focus == Focus::MelodyList) {
-            return listKey(ws_, ch) == KeyOutcome::Consumed;
+            listKey(ws_, ch, outcome);
         }
-        return false;
     });
+    return outcome == KeyOutcome::Consumed;
 }
 
 bool MainForm::globalKey(char16_t ch) {

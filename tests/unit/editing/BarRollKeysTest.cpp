@@ -225,7 +225,7 @@ TEST_F(BarRollKeys, UnanalysedLengthShowsTheConversionError) {
                          MelodyRow{{"600", "500", "", "", "", "", ""}},
                          MelodyRow{{"900", "300", "", "", "", "", ""}}});
     cursorAt(3);
-    EXPECT_FALSE(form.keyPress(u'z'));  // the error ends the handler before it consumes
+    EXPECT_TRUE(form.keyPress(u'z'));  // taken before the error, so no control sees it
     EXPECT_EQ(dialogs.texts(), (std::vector<std::string>{"'' is not a valid integer value"}));
 }
 
