@@ -502,9 +502,7 @@ void MainWindow::bindControls() {
     connect(versionButton_, &QPushButton::clicked, this,
             [this] { dispatch([&] { form_.versionClick(); }); });
     connect(melodyView_, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
-        if (!melodyMenu_->isVisible()) {
-            melodyMenu_->popup(melodyView_->viewport()->mapToGlobal(pos));
-        }
+        melodyMenu_->popup(melodyView_->viewport()->mapToGlobal(pos));
     });
 }
 
@@ -715,8 +713,8 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     return handleKey(static_cast<QKeyEvent*>(event));
 }
 
-// The menu key and Shift+F10 open the list's menu under the current row, its first item
-// active, so that the keyboard alone reaches "解析".
+// The menu key and Shift+F10 open the list's menu under the current row, so that the
+// keyboard alone reaches "解析".
 bool MainWindow::openMelodyMenuFromKeyboard(QKeyEvent* event) {
     const bool menuKey = event->key() == Qt::Key_Menu ||
                          (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier);
@@ -727,7 +725,6 @@ bool MainWindow::openMelodyMenuFromKeyboard(QKeyEvent* event) {
         const QRect row = melodyView_->visualRect(melodyView_->currentIndex());
         const QPoint corner = row.isValid() ? row.bottomLeft() : QPoint(0, 0);
         melodyMenu_->popup(melodyView_->viewport()->mapToGlobal(corner));
-        melodyMenu_->setActiveAction(melodyMenu_->actions().value(0));
     }
     return true;
 }

@@ -112,6 +112,7 @@ class EditingTest : public QObject {
         QMenu* menu = shownMenu();
         QVERIFY(menu);
         QCOMPARE(menu->objectName(), QStringLiteral("PopMelody"));
+        QTest::keyClick(menu, Qt::Key_Down);
         QTest::keyClick(menu, Qt::Key_Return);
         QVERIFY(!menu->isVisible());
         QStringList lengths, pitches;
