@@ -721,11 +721,9 @@ bool MainWindow::openMelodyMenuFromKeyboard(QKeyEvent* event) {
     if (!menuKey || QApplication::focusWidget() != melodyView_) {
         return false;
     }
-    if (!melodyMenu_->isVisible()) {
-        const QRect row = melodyView_->visualRect(melodyView_->currentIndex());
-        const QPoint corner = row.isValid() ? row.bottomLeft() : QPoint(0, 0);
-        melodyMenu_->popup(melodyView_->viewport()->mapToGlobal(corner));
-    }
+    const QRect row = melodyView_->visualRect(melodyView_->currentIndex());
+    const QPoint corner = row.isValid() ? row.bottomLeft() : QPoint(0, 0);
+    melodyMenu_->popup(melodyView_->viewport()->mapToGlobal(corner));
     return true;
 }
 
