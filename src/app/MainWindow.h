@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPoint>
+
+#include <optional>
 
 #include "form/MainForm.h"
 
@@ -59,6 +62,7 @@ class MainWindow : public QMainWindow {
     void openRequestedMenus();
     void placeWindow(const std::optional<WindowPosition>& position);
     void keepMinimumHeight();
+    void settlePosition();
     bool handleKey(QKeyEvent* event);
     bool openMelodyMenuFromKeyboard(QKeyEvent* event);
     void focusChanged(QWidget* now);
@@ -75,6 +79,7 @@ class MainWindow : public QMainWindow {
     SettingsStore& settings_;
     bool showing_ = false;  // true while showValues writes into the controls
     bool settingsWritten_ = false;
+    std::optional<QPoint> pendingPosition_;  // the stored position, until the frame is known
 
     QLineEdit* titleEdit_ = nullptr;         // Edit3
     QLineEdit* filePathEdit_ = nullptr;      // Edit5
