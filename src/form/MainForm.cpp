@@ -4,10 +4,13 @@
 #include <type_traits>
 
 #include "../capture/Tapping.h"
+#include "../editing/TimeSignature.h"
 #include "../model/DecimalText.h"
 #include "../model/Modes.h"
 #include "../model/Resets.h"
 #include "../model/VirtualKey.h"
+#include "../phrases/PhraseCommands.h"
+#include "../phrases/SaveAndOpen.h"
 
 namespace kavrel {
 
@@ -61,8 +64,9 @@ bool MainForm::closeQuery() {
         if (!ws_.state.changed && !ws_.state.unsaved) {
             return true;
         }
-        return ws_.dialogs.askYesNo("終了しますか？\nフレーズが変更されているか、ファイルに未保存です",
-                                    UserDialogs::Default::No);
+        return ws_.dialogs.askYesNo(
+            "終了しますか？\nフレーズが変更されているか、ファイルに未保存です",
+            UserDialogs::Default::No);
     });
 }
 
@@ -130,18 +134,43 @@ void MainForm::idle() {
 }
 
 void MainForm::timeSignatureClick(int item) {
-    guarded([&] {
-        ws_.form.timeSignature = item;
-        if (item == 0) {
-            ws_.form.barRoll.header[0] = "3";
-        } else if (item == 1) {
-            ws_.form.barRoll.header[0] = "4";
-        }
-    });
+    guarded([&] { applyTimeSignature(ws_.form, item); });
 }
 
 void MainForm::versionClick() {
     guarded([&] { ws_.dialogs.showMessage(versionMessage()); });
+}
+
+void MainForm::storePhraseAsNew() {
+    guarded([&] { kavrel::storePhraseAsNew(ws_); });
+}
+
+void MainForm::storePhraseOverSelected() {
+    guarded([&] { kavrel::storePhraseOverSelected(ws_); });
+}
+
+void MainForm::recallPhrase() {
+    guarded([&] { kavrel::recallPhrase(ws_); });
+}
+
+void MainForm::phraseUp() {
+    guarded([&] { movePhraseUp(ws_); });
+}
+
+void MainForm::phraseDown() {
+    guarded([&] { movePhraseDown(ws_); });
+}
+
+void MainForm::deleteLastPhrase() {
+    guarded([&] { kavrel::deleteLastPhrase(ws_); });
+}
+
+void MainForm::saveFile() {
+    guarded([&] { saveFileCommand(ws_); });
+}
+
+void MainForm::itemDropped(const std::string& firstPath) {
+    guarded([&] { openDroppedItem(ws_, firstPath); });
 }
 
 }  // namespace kavrel

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "../model/Settings.h"
 #include "../model/Workspace.h"
@@ -12,7 +13,7 @@ namespace kavrel {
 // on. Every method catches a failed conversion (or any other error) at its boundary and shows
 // it in the error box, so nothing ever escapes into the toolkit.
 class MainForm {
-public:
+  public:
     explicit MainForm(UserDialogs& dialogs);
 
     Workspace& workspace() { return ws_; }
@@ -39,7 +40,20 @@ public:
     void timeSignatureClick(int item);
     void versionClick();
 
-private:
+    // The phrase book: "新規(&N)" and "上書(&O)" of the store menu, "フレーズ呼び出し", "↑",
+    // "↓" and "最後を削除".
+    void storePhraseAsNew();
+    void storePhraseOverSelected();
+    void recallPhrase();
+    void phraseUp();
+    void phraseDown();
+    void deleteLastPhrase();
+    // "ファイル保存": writes the phrase file.
+    void saveFile();
+    // Items were dropped on the window; `firstPath` is the first of them.
+    void itemDropped(const std::string& firstPath);
+
+  private:
     template <typename Handler>
     auto guarded(Handler&& handler) -> decltype(handler());
 

@@ -1,0 +1,197 @@
+#include "PhraseFile.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#include "../editing/TimeSignature.h"
+#include "../model/DecimalText.h"
+#include "ControlItems.h"
+#include "FileAccess.h"
+#include "Keywords.h"
+#include "TextCodec.h"
+
+namespace kavrel {
+
+namespace {
+
+constexpr int kNoteValueCount = 4;
+constexpr int kTimeSignatureCount = 2;
+
+// Malformed phrase file content; the message tells the user where and what.
+class PhraseFileError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+[[noreturn]] void endedEarly(const std::string& what) {
+    throw PhraseFileError("フレーズファイルが途中で終わっています(" + what + ")");
+}
+
+[[noreturn]] void unreadable(std::size_t line, const std::string& expected) {
+    throw PhraseFileError("フレーズファイルの" + toText(static_cast<int64_t>(line) + 1) +
+                          "行目が読めません(" + expected + "があるはずです)");
+}
+
+std::string phraseLabel(int number) {
+    return "フレーズ" + toText(number) + "の";
+}
+
+// Reads the file's lines front to back.
+class LineReader {
+  public:
+    explicit LineReader(std::vector<std::string>& lines) : lines_(lines) {}
+
+    std::size_t position() const { return p_; }
+    bool atEnd() const { return p_ >= lines_.size(); }
+    bool is(std::string_view key) const { return !atEnd() && lines_[p_] == key; }
+    // True when `count` more lines follow the current one.
+    bool has(std::size_t count) const { return p_ + count < lines_.size(); }
+    std::string& take() { return lines_[p_++]; }
+    void skip() { ++p_; }
+
+  private:
+    std::vector<std::string>& lines_;
+    std::size_t p_ = 0;
+};
+
+// One section of a phrase block: its keyword and `values` value lines, copied unchanged.
+void takeSection(LineReader& in, std::vector<std::string>& phrase, std::string_view key,
+                 std::size_t values, int number) {
+    if (!in.is(key)) {
+        if (in.atEnd()) {
+            endedEarly(phraseLabel(number) + std::string(key) + "がありません");
+        }
+        unreadable(in.position(), phraseLabel(number) + std::string(key));
+    }
+    if (!in.has(values)) {
+        endedEarly(phraseLabel(number) + std::string(key) + "の値がありません");
+    }
+    for (std::size_t i = 0; i <= values; ++i) {
+        phrase.push_back(std::move(in.take()));
+    }
+}
+
+// A "DATA" block after its "DATA" line: the four sections, then the melody lines through
+// the first "END".
+Phrase readBlock(LineReader& in, int number) {
+    Phrase phrase;
+    phrase.lines.reserve(64);
+    takeSection(in, phrase.lines, keyword::kMinimumNote, 1, number);
+    phrase.lines.back() = toText(toInt(phrase.lines.back()));
+    takeSection(in, phrase.lines, keyword::kName, 1, number);
+    phrase.name = phrase.lines.back();
+    if (isKeyword(phrase.name)) {
+        throw PhraseFileError(phraseLabel(number) + "名前「" + phrase.name +
+                              "」はキーワードなので読めません");
+    }
+    takeSection(in, phrase.lines, keyword::kRest, 4, number);
+    takeSection(in, phrase.lines, keyword::kAccidentals, 1, number);
+    while (!in.is(keyword::kEnd)) {
+        if (in.atEnd()) {
+            endedEarly(phraseLabel(number) + "ENDがありません");
+        }
+        phrase.lines.push_back(std::move(in.take()));
+    }
+    phrase.lines.push_back(std::move(in.take()));
+    return phrase;
+}
+
+}  // namespace
+
+std::vector<std::string> phraseFileLines(const Workspace& ws) {
+    const FormValues& form = ws.form;
+    std::vector<std::string> lines = {std::string(keyword::kStart),
+                                      std::string(keyword::kTitle),
+                                      form.title,
+                                      std::string(keyword::kSetting),
+                                      form.tempo,
+                                      form.quarterNoteMs,
+                                      toText(form.minimumResolution),
+                                      form.minimumInterval,
+                                      form.resolution,
+                                      toText(form.timeSignature)};
+    for (const Phrase& phrase : ws.phrases.phrases()) {
+        lines.emplace_back(keyword::kData);
+        const auto end = std::find(phrase.lines.begin(), phrase.lines.end(), keyword::kEnd);
+        lines.insert(lines.end(), phrase.lines.begin(), end);
+        lines.emplace_back(keyword::kEnd);
+    }
+    lines.emplace_back(keyword::kFileEnd);
+    return lines;
+}
+
+std::string phraseFileBytes(const Workspace& ws) {
+    const std::vector<std::string> lines = phraseFileLines(ws);
+    std::size_t size = 0;
+    for (const auto& line : lines) {
+        size += line.size() + 2;
+    }
+    std::string text;
+    text.reserve(size);
+    for (const auto& line : lines) {
+        text += line;
+        text += "\r\n";
+    }
+    return encodeCp932(text);
+}
+
+void writePhraseFile(const Workspace& ws, const std::string& path) {
+    writeFileAtomically(path, phraseFileBytes(ws));
+}
+
+std::vector<std::string> readTextLines(const std::string& path) {
+    const std::string text = decodeFileText(readWholeFile(path, kMaxPhraseFileBytes));
+    const auto breaks = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n') +
+                                                 std::count(text.begin(), text.end(), '\r'));
+    if (breaks > kMaxPhraseFileLines) {
+        throw FileError("ファイル「" + path + "」を読み込めません\n行数が多すぎます(" +
+                        toText(static_cast<int64_t>(kMaxPhraseFileLines)) + "行まで)");
+    }
+    return splitLines(text);
+}
+
+void readPhraseFile(Workspace& ws, std::vector<std::string> lines) {
+    FormValues& form = ws.form;
+    ws.phrases.clear();
+    form.selectedPhrase = -1;
+
+    LineReader in(lines);
+    in.skip();  // "#START"
+    if (in.is(keyword::kTitle)) {
+        if (!in.has(1)) {
+            endedEarly("タイトルがありません");
+        }
+        in.skip();
+        form.title = in.take();
+    }
+    if (in.is(keyword::kSetting)) {
+        if (!in.has(6)) {
+            endedEarly("SETTINGの値がありません");
+        }
+        in.skip();
+        form.tempo = in.take();
+        form.quarterNoteMs = in.take();
+        form.minimumResolution = comboBoxItem(toInt(in.take()), kNoteValueCount);
+        form.minimumInterval = in.take();
+        form.resolution = in.take();
+        const int signature = radioGroupItem(toInt(in.take()), kTimeSignatureCount);
+        if (signature != form.timeSignature) {
+            applyTimeSignature(form, signature);
+        }
+    }
+    for (int number = 1;; ++number) {
+        if (in.is(keyword::kFileEnd)) {
+            return;
+        }
+        if (in.atEnd()) {
+            endedEarly("#ENDがありません");
+        }
+        if (!in.is(keyword::kData)) {
+            unreadable(in.position(), "DATAか#END");
+        }
+        in.skip();
+        ws.phrases.append(readBlock(in, number));
+    }
+}
+
+}  // namespace kavrel
