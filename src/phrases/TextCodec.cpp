@@ -70,7 +70,11 @@ class Converter {
 // Bytes taken by the UTF-8 character that starts `rest` (at least one, never beyond it).
 std::size_t utf8CharLength(std::string_view rest) {
     const auto lead = static_cast<unsigned char>(rest.front());
-    std::size_t length = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+    const std::size_t length = lead < 0xC0   ? 1
+                               : lead < 0xE0 ? 2
+                               : lead < 0xF0 ? 3
+                               : lead < 0xF8 ? 4
+                                             : 1;
     std::size_t valid = 1;
     while (valid < length && valid < rest.size() &&
            (static_cast<unsigned char>(rest[valid]) & 0xC0) == 0x80) {
