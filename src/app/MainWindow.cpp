@@ -6,6 +6,8 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -15,6 +17,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -22,6 +26,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <chrono>
@@ -135,6 +140,7 @@ MainWindow::MainWindow(UserDialogs& dialogs, SettingsStore& settings, QWidget* p
     buildMenus();
     buildStatusBar();
     bindControls();
+    setAcceptDrops(true);
     resize(kClientWidth, kClientHeight);
     placeWindow(position);
     showValues();
@@ -211,7 +217,8 @@ void MainWindow::buildLayout() {
 
     melodyView_ = named(new QTableView, "ListView1");
     melodyView_->setAccessibleName(QStringLiteral("リスト"));
-    melodyModel_ = new MelodyTableModel(form_.workspace().melody, form_.workspace().state.marks, this);
+    melodyModel_ =
+        new MelodyTableModel(form_.workspace().melody, form_.workspace().state.marks, this);
     melodyView_->setModel(melodyModel_);
     melodyView_->setSelectionBehavior(QAbstractItemView::SelectRows);
     melodyView_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -280,7 +287,8 @@ QWidget* MainWindow::buildTempoPage() {
     QFont underlined = font();
     underlined.setUnderline(true);
     int row = 1;
-    for (const char* hint : {"Ctrlキーをテンポに合わせて押してください", "Cキーでテンポ数をクリアできます"}) {
+    for (const char* hint :
+         {"Ctrlキーをテンポに合わせて押してください", "Cキーでテンポ数をクリアできます"}) {
         auto* label = new QLabel(QString::fromUtf8(hint));
         label->setFont(underlined);
         grid->addWidget(label, row++, 0, 1, 4);
@@ -320,16 +328,21 @@ QWidget* MainWindow::buildMelodyPage() {
     auto* leadInLayout = new QVBoxLayout(leadIn);
     leadInLayout->setContentsMargins(6, 2, 6, 2);
     leadInLayout->setSpacing(0);
-    const char* leadInNames[4][2] = {
-        {"２分音符", "onpu2"}, {"４分音符", "onpu4"}, {"８分音符", "onpu8"}, {"16分音符", "onpu16"}};
+    const char* leadInNames[4][2] = {{"２分音符", "onpu2"},
+                                     {"４分音符", "onpu4"},
+                                     {"８分音符", "onpu8"},
+                                     {"16分音符", "onpu16"}};
     for (int i = 0; i < 4; ++i) {
-        leadInBoxes_[i] = named(new QCheckBox(QString::fromUtf8(leadInNames[i][0])), leadInNames[i][1]);
+        leadInBoxes_[i] =
+            named(new QCheckBox(QString::fromUtf8(leadInNames[i][0])), leadInNames[i][1]);
         leadInLayout->addWidget(leadInBoxes_[i]);
     }
     grid->addWidget(leadIn, 0, 2, 5, 1);
 
-    auto* timeSignature = radioGroup("拍子", "RadioGroup2", timeSignatureGroup_, {"3/4", "4/4"}, this);
-    accidentalBox_ = radioGroup("半音表記", "RadioGroup3", accidentalGroup_, {"b優先", "#優先"}, this);
+    auto* timeSignature =
+        radioGroup("拍子", "RadioGroup2", timeSignatureGroup_, {"3/4", "4/4"}, this);
+    accidentalBox_ =
+        radioGroup("半音表記", "RadioGroup3", accidentalGroup_, {"b優先", "#優先"}, this);
     grid->addWidget(timeSignature, 0, 3, 2, 1);
     grid->addWidget(accidentalBox_, 2, 3, 2, 1);
 
@@ -469,9 +482,8 @@ void MainWindow::bindControls() {
             [this](int id) { dispatch([&] { form_.radioGroup1Click(id); }); });
     connect(timeSignatureGroup_, &QButtonGroup::idClicked, this,
             [this](int id) { dispatch([&] { form_.timeSignatureClick(id); }); });
-    connect(accidentalGroup_, &QButtonGroup::idClicked, this, [this, &v](int id) {
-        dispatch([&] { v.accidentals = id; });
-    });
+    connect(accidentalGroup_, &QButtonGroup::idClicked, this,
+            [this, &v](int id) { dispatch([&] { v.accidentals = id; }); });
     connect(pages_, &QTabWidget::currentChanged, this, [this](int index) {
         if (!showing_) {
             dispatch([&] {
@@ -493,6 +505,22 @@ void MainWindow::bindControls() {
     });
     connect(versionButton_, &QPushButton::clicked, this,
             [this] { dispatch([&] { form_.versionClick(); }); });
+    auto onClick = [this](QPushButton* button, void (MainForm::*handler)()) {
+        connect(button, &QPushButton::clicked, this,
+                [this, handler] { dispatch([&] { (form_.*handler)(); }); });
+    };
+    onClick(recallPhraseButton_, &MainForm::recallPhrase);
+    onClick(phraseUpButton_, &MainForm::phraseUp);
+    onClick(phraseDownButton_, &MainForm::phraseDown);
+    onClick(deleteLastButton_, &MainForm::deleteLastPhrase);
+    onClick(saveFileButton_, &MainForm::saveFile);
+    auto onAction = [this](const char* objectName, void (MainForm::*handler)()) {
+        QAction* action = storePhraseMenu_->findChild<QAction*>(QString::fromLatin1(objectName));
+        connect(action, &QAction::triggered, this,
+                [this, handler] { dispatch([&] { (form_.*handler)(); }); });
+    };
+    onAction("N1", &MainForm::storePhraseAsNew);
+    onAction("N2", &MainForm::storePhraseOverSelected);
     connect(melodyView_, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         melodyMenu_->popup(melodyView_->viewport()->mapToGlobal(pos));
     });
@@ -537,7 +565,8 @@ void MainWindow::showValues() {
 
     listHelp_->setVisible(v.listHelpVisible);
     barRollHelp_->setVisible(v.barRollHelpVisible);
-    const QColor listBase = v.listHighlighted ? kListHighlight : QApplication::palette().color(QPalette::Base);
+    const QColor listBase =
+        v.listHighlighted ? kListHighlight : QApplication::palette().color(QPalette::Base);
     if (melodyView_->palette().color(QPalette::Base) != listBase) {
         QPalette palette = melodyView_->palette();
         palette.setColor(QPalette::Base, listBase);
@@ -657,6 +686,15 @@ void MainWindow::applyFocus() {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == storePhraseButton_ && event->type() == QEvent::MouseButtonRelease) {
+        storeButtonReleased(static_cast<QMouseEvent*>(event));
+        return false;  // the button still sees its release and springs back
+    }
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop) &&
+        watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this) {
+        return handleDrag(event);
+    }
     if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) {
         return false;
     }
@@ -687,6 +725,40 @@ bool MainWindow::handleKey(QKeyEvent* event) {
         dispatch([&] { consumed = form_.keyPress(text.at(0).unicode()); });
     }
     return consumed;
+}
+
+bool MainWindow::storeButtonReleased(const QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton ||
+        !storePhraseButton_->rect().contains(event->position().toPoint())) {
+        return false;
+    }
+    storePhraseMenu_->popup(storeMenuPoint());
+    return true;
+}
+
+// The window's outer top-left corner plus the positions of the page control and of Button1
+// within their parents, moved 16 pixels right and 84 down: just below the button.
+QPoint MainWindow::storeMenuPoint() const {
+    return frameGeometry().topLeft() + pages_->pos() + storePhraseButton_->pos() + QPoint(16, 84);
+}
+
+// Files dragged from a file manager arrive as local file URLs. Whatever control is under the
+// pointer, the window takes them, so that a drop on an edit box does not paste the path.
+bool MainWindow::handleDrag(QEvent* event) {
+    auto* drop = static_cast<QDropEvent*>(event);
+    const QMimeData* mime = drop->mimeData();
+    if (!mime || !mime->hasUrls() || mime->urls().isEmpty() ||
+        !mime->urls().first().isLocalFile()) {
+        return false;
+    }
+    drop->setDropAction(Qt::CopyAction);
+    drop->accept();
+    if (event->type() == QEvent::Drop) {
+        // The drag source is released first; opening the file may show a message box.
+        const std::string path = ss(mime->urls().first().toLocalFile());
+        QTimer::singleShot(0, this, [this, path] { dispatch([&] { form_.itemDropped(path); }); });
+    }
+    return true;
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
