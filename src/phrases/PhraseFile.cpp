@@ -111,10 +111,11 @@ std::vector<std::string> phraseFileLines(const Workspace& ws) {
                                       form.resolution,
                                       toText(form.timeSignature)};
     for (const Phrase& phrase : ws.phrases.phrases()) {
+        // A phrase's lines end at its own "END" and hold nothing after it. They are written
+        // whole rather than up to the first "END": a section value read from a file made
+        // elsewhere may itself be "END", and the sections are read by position.
         lines.emplace_back(keyword::kData);
-        const auto end = std::find(phrase.lines.begin(), phrase.lines.end(), keyword::kEnd);
-        lines.insert(lines.end(), phrase.lines.begin(), end);
-        lines.emplace_back(keyword::kEnd);
+        lines.insert(lines.end(), phrase.lines.begin(), phrase.lines.end());
     }
     lines.emplace_back(keyword::kFileEnd);
     return lines;

@@ -262,3 +262,21 @@ TEST_F(PhraseFileTest, FilesBeyondTheLimitsAreRefusedBeforeAnythingChanges) {
 
 }  // namespace
 }  // namespace kavrel::testing
+
+namespace kavrel::testing {
+namespace {
+
+// Section values are read by position, so a value that reads "END" (made elsewhere) stays
+// inside its phrase and is written back whole.
+TEST_F(PhraseFileTest, ASectionValueThatReadsEndIsKeptAndWrittenBackWhole) {
+    const std::vector<std::string> lines = {
+        "#START", "TITLE", "t",           "SETTING", "1",     "2",   "0",    "3", "4",
+        "1",      "DATA",  "MINIMUMONPU", "0",       "BIKOU", "n",   "REST", "0", "0",
+        "END",    "0",     "HAN-ON",      "END",     "5",     "END", "#END"};
+    read(lines);
+    ASSERT_EQ(names(), std::vector<std::string>{"n"});
+    EXPECT_EQ(phraseFileLines(ws()), lines);
+}
+
+}  // namespace
+}  // namespace kavrel::testing
