@@ -1,7 +1,9 @@
 #include "PhraseFile.h"
 
 #include <algorithm>
+#include <optional>
 #include <stdexcept>
+#include <vector>
 
 #include "../editing/TimeSignature.h"
 #include "../model/DecimalText.h"
@@ -39,19 +41,34 @@ std::string phraseLabel(int number) {
 // Reads the file's lines front to back.
 class LineReader {
   public:
-    explicit LineReader(std::vector<std::string>& lines) : lines_(lines) {}
+    explicit LineReader(std::string_view text) : cursor_(text) {}
 
-    std::size_t position() const { return p_; }
-    bool atEnd() const { return p_ >= lines_.size(); }
-    bool is(std::string_view key) const { return !atEnd() && lines_[p_] == key; }
+    std::size_t position() const { return cursor_.index(); }
+    bool atEnd() const { return cursor_.atEnd(); }
+    bool is(std::string_view key) const { return !atEnd() && cursor_.line() == key; }
     // True when `count` more lines follow the current one.
-    bool has(std::size_t count) const { return p_ + count < lines_.size(); }
-    std::string& take() { return lines_[p_++]; }
-    void skip() { ++p_; }
+    bool has(std::size_t count) const { return cursor_.hasAhead(count); }
+    std::string take() {
+        std::string line(cursor_.line());
+        cursor_.next();
+        return line;
+    }
+    void skip() { cursor_.next(); }
+    // Number of lines from the current one up to the first `key` line (not counted), or
+    // nothing when the text ends first.
+    std::optional<std::size_t> linesBefore(std::string_view key) const {
+        LineCursor ahead = cursor_;
+        std::size_t count = 0;
+        for (; !ahead.atEnd(); ahead.next(), ++count) {
+            if (ahead.line() == key) {
+                return count;
+            }
+        }
+        return std::nullopt;
+    }
 
   private:
-    std::vector<std::string>& lines_;
-    std::size_t p_ = 0;
+    LineCursor cursor_;
 };
 
 // One section of a phrase block: its keyword and `values` value lines, copied unchanged.
@@ -67,7 +84,7 @@ void takeSection(LineReader& in, std::vector<std::string>& phrase, std::string_v
         endedEarly(phraseLabel(number) + std::string(key) + "の値がありません");
     }
     for (std::size_t i = 0; i <= values; ++i) {
-        phrase.push_back(std::move(in.take()));
+        phrase.push_back(in.take());
     }
 }
 
@@ -75,7 +92,7 @@ void takeSection(LineReader& in, std::vector<std::string>& phrase, std::string_v
 // the first "END".
 Phrase readBlock(LineReader& in, int number) {
     Phrase phrase;
-    phrase.lines.reserve(64);
+    phrase.lines.reserve(12);
     takeSection(in, phrase.lines, keyword::kMinimumNote, 1, number);
     phrase.lines.back() = toText(toInt(phrase.lines.back()));
     takeSection(in, phrase.lines, keyword::kName, 1, number);
@@ -86,77 +103,92 @@ Phrase readBlock(LineReader& in, int number) {
     }
     takeSection(in, phrase.lines, keyword::kRest, 4, number);
     takeSection(in, phrase.lines, keyword::kAccidentals, 1, number);
-    while (!in.is(keyword::kEnd)) {
-        if (in.atEnd()) {
-            endedEarly(phraseLabel(number) + "ENDがありません");
-        }
-        phrase.lines.push_back(std::move(in.take()));
+    const auto melodyLines = in.linesBefore(keyword::kEnd);
+    if (!melodyLines) {
+        endedEarly(phraseLabel(number) + "ENDがありません");
     }
-    phrase.lines.push_back(std::move(in.take()));
+    phrase.lines.reserve(phrase.lines.size() + *melodyLines + 1);
+    for (std::size_t i = 0; i <= *melodyLines; ++i) {
+        phrase.lines.push_back(in.take());
+    }
     return phrase;
 }
 
 }  // namespace
 
-std::vector<std::string> phraseFileLines(const Workspace& ws) {
+std::string phraseFileText(const Workspace& ws) {
     const FormValues& form = ws.form;
-    std::vector<std::string> lines = {std::string(keyword::kStart),
-                                      std::string(keyword::kTitle),
-                                      form.title,
-                                      std::string(keyword::kSetting),
-                                      form.tempo,
-                                      form.quarterNoteMs,
-                                      toText(form.minimumResolution),
-                                      form.minimumInterval,
-                                      form.resolution,
-                                      toText(form.timeSignature)};
+    const std::string header[] = {std::string(keyword::kStart),
+                                  std::string(keyword::kTitle),
+                                  form.title,
+                                  std::string(keyword::kSetting),
+                                  form.tempo,
+                                  form.quarterNoteMs,
+                                  toText(form.minimumResolution),
+                                  form.minimumInterval,
+                                  form.resolution,
+                                  toText(form.timeSignature)};
+    std::size_t size = keyword::kFileEnd.size() + 2;
+    for (const auto& line : header) {
+        size += line.size() + 2;
+    }
+    for (const Phrase& phrase : ws.phrases.phrases()) {
+        size += keyword::kData.size() + 2;
+        for (const auto& line : phrase.lines) {
+            size += line.size() + 2;
+        }
+    }
+    std::string text;
+    text.reserve(size);
+    auto append = [&text](std::string_view line) {
+        text += line;
+        text += "\r\n";
+    };
+    for (const auto& line : header) {
+        append(line);
+    }
     for (const Phrase& phrase : ws.phrases.phrases()) {
         // A phrase's lines end at its own "END" and hold nothing after it. They are written
         // whole rather than up to the first "END": a section value read from a file made
         // elsewhere may itself be "END", and the sections are read by position.
-        lines.emplace_back(keyword::kData);
-        lines.insert(lines.end(), phrase.lines.begin(), phrase.lines.end());
+        append(keyword::kData);
+        for (const auto& line : phrase.lines) {
+            append(line);
+        }
     }
-    lines.emplace_back(keyword::kFileEnd);
-    return lines;
+    append(keyword::kFileEnd);
+    return text;
 }
 
 std::string phraseFileBytes(const Workspace& ws) {
-    const std::vector<std::string> lines = phraseFileLines(ws);
-    std::size_t size = 0;
-    for (const auto& line : lines) {
-        size += line.size() + 2;
-    }
-    std::string text;
-    text.reserve(size);
-    for (const auto& line : lines) {
-        text += line;
-        text += "\r\n";
-    }
-    return encodeCp932(text);
+    return encodeCp932(phraseFileText(ws));
 }
 
 void writePhraseFile(const Workspace& ws, const std::string& path) {
     writeFileAtomically(path, phraseFileBytes(ws));
 }
 
-std::vector<std::string> readTextLines(const std::string& path) {
-    const std::string text = decodeFileText(readWholeFile(path, kMaxPhraseFileBytes));
+std::string readFileText(const std::string& path) {
+    std::string text = decodeFileText(readWholeFile(path, kMaxPhraseFileBytes));
     const auto breaks = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n') +
                                                  std::count(text.begin(), text.end(), '\r'));
     if (breaks > kMaxPhraseFileLines) {
         throw FileError("ファイル「" + path + "」を読み込めません\n行数が多すぎます(" +
                         toText(static_cast<int64_t>(kMaxPhraseFileLines)) + "行まで)");
     }
-    return splitLines(text);
+    return text;
 }
 
-void readPhraseFile(Workspace& ws, std::vector<std::string> lines) {
+bool startsPhraseFile(std::string_view text) {
+    return LineCursor(text).line() == keyword::kStart;
+}
+
+void readPhraseFile(Workspace& ws, std::string_view text) {
     FormValues& form = ws.form;
     ws.phrases.clear();
     form.selectedPhrase = -1;
 
-    LineReader in(lines);
+    LineReader in(text);
     in.skip();  // "#START"
     if (in.is(keyword::kTitle)) {
         if (!in.has(1)) {

@@ -84,12 +84,12 @@ void openDroppedItem(Workspace& ws, const std::string& path) {
         ws.dialogs.showMessage("Fendraのファイルではないかもしれません");
         return;
     }
-    std::vector<std::string> lines = readTextLines(path);
-    if (lines.empty() || lines.front() != keyword::kStart) {
+    const std::string text = readFileText(path);
+    if (!startsPhraseFile(text)) {
         ws.dialogs.showMessage("ファイルが壊れているかもしれません(#STARTがない)");
         return;
     }
-    readPhraseFile(ws, std::move(lines));
+    readPhraseFile(ws, text);
 }
 
 }  // namespace kavrel

@@ -88,7 +88,7 @@ std::string decodeWith(const char* encoding, std::string_view bytes, std::size_t
     return converter.convert(
         bytes, kReplacementUtf8,
         [unit](std::string_view rest) { return std::min(unit, rest.size()); },
-        bytes.size() * 3 / unit);
+        bytes.size() + bytes.size() / 2);
 }
 
 bool startsWith(std::string_view bytes, std::string_view prefix) {
@@ -115,17 +115,38 @@ std::string decodeFileText(std::string_view bytes) {
     return decodeWith("CP932", bytes, 1);
 }
 
+void LineCursor::findEnd() {
+    std::size_t end = start_;
+    while (end < text_.size() && text_[end] != '\n' && text_[end] != '\r') {
+        ++end;
+    }
+    end_ = end;
+}
+
+void LineCursor::next() {
+    if (atEnd()) {
+        return;
+    }
+    start_ = end_ + 1;
+    if (end_ + 1 < text_.size() && text_[end_] == '\r' && text_[end_ + 1] == '\n') {
+        ++start_;
+    }
+    ++index_;
+    findEnd();
+}
+
+bool LineCursor::hasAhead(std::size_t count) const {
+    LineCursor ahead = *this;
+    for (std::size_t i = 0; i < count && !ahead.atEnd(); ++i) {
+        ahead.next();
+    }
+    return !ahead.atEnd();
+}
+
 std::vector<std::string> splitLines(std::string_view text) {
     std::vector<std::string> lines;
-    std::size_t start = 0;
-    while (start < text.size()) {
-        const std::size_t end = text.find_first_of("\r\n", start);
-        if (end == std::string_view::npos) {
-            lines.emplace_back(text.substr(start));
-            break;
-        }
-        lines.emplace_back(text.substr(start, end - start));
-        start = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
+    for (LineCursor cursor(text); !cursor.atEnd(); cursor.next()) {
+        lines.emplace_back(cursor.line());
     }
     return lines;
 }

@@ -18,8 +18,33 @@ std::string encodeCp932(std::string_view utf8);
 // is not valid in its encoding becomes U+FFFD.
 std::string decodeFileText(std::string_view bytes);
 
-// Lines of a text: CR LF, a lone CR and a lone LF each end a line. A break at the very end
-// does not start another line.
+// Walks the lines of a text without copying them: CR LF, a lone CR and a lone LF each end a
+// line, and a break at the very end does not start another line.
+class LineCursor {
+  public:
+    explicit LineCursor(std::string_view text) : text_(text) { findEnd(); }
+
+    bool atEnd() const { return start_ >= text_.size(); }
+    // The current line, without its break; empty at the end.
+    std::string_view line() const {
+        return atEnd() ? std::string_view() : text_.substr(start_, end_ - start_);
+    }
+    // Number of the current line, from 0.
+    std::size_t index() const { return index_; }
+    void next();
+    // True when `count` more lines follow the current one.
+    bool hasAhead(std::size_t count) const;
+
+  private:
+    void findEnd();
+
+    std::string_view text_;
+    std::size_t start_ = 0;
+    std::size_t end_ = 0;
+    std::size_t index_ = 0;
+};
+
+// All lines of a text, as the cursor above finds them.
 std::vector<std::string> splitLines(std::string_view text);
 
 }  // namespace kavrel

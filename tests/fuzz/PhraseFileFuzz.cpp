@@ -29,13 +29,13 @@ void require(bool condition) {
     }
 }
 
-// Reads decoded lines as the window opens a file; returns false when reading stopped early.
-bool open(kavrel::Workspace& ws, std::vector<std::string> lines) {
-    if (lines.empty() || lines.front() != kavrel::keyword::kStart) {
+// Reads decoded text as the window opens a file; returns false when reading stopped early.
+bool open(kavrel::Workspace& ws, const std::string& text) {
+    if (!kavrel::startsPhraseFile(text)) {
         return false;
     }
     try {
-        kavrel::readPhraseFile(ws, std::move(lines));
+        kavrel::readPhraseFile(ws, text);
         return true;
     } catch (const std::exception&) {
         return false;
@@ -57,17 +57,19 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     const std::string_view bytes(reinterpret_cast<const char*>(data), size);
     SilentDialogs dialogs;
     kavrel::Workspace first(dialogs);
-    const std::vector<std::string> lines = kavrel::splitLines(kavrel::decodeFileText(bytes));
-    if (lines.empty() || lines.front() != kavrel::keyword::kStart) {
+    const std::string text = kavrel::decodeFileText(bytes);
+    if (!kavrel::startsPhraseFile(text)) {
         return 0;
     }
-    open(first, lines);
+    // Splitting agrees with the reader's own walk over the lines.
+    require(kavrel::splitLines(text).front() == kavrel::keyword::kStart);
+    open(first, text);
     requireCompletePhrases(first.phrases);
 
     // What was read is written whole and reads back to the same file.
     const std::string written = kavrel::phraseFileBytes(first);
     kavrel::Workspace second(dialogs);
-    require(open(second, kavrel::splitLines(kavrel::decodeFileText(written))));
+    require(open(second, kavrel::decodeFileText(written)));
     require(second.phrases.size() == first.phrases.size());
     require(kavrel::phraseFileBytes(second) == written);
     return 0;

@@ -27,10 +27,11 @@ std::string joined(const std::vector<std::string>& lines, const char* eol) {
 class PhraseFileTest : public FormFixture {
   protected:
     // Reads `lines` as an opened phrase file would be, through the form's error boundary.
-    void read(std::vector<std::string> lines) {
+    void read(const std::vector<std::string>& lines) { readText(joined(lines, "\r\n")); }
+    void readText(const std::string& text) {
         dialogs.clear();
         try {
-            readPhraseFile(ws(), std::move(lines));
+            readPhraseFile(ws(), text);
         } catch (const std::exception& e) {
             dialogs.showError(e.what());
         }
@@ -58,7 +59,7 @@ TEST_F(PhraseFileTest, TheSampleWorkIsWrittenByteForByteAndReadBackToTheSameBook
     const FormValues before = written.form;
     newWork(ws());
     values().timeSignature = 0;
-    read(readTextLines(kSampleFile));
+    readText(readFileText(kSampleFile));
     EXPECT_TRUE(dialogs.shown.empty());
     EXPECT_EQ(ws().phrases.phrases(), book.phrases());
     EXPECT_EQ(values().title, "sample");
@@ -87,7 +88,7 @@ TEST_F(PhraseFileTest, JapaneseNamesAndTitleRoundTripThroughShiftJis) {
 
     const PhraseBook book = ws().phrases;
     newWork(ws());
-    read(readTextLines(path));
+    readText(readFileText(path));
     EXPECT_EQ(values().title, "春の歌");
     EXPECT_EQ(ws().phrases.phrases(), book.phrases());
 }
@@ -106,7 +107,7 @@ TEST_F(PhraseFileTest, AnEmptyBookGivesElevenLinesAndReadsBackEmpty) {
                             "\r\n"));
     form.storePhraseAsNew();
     values().title = "other";
-    read(splitLines(decodeFileText(bytes)));
+    readText(decodeFileText(bytes));
     EXPECT_TRUE(ws().phrases.empty());
     EXPECT_EQ(values().title, "sample");
 }
@@ -116,7 +117,7 @@ TEST_F(PhraseFileTest, LineFeedOnlyAndUtf8WithBomReadLikeTheShiftJisFile) {
     values().title = "タイトル";
     values().phraseName = "イントロ";
     form.storePhraseAsNew();
-    const std::vector<std::string> lines = phraseFileLines(ws());
+    const std::vector<std::string> lines = splitLines(phraseFileText(ws()));
     const std::vector<std::string> variants = {
         phraseFileBytes(ws()),
         encodeCp932(joined(lines, "\n")),
@@ -143,7 +144,7 @@ TEST_F(PhraseFileTest, ReadingIntoALargerBookLeavesTheFilesPhrasesAndNumbersTheN
         values().phraseName = name;
         form.storePhraseAsNew();
     }
-    read(splitLines(readBytes(kSampleFile)));
+    readText(readBytes(kSampleFile));
     EXPECT_EQ(names(), std::vector<std::string>{"intro"});
     values().phraseName = "next";
     form.storePhraseAsNew();
@@ -250,10 +251,10 @@ TEST_F(PhraseFileTest, AHeaderCutShortOrNotANumberStopsReadingThere) {
 TEST_F(PhraseFileTest, FilesBeyondTheLimitsAreRefusedBeforeAnythingChanges) {
     const std::string path = folder.file("big-kvrl.txt");
     writeBytes(path, std::string(kMaxPhraseFileBytes + 1, 'a'));
-    EXPECT_THROW(readTextLines(path), FileError);
+    EXPECT_THROW(readFileText(path), FileError);
     writeBytes(path, std::string(kMaxPhraseFileLines + 1, '\n'));
     try {
-        readTextLines(path);
+        readFileText(path);
         ADD_FAILURE() << "a file of too many lines was read";
     } catch (const FileError& e) {
         EXPECT_NE(std::string(e.what()).find("行数が多すぎます"), std::string::npos);
@@ -275,7 +276,7 @@ TEST_F(PhraseFileTest, ASectionValueThatReadsEndIsKeptAndWrittenBackWhole) {
         "END",    "0",     "HAN-ON",      "END",     "5",     "END", "#END"};
     read(lines);
     ASSERT_EQ(names(), std::vector<std::string>{"n"});
-    EXPECT_EQ(phraseFileLines(ws()), lines);
+    EXPECT_EQ(splitLines(phraseFileText(ws())), lines);
 }
 
 }  // namespace
