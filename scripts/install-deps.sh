@@ -11,6 +11,7 @@ packages=(
   xvfb xauth xdotool x11-utils imagemagick openbox
   libx11-dev libxtst-dev
   clang-format clang libclang-rt-14-dev
+  midicsv
 )
 
 missing=()

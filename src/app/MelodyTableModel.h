@@ -10,7 +10,7 @@ namespace kavrel {
 // Shows the melody list in the list view: seven text columns, marked rows in red.
 class MelodyTableModel : public QAbstractTableModel {
     Q_OBJECT
-public:
+  public:
     MelodyTableModel(MelodyList& melody, const RowMarks& marks, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -21,7 +21,7 @@ public:
     // Marks live beside the list; repaint the rows after they changed.
     void marksChanged();
 
-private:
+  private:
     void onChange(const MelodyChange& change);
 
     MelodyList& melody_;

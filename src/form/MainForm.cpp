@@ -55,6 +55,8 @@ std::optional<WindowPosition> MainForm::create(SettingsStore& settings) {
         ws_.form.mode = kTempoPage;
         ws_.form.page = kTempoPage;
         prepareBarRollHeader(ws_.form.barRoll);
+        // Keys work from the first moment: the melody list starts with the focus.
+        ws_.form.focus = Focus::MelodyList;
         return position;
     });
 }

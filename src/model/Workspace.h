@@ -1,10 +1,10 @@
 #pragma once
 
+#include "../phrases/PhraseBook.h"
 #include "FormValues.h"
 #include "MelodyList.h"
 #include "SharedState.h"
 #include "UserDialogs.h"
-#include "../phrases/PhraseBook.h"
 
 namespace kavrel {
 

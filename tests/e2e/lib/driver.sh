@@ -1,0 +1,68 @@
+# Helpers for driving the real kavrel binary under Xvfb. Sourced by the end-to-end tests.
+
+fail() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+# Starts openbox (a window manager gives frames, activation and Alt+F4) and waits for it.
+start_window_manager() {
+  openbox >/dev/null 2>&1 &
+  WM_PID=$!
+  for _ in $(seq 50); do
+    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+    sleep 0.1
+  done
+  fail "openbox did not start"
+}
+
+# Copies the binary into a fresh folder of its own, so its kavrel.ini lands there.
+prepare_home() {
+  HOME_DIR=$(mktemp -d)
+  cp "$1" "$HOME_DIR/kavrel"
+}
+
+# Starts kavrel from HOME_DIR and waits until its window is mapped; sets APP_PID and WIN.
+start_kavrel() {
+  "$HOME_DIR/kavrel" >"$HOME_DIR/stdout.log" 2>&1 &
+  APP_PID=$!
+  WIN=""
+  for _ in $(seq 100); do
+    WIN=$(xdotool search --onlyvisible --name '^Kavrel$' 2>/dev/null | head -1 || true)
+    [ -n "$WIN" ] && break
+    sleep 0.1
+  done
+  [ -n "$WIN" ] || fail "the Kavrel window did not appear"
+  sleep 0.5
+}
+
+# Client position and size, and the frame extents the window manager gives it.
+read_geometry() {
+  local info
+  info=$(xwininfo -id "$WIN")
+  CLIENT_X=$(echo "$info" | awk '/Absolute upper-left X/ {print $4}')
+  CLIENT_Y=$(echo "$info" | awk '/Absolute upper-left Y/ {print $4}')
+  CLIENT_H=$(echo "$info" | awk '/Height:/ {print $2}')
+  read -r EXT_LEFT EXT_RIGHT EXT_TOP EXT_BOTTOM < <(xprop -id "$WIN" _NET_FRAME_EXTENTS |
+    sed -e 's/.*= //' -e 's/,//g')
+  FRAME_X=$((CLIENT_X - EXT_LEFT))
+  FRAME_Y=$((CLIENT_Y - EXT_TOP))
+  FRAME_H=$((CLIENT_H + EXT_TOP + EXT_BOTTOM))
+}
+
+# Closes the window as a user would (Alt+F4) and waits for the program to end.
+close_kavrel() {
+  xdotool windowactivate --sync "$WIN"
+  xdotool key --clearmodifiers alt+F4
+  for _ in $(seq 50); do
+    kill -0 "$APP_PID" 2>/dev/null || return 0
+    sleep 0.1
+  done
+  fail "kavrel did not end after Alt+F4"
+}
+
+cleanup() {
+  kill "${APP_PID:-}" "${WM_PID:-}" 2>/dev/null || true
+  if [ -n "${HOME_DIR:-}" ]; then rm -rf "$HOME_DIR"; fi
+}
+trap cleanup EXIT
