@@ -45,7 +45,11 @@ Phrase makePhrase(int number) {
         }
     }
     lines.emplace_back("END");
-    return Phrase{name, std::move(lines)};
+    Phrase phrase{name, {}};
+    for (const std::string& line : lines) {
+        phrase.lines.push_back(line);
+    }
+    return phrase;
 }
 
 double secondsOf(const std::function<void()>& run) {

@@ -4,13 +4,15 @@
 #include <utility>
 #include <vector>
 
+#include "TextLines.h"
+
 namespace kavrel {
 
 // One stored phrase: its name (shown in the phrase list) and its phrase lines, from
 // "MINIMUMONPU" to "END", as the phrase file holds them.
 struct Phrase {
     std::string name;
-    std::vector<std::string> lines;
+    TextLines lines;
     bool operator==(const Phrase&) const = default;
 };
 

@@ -69,7 +69,7 @@ void recallPhrase(Workspace& ws) {
     }
     ws.melody.clear();
     // A copy: the lines stay valid whatever the settings' handlers do to the book.
-    const std::vector<std::string> lines = ws.phrases.at(index).lines;
+    const TextLines lines = ws.phrases.at(index).lines;
     applyPhraseLines(ws, lines);
     rebuildBarRoll(ws);
     radioGroup1Click(ws, kMelodyPage);

@@ -48,8 +48,9 @@ class LineReader {
     bool is(std::string_view key) const { return !atEnd() && cursor_.line() == key; }
     // True when `count` more lines follow the current one.
     bool has(std::size_t count) const { return cursor_.hasAhead(count); }
-    std::string take() {
-        std::string line(cursor_.line());
+    // The current line (a view into the text), moving on to the next.
+    std::string_view take() {
+        const std::string_view line = cursor_.line();
         cursor_.next();
         return line;
     }
@@ -72,8 +73,9 @@ class LineReader {
 };
 
 // One section of a phrase block: its keyword and `values` value lines, copied unchanged.
-void takeSection(LineReader& in, std::vector<std::string>& phrase, std::string_view key,
-                 std::size_t values, int number) {
+// The values are returned, so that the caller can look at them before they are kept.
+std::vector<std::string_view> takeSection(LineReader& in, std::string_view key, std::size_t values,
+                                          int number) {
     if (!in.is(key)) {
         if (in.atEnd()) {
             endedEarly(phraseLabel(number) + std::string(key) + "がありません");
@@ -83,31 +85,44 @@ void takeSection(LineReader& in, std::vector<std::string>& phrase, std::string_v
     if (!in.has(values)) {
         endedEarly(phraseLabel(number) + std::string(key) + "の値がありません");
     }
-    for (std::size_t i = 0; i <= values; ++i) {
-        phrase.push_back(in.take());
+    in.skip();
+    std::vector<std::string_view> taken;
+    for (std::size_t i = 0; i < values; ++i) {
+        taken.push_back(in.take());
+    }
+    return taken;
+}
+
+void keep(TextLines& lines, std::string_view key, const std::vector<std::string_view>& values) {
+    lines.push_back(key);
+    for (std::string_view value : values) {
+        lines.push_back(value);
     }
 }
 
 // A "DATA" block after its "DATA" line: the four sections, then the melody lines through
 // the first "END".
 Phrase readBlock(LineReader& in, int number) {
-    Phrase phrase;
-    phrase.lines.reserve(12);
-    takeSection(in, phrase.lines, keyword::kMinimumNote, 1, number);
-    phrase.lines.back() = toText(toInt(phrase.lines.back()));
-    takeSection(in, phrase.lines, keyword::kName, 1, number);
-    phrase.name = phrase.lines.back();
-    if (isKeyword(phrase.name)) {
-        throw PhraseFileError(phraseLabel(number) + "名前「" + phrase.name +
+    const std::string minimumNote =
+        toText(toInt(takeSection(in, keyword::kMinimumNote, 1, number).front()));
+    const auto name = takeSection(in, keyword::kName, 1, number);
+    if (isKeyword(name.front())) {
+        throw PhraseFileError(phraseLabel(number) + "名前「" + std::string(name.front()) +
                               "」はキーワードなので読めません");
     }
-    takeSection(in, phrase.lines, keyword::kRest, 4, number);
-    takeSection(in, phrase.lines, keyword::kAccidentals, 1, number);
+    const auto rest = takeSection(in, keyword::kRest, 4, number);
+    const auto accidentals = takeSection(in, keyword::kAccidentals, 1, number);
     const auto melodyLines = in.linesBefore(keyword::kEnd);
     if (!melodyLines) {
         endedEarly(phraseLabel(number) + "ENDがありません");
     }
-    phrase.lines.reserve(phrase.lines.size() + *melodyLines + 1);
+    Phrase phrase;
+    phrase.name = std::string(name.front());
+    phrase.lines.reserve(11 + *melodyLines + 1, 64 + 8 * *melodyLines);
+    keep(phrase.lines, keyword::kMinimumNote, {minimumNote});
+    keep(phrase.lines, keyword::kName, name);
+    keep(phrase.lines, keyword::kRest, rest);
+    keep(phrase.lines, keyword::kAccidentals, accidentals);
     for (std::size_t i = 0; i <= *melodyLines; ++i) {
         phrase.lines.push_back(in.take());
     }
@@ -134,9 +149,7 @@ std::string phraseFileText(const Workspace& ws) {
     }
     for (const Phrase& phrase : ws.phrases.phrases()) {
         size += keyword::kData.size() + 2;
-        for (const auto& line : phrase.lines) {
-            size += line.size() + 2;
-        }
+        size += phrase.lines.textSize() + 2 * phrase.lines.size();
     }
     std::string text;
     text.reserve(size);
@@ -152,7 +165,7 @@ std::string phraseFileText(const Workspace& ws) {
         // whole rather than up to the first "END": a section value read from a file made
         // elsewhere may itself be "END", and the sections are read by position.
         append(keyword::kData);
-        for (const auto& line : phrase.lines) {
+        for (std::string_view line : phrase.lines) {
             append(line);
         }
     }
@@ -195,18 +208,18 @@ void readPhraseFile(Workspace& ws, std::string_view text) {
             endedEarly("タイトルがありません");
         }
         in.skip();
-        form.title = in.take();
+        form.title = std::string(in.take());
     }
     if (in.is(keyword::kSetting)) {
         if (!in.has(6)) {
             endedEarly("SETTINGの値がありません");
         }
         in.skip();
-        form.tempo = in.take();
-        form.quarterNoteMs = in.take();
+        form.tempo = std::string(in.take());
+        form.quarterNoteMs = std::string(in.take());
         form.minimumResolution = comboBoxItem(toInt(in.take()), kNoteValueCount);
-        form.minimumInterval = in.take();
-        form.resolution = in.take();
+        form.minimumInterval = std::string(in.take());
+        form.resolution = std::string(in.take());
         const int signature = radioGroupItem(toInt(in.take()), kTimeSignatureCount);
         if (signature != form.timeSignature) {
             applyTimeSignature(form, signature);

@@ -18,19 +18,20 @@ bool hasLineBreak(const std::string& text) {
 
 }  // namespace
 
-std::vector<std::string> phraseLinesOf(const Workspace& ws) {
+TextLines phraseLinesOf(const Workspace& ws) {
     const FormValues& form = ws.form;
-    std::vector<std::string> lines;
-    lines.reserve(static_cast<std::size_t>(12 + 7 * ws.melody.size()));
-    lines.emplace_back(keyword::kMinimumNote);
+    TextLines lines;
+    lines.reserve(static_cast<std::size_t>(12 + 7 * ws.melody.size()),
+                  static_cast<std::size_t>(64 + 24 * ws.melody.size()));
+    lines.push_back(keyword::kMinimumNote);
     lines.push_back(toText(form.minimumNote));
-    lines.emplace_back(keyword::kName);
+    lines.push_back(keyword::kName);
     lines.push_back(form.phraseName);
-    lines.emplace_back(keyword::kRest);
+    lines.push_back(keyword::kRest);
     for (bool checked : form.leadInBoxes) {
-        lines.emplace_back(checked ? "1" : "0");
+        lines.push_back(checked ? "1" : "0");
     }
-    lines.emplace_back(keyword::kAccidentals);
+    lines.push_back(keyword::kAccidentals);
     lines.push_back(toText(form.accidentals));
     if (!ws.melody.empty()) {
         lines.push_back(ws.melody.field(0, Field::Timing));
@@ -40,7 +41,7 @@ std::vector<std::string> phraseLinesOf(const Workspace& ws) {
             lines.push_back(field);
         }
     }
-    lines.emplace_back(keyword::kEnd);
+    lines.push_back(keyword::kEnd);
     return lines;
 }
 
@@ -64,12 +65,11 @@ std::optional<std::string> phraseRefusal(const Workspace& ws) {
     return std::nullopt;
 }
 
-void applyPhraseLines(Workspace& ws, const std::vector<std::string>& lines) {
+void applyPhraseLines(Workspace& ws, const TextLines& lines) {
     FormValues& form = ws.form;
     std::size_t r = 0;
-    auto at = [&](std::size_t index) -> const std::string& {
-        static const std::string none;
-        return index < lines.size() ? lines[index] : none;
+    auto at = [&](std::size_t index) {
+        return index < lines.size() ? lines[index] : std::string_view();
     };
     auto section = [&](std::string_view key, std::size_t values) {
         // A section needs its keyword in place and all its values before the lines run out.
@@ -81,12 +81,12 @@ void applyPhraseLines(Workspace& ws, const std::vector<std::string>& lines) {
         r += 2;
     }
     if (section(keyword::kName, 1)) {
-        form.phraseName = at(r + 1);
+        form.phraseName = std::string(at(r + 1));
         r += 2;
     }
     if (section(keyword::kRest, 4)) {
         for (std::size_t box = 0; box < form.leadInBoxes.size(); ++box) {
-            const std::string& flag = at(r + 1 + box);
+            const std::string_view flag = at(r + 1 + box);
             if (flag == "0" || flag == "1") {
                 form.leadInBoxes[box] = flag == "1";
             }
@@ -94,7 +94,7 @@ void applyPhraseLines(Workspace& ws, const std::vector<std::string>& lines) {
         r += 5;
     }
     if (section(keyword::kAccidentals, 1)) {
-        const std::string& flag = at(r + 1);
+        const std::string_view flag = at(r + 1);
         const int item = flag == "0" ? 0 : flag == "1" ? 1 : form.accidentals;
         if (item != form.accidentals) {
             form.accidentals = radioGroupItem(item, kAccidentalCount);

@@ -5,13 +5,14 @@
 #include <vector>
 
 #include "../model/Workspace.h"
+#include "TextLines.h"
 
 namespace kavrel {
 
 // The phrase lines of the window's current melody and per-phrase settings: "MINIMUMONPU" and
 // the minimum note, "BIKOU" and the phrase name, "REST" and the four lead-in flags, "HAN-ON"
 // and the accidental preference, the start row's timing, seven lines per note row, "END".
-std::vector<std::string> phraseLinesOf(const Workspace& ws);
+TextLines phraseLinesOf(const Workspace& ws);
 
 // Why the window's phrase could not be stored safely in the phrase lines or in a file, or
 // nothing when it can: a phrase name that is a keyword or holds a line break, or a melody
@@ -22,6 +23,6 @@ std::optional<std::string> phraseRefusal(const Workspace& ws);
 // they belong, then the melody from the lines that follow, up to the first "END". The start
 // row gets its timing only; a note row cut short by "END" keeps its missing fields empty.
 // Throws ConversionError on a minimum note that is not a number.
-void applyPhraseLines(Workspace& ws, const std::vector<std::string>& lines);
+void applyPhraseLines(Workspace& ws, const TextLines& lines);
 
 }  // namespace kavrel
