@@ -783,6 +783,7 @@ void MainWindow::writeSettings() {
 void MainWindow::placeWindow(const std::optional<WindowPosition>& position) {
     if (position) {
         move(position->left, position->top);
+        pendingPosition_ = QPoint(position->left, position->top);
         return;
     }
     if (QScreen* screen = QApplication::primaryScreen()) {
@@ -807,20 +808,45 @@ void MainWindow::keepMinimumHeight() {
     }
 }
 
+// The stored position is the frame's. Before the window manager has framed the window Qt may
+// place the client there instead, so the position is applied once more when the frame is known.
+void MainWindow::settlePosition() {
+    if (pendingPosition_ && isVisible() && frameGeometry().size() != size()) {
+        const QPoint wanted = *pendingPosition_;
+        pendingPosition_.reset();
+        if (pos() != wanted) {
+            move(wanted);
+        }
+    }
+}
+
 void MainWindow::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
     keepMinimumHeight();
+    settlePosition();
 }
 
 void MainWindow::moveEvent(QMoveEvent* event) {
     QMainWindow::moveEvent(event);
     keepMinimumHeight();
+    settlePosition();
 }
 
 void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     // Mapping completes after the show event; check the height once it has.
     QTimer::singleShot(0, this, &MainWindow::keepMinimumHeight);
+    // The frame may come without a move or resize event of its own: look for it a while.
+    // After that a move is the user's own.
+    auto* settle = new QTimer(this);
+    connect(settle, &QTimer::timeout, this, [this, settle, rounds = 0]() mutable {
+        settlePosition();
+        if (!pendingPosition_ || ++rounds == 20) {
+            pendingPosition_.reset();
+            settle->deleteLater();
+        }
+    });
+    settle->start(100);
 }
 
 }  // namespace kavrel

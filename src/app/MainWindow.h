@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPoint>
+
+#include <optional>
 
 #include "form/MainForm.h"
 
@@ -57,6 +60,7 @@ class MainWindow : public QMainWindow {
     void bindControls();
     void placeWindow(const std::optional<WindowPosition>& position);
     void keepMinimumHeight();
+    void settlePosition();
     bool handleKey(QKeyEvent* event);
     void focusChanged(QWidget* now);
     Focus focusOf(const QWidget* widget) const;
@@ -78,6 +82,7 @@ class MainWindow : public QMainWindow {
     SettingsStore& settings_;
     bool showing_ = false;  // true while showValues writes into the controls
     bool settingsWritten_ = false;
+    std::optional<QPoint> pendingPosition_;  // the stored position, until the frame is known
 
     QLineEdit* titleEdit_ = nullptr;         // Edit3
     QLineEdit* filePathEdit_ = nullptr;      // Edit5
