@@ -18,10 +18,9 @@ namespace {
 
 constexpr int kNoteValueCount = 4;
 
-// Row 0 of the bar roll: the beats per bar in column 0, then each beat's number as two
-// digits over the first two of its four columns.
+// Row 0 of the bar roll: each beat's number as two digits over the first two of its four
+// columns. The beats per bar in column 0 follow the time signature.
 void prepareBarRollHeader(BarRollCells& cells) {
-    cells.header[0] = "4";
     for (int beat = 1; beat <= 40; ++beat) {
         const int column = 4 * (beat - 1) + 1;
         cells.header[column] = toText(beat / 10);
@@ -55,6 +54,7 @@ std::optional<WindowPosition> MainForm::create(SettingsStore& settings) {
         ws_.form.mode = kTempoPage;
         ws_.form.page = kTempoPage;
         prepareBarRollHeader(ws_.form.barRoll);
+        applyTimeSignature(ws_.form, 1);  // 4/4
         // Keys work from the first moment: the melody list starts with the focus.
         ws_.form.focus = Focus::MelodyList;
         return position;
