@@ -88,7 +88,7 @@ std::string decodeWith(const char* encoding, std::string_view bytes, std::size_t
     return converter.convert(
         bytes, kReplacementUtf8,
         [unit](std::string_view rest) { return std::min(unit, rest.size()); },
-        bytes.size() + bytes.size() / 2);
+        bytes.size() + bytes.size() / 8);  // mostly ASCII digits; grows when not
 }
 
 bool startsWith(std::string_view bytes, std::string_view prefix) {

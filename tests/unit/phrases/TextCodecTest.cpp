@@ -34,6 +34,15 @@ TEST(TextCodecTest, DecodesByItsByteOrderMarkAndShiftJisWithoutOne) {
     }
 }
 
+TEST(TextCodecTest, TextThatGrowsThreefoldInDecodingComesOutWhole) {
+    std::string halfWidth, expected;
+    for (int i = 0; i < 1000; ++i) {
+        halfWidth += "\xB6";  // ｶ: one byte in CP932, three in UTF-8
+        expected += "ｶ";
+    }
+    EXPECT_EQ(decodeFileText(halfWidth + "\x81"), expected + "\xEF\xBF\xBD");
+}
+
 TEST(TextCodecTest, InvalidSequencesBecomeReplacementCharactersAndDecodingGoesOn) {
     const std::string r = "\xEF\xBF\xBD";
     struct Case {
