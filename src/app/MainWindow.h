@@ -58,10 +58,14 @@ class MainWindow : public QMainWindow {
     void buildMenus();
     void buildStatusBar();
     void bindControls();
+    void bindEditing();
+    QPoint transposeMenuPoint() const;
+    void openRequestedMenus();
     void placeWindow(const std::optional<WindowPosition>& position);
     void keepMinimumHeight();
     void settlePosition();
     bool handleKey(QKeyEvent* event);
+    bool openMelodyMenuFromKeyboard(QKeyEvent* event);
     void focusChanged(QWidget* now);
     Focus focusOf(const QWidget* widget) const;
     QWidget* widgetFor(Focus focus) const;

@@ -3,8 +3,14 @@
 #include <exception>
 #include <type_traits>
 
+#include "../analysis/Analysis.h"
 #include "../capture/Tapping.h"
+#include "../editing/BarRoll.h"
+#include "../editing/BarRollKeys.h"
+#include "../editing/ListCommands.h"
+#include "../editing/ListKeys.h"
 #include "../editing/TimeSignature.h"
+#include "../editing/Transposition.h"
 #include "../model/DecimalText.h"
 #include "../model/Modes.h"
 #include "../model/Resets.h"
@@ -81,17 +87,35 @@ void MainForm::keyDown(int virtualKey, uint32_t tick) {
         if (virtualKey == kVkControl) {
             ctrlTap(ws_, tick);
         }
+        listKeyDown(ws_, virtualKey);
     });
 }
 
 bool MainForm::keyPress(char16_t ch) {
-    return guarded([&] {
+    // The stages record whether they took the character before they work on it, so a
+    // conversion error half-way leaves it consumed.
+    KeyOutcome outcome = KeyOutcome::Pass;
+    guarded([&] {
         const Focus focus = ws_.form.focus;
         if (focus == Focus::TitleEdit || focus == Focus::PhraseNameEdit) {
-            return false;
+            return;
         }
-        return globalKey(ch);
+        const bool melodyPage = ws_.form.page == kMelodyPage;
+        if (melodyPage && focus == Focus::BarRoll) {
+            barRollKey(ws_, ch, outcome);
+            if (outcome != KeyOutcome::Pass) {
+                return;
+            }
+        }
+        if (globalKey(ch)) {
+            outcome = KeyOutcome::Consumed;
+            return;
+        }
+        if (melodyPage && focus == Focus::MelodyList) {
+            listKey(ws_, ch, outcome);
+        }
     });
+    return outcome == KeyOutcome::Consumed;
 }
 
 bool MainForm::globalKey(char16_t ch) {
@@ -137,6 +161,37 @@ void MainForm::idle() {
 
 void MainForm::timeSignatureClick(int item) {
     guarded([&] { applyTimeSignature(ws_.form, item); });
+}
+
+void MainForm::analyseClick() {
+    guarded([&] { analyseCommand(ws_); });
+}
+
+void MainForm::minimumNoteSelect(int item) {
+    guarded([&] {
+        ws_.form.minimumNote = item;
+        ws_.form.focus = Focus::MelodyList;
+    });
+}
+
+void MainForm::redrawClick() {
+    guarded([&] {
+        if (ws_.melody.size() >= 2) {
+            rebuildBarRoll(ws_);
+            ws_.form.focus = Focus::BarRoll;
+        }
+    });
+}
+
+void MainForm::accidentalsClick(int item) {
+    guarded([&] {
+        ws_.form.accidentals = item;
+        accidentalsChanged(ws_);
+    });
+}
+
+void MainForm::transposeClick(int delta) {
+    guarded([&] { transposeList(ws_, delta); });
 }
 
 void MainForm::versionClick() {
