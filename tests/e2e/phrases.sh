@@ -90,6 +90,11 @@ mapfile -t lines < <(file_lines "$saved")
 # Five taps: a start row and four note rows, 7 * 5 + 6 phrase lines after "DATA".
 [ "${#lines[@]}" -eq $((10 + 42 + 1)) ] || fail "${#lines[@]} lines in the file"
 [ "${lines[51]}" = "END" ] && [ "${lines[52]}" = "#END" ] || fail "file end: ${lines[*]:50}"
+# The analysis gave the first note a length and the default pitch, and the work its
+# minimum interval and resolution.
+[[ "${lines[26]}" =~ ^[1-9][0-9]*$ ]] && [ "${lines[*]:27:3}" = "4 C 60" ] ||
+  fail "first note after the analysis: ${lines[*]:23:7}"
+[ -n "${lines[7]}" ] && [ -n "${lines[8]}" ] || fail "work settings: ${lines[*]:4:6}"
 first_melody=("${lines[@]:22:29}")
 close_kavrel
 
