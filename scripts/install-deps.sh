@@ -10,7 +10,7 @@ packages=(
   fonts-ipafont-gothic
   xvfb xauth xdotool x11-utils x11-xkb-utils imagemagick openbox
   libx11-dev libxtst-dev
-  clang-format
+  clang-format clang libclang-rt-14-dev
   midicsv
 )
 

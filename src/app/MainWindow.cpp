@@ -6,6 +6,8 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -15,6 +17,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMimeData>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScreen>
@@ -22,6 +26,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <chrono>
@@ -141,6 +146,7 @@ MainWindow::MainWindow(UserDialogs& dialogs, SettingsStore& settings, QWidget* p
     buildMenus();
     buildStatusBar();
     bindControls();
+    setAcceptDrops(true);
     bindEditing();
     resize(kClientWidth, kClientHeight);
     placeWindow(position);
@@ -511,6 +517,22 @@ void MainWindow::bindControls() {
             [this] { dispatch([&] { form_.findSequencerClick(*windows_); }); });
     connect(sendKeysButton_, &QPushButton::clicked, this,
             [this] { dispatch([&] { form_.sendKeysClick(*windows_, *ownWindow_); }); });
+    auto onClick = [this](QPushButton* button, void (MainForm::*handler)()) {
+        connect(button, &QPushButton::clicked, this,
+                [this, handler] { dispatch([&] { (form_.*handler)(); }); });
+    };
+    onClick(recallPhraseButton_, &MainForm::recallPhrase);
+    onClick(phraseUpButton_, &MainForm::phraseUp);
+    onClick(phraseDownButton_, &MainForm::phraseDown);
+    onClick(deleteLastButton_, &MainForm::deleteLastPhrase);
+    onClick(saveFileButton_, &MainForm::saveFile);
+    auto onAction = [this](const char* objectName, void (MainForm::*handler)()) {
+        QAction* action = storePhraseMenu_->findChild<QAction*>(QString::fromLatin1(objectName));
+        connect(action, &QAction::triggered, this,
+                [this, handler] { dispatch([&] { (form_.*handler)(); }); });
+    };
+    onAction("N1", &MainForm::storePhraseAsNew);
+    onAction("N2", &MainForm::storePhraseOverSelected);
     connect(melodyView_, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         melodyMenu_->popup(melodyView_->viewport()->mapToGlobal(pos));
     });
@@ -714,6 +736,15 @@ void MainWindow::applyFocus() {
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == storePhraseButton_ && event->type() == QEvent::MouseButtonRelease) {
+        storeButtonReleased(static_cast<QMouseEvent*>(event));
+        return false;  // the button still sees its release and springs back
+    }
+    const QEvent::Type type = event->type();
+    if ((type == QEvent::DragEnter || type == QEvent::DragMove || type == QEvent::Drop) &&
+        watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this) {
+        return handleDrag(event);
+    }
     if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) {
         return false;
     }
@@ -761,6 +792,40 @@ bool MainWindow::handleKey(QKeyEvent* event) {
         dispatch([&] { consumed = form_.keyPress(text.at(0).unicode()); });
     }
     return consumed;
+}
+
+bool MainWindow::storeButtonReleased(const QMouseEvent* event) {
+    if (event->button() != Qt::LeftButton ||
+        !storePhraseButton_->rect().contains(event->position().toPoint())) {
+        return false;
+    }
+    storePhraseMenu_->popup(storeMenuPoint());
+    return true;
+}
+
+// The window's outer top-left corner plus the positions of the page control and of Button1
+// within their parents, moved 16 pixels right and 84 down: just below the button.
+QPoint MainWindow::storeMenuPoint() const {
+    return frameGeometry().topLeft() + pages_->pos() + storePhraseButton_->pos() + QPoint(16, 84);
+}
+
+// Files dragged from a file manager arrive as local file URLs. Whatever control is under the
+// pointer, the window takes them, so that a drop on an edit box does not paste the path.
+bool MainWindow::handleDrag(QEvent* event) {
+    auto* drop = static_cast<QDropEvent*>(event);
+    const QMimeData* mime = drop->mimeData();
+    if (!mime || !mime->hasUrls() || mime->urls().isEmpty() ||
+        !mime->urls().first().isLocalFile()) {
+        return false;
+    }
+    drop->setDropAction(Qt::CopyAction);
+    drop->accept();
+    if (event->type() == QEvent::Drop) {
+        // The drag source is released first; opening the file may show a message box.
+        const std::string path = ss(mime->urls().first().toLocalFile());
+        QTimer::singleShot(0, this, [this, path] { dispatch([&] { form_.itemDropped(path); }); });
+    }
+    return true;
 }
 
 void MainWindow::closeEvent(QCloseEvent* event) {

@@ -16,6 +16,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QMenu;
+class QMouseEvent;
 class QPushButton;
 class QTabWidget;
 class QTableView;
@@ -74,6 +75,12 @@ class MainWindow : public QMainWindow {
     QWidget* widgetFor(Focus focus) const;
     void applyFocus();
     void writeSettings();
+    // Button1 opens the store menu only on the release of the left button over it.
+    bool storeButtonReleased(const QMouseEvent* event);
+    // The screen point where the store menu opens.
+    QPoint storeMenuPoint() const;
+    // Files or folders dragged over any part of the window; true when the event was taken.
+    bool handleDrag(QEvent* event);
 
     // Runs a form handler and shows the result.
     template <typename Handler>

@@ -9,12 +9,15 @@
 #include "../editing/BarRollKeys.h"
 #include "../editing/ListCommands.h"
 #include "../editing/ListKeys.h"
+#include "../editing/TimeSignature.h"
 #include "../editing/Transposition.h"
 #include "../model/DecimalText.h"
 #include "../model/Modes.h"
 #include "../model/Resets.h"
 #include "../model/VirtualKey.h"
 #include "../output/KeySending.h"
+#include "../phrases/PhraseCommands.h"
+#include "../phrases/SaveAndOpen.h"
 
 namespace kavrel {
 
@@ -22,10 +25,9 @@ namespace {
 
 constexpr int kNoteValueCount = 4;
 
-// Row 0 of the bar roll: the beats per bar in column 0, then each beat's number as two
-// digits over the first two of its four columns.
+// Row 0 of the bar roll: each beat's number as two digits over the first two of its four
+// columns. The beats per bar in column 0 follow the time signature.
 void prepareBarRollHeader(BarRollCells& cells) {
-    cells.header[0] = "4";
     for (int beat = 1; beat <= 40; ++beat) {
         const int column = 4 * (beat - 1) + 1;
         cells.header[column] = toText(beat / 10);
@@ -59,6 +61,7 @@ std::optional<WindowPosition> MainForm::create(SettingsStore& settings) {
         ws_.form.mode = kTempoPage;
         ws_.form.page = kTempoPage;
         prepareBarRollHeader(ws_.form.barRoll);
+        applyTimeSignature(ws_.form, 1);  // 4/4
         // Keys work from the first moment: the melody list starts with the focus.
         ws_.form.focus = Focus::MelodyList;
         return position;
@@ -158,14 +161,7 @@ void MainForm::idle() {
 }
 
 void MainForm::timeSignatureClick(int item) {
-    guarded([&] {
-        ws_.form.timeSignature = item;
-        if (item == 0) {
-            ws_.form.barRoll.header[0] = "3";
-        } else if (item == 1) {
-            ws_.form.barRoll.header[0] = "4";
-        }
-    });
+    guarded([&] { applyTimeSignature(ws_.form, item); });
 }
 
 void MainForm::analyseClick() {
@@ -209,6 +205,38 @@ void MainForm::findSequencerClick(WindowServices& windows) {
 
 void MainForm::sendKeysClick(WindowServices& windows, OwnWindow& own) {
     guarded([&] { sendMelodyKeys(ws_, windows, own); });
+}
+
+void MainForm::storePhraseAsNew() {
+    guarded([&] { kavrel::storePhraseAsNew(ws_); });
+}
+
+void MainForm::storePhraseOverSelected() {
+    guarded([&] { kavrel::storePhraseOverSelected(ws_); });
+}
+
+void MainForm::recallPhrase() {
+    guarded([&] { kavrel::recallPhrase(ws_); });
+}
+
+void MainForm::phraseUp() {
+    guarded([&] { movePhraseUp(ws_); });
+}
+
+void MainForm::phraseDown() {
+    guarded([&] { movePhraseDown(ws_); });
+}
+
+void MainForm::deleteLastPhrase() {
+    guarded([&] { kavrel::deleteLastPhrase(ws_); });
+}
+
+void MainForm::saveFile() {
+    guarded([&] { saveFileCommand(ws_); });
+}
+
+void MainForm::itemDropped(const std::string& firstPath) {
+    guarded([&] { openDroppedItem(ws_, firstPath); });
 }
 
 }  // namespace kavrel

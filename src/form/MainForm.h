@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "../model/Settings.h"
 #include "../model/Workspace.h"
@@ -54,6 +55,19 @@ class MainForm {
     // Button12 "ハンドル取得" and Button11 "SendKey": the outside sequencer's window.
     void findSequencerClick(WindowServices& windows);
     void sendKeysClick(WindowServices& windows, OwnWindow& own);
+
+    // The phrase book: "新規(&N)" and "上書(&O)" of the store menu, "フレーズ呼び出し", "↑",
+    // "↓" and "最後を削除".
+    void storePhraseAsNew();
+    void storePhraseOverSelected();
+    void recallPhrase();
+    void phraseUp();
+    void phraseDown();
+    void deleteLastPhrase();
+    // "ファイル保存": writes the phrase file.
+    void saveFile();
+    // Items were dropped on the window; `firstPath` is the first of them.
+    void itemDropped(const std::string& firstPath);
 
   private:
     template <typename Handler>

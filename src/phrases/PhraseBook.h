@@ -1,7 +1,10 @@
 #pragma once
 
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "TextLines.h"
 
 namespace kavrel {
 
@@ -9,12 +12,13 @@ namespace kavrel {
 // "MINIMUMONPU" to "END", as the phrase file holds them.
 struct Phrase {
     std::string name;
-    std::vector<std::string> lines;
+    TextLines lines;
     bool operator==(const Phrase&) const = default;
 };
 
 // The phrases of the current work in phrase order. Name and lines live in one entry, so the
-// phrase list and the phrase store can never fall out of step.
+// phrase list and the phrase store can never fall out of step. A phrase holds any number of
+// lines: moving and overwriting always act on the whole phrase.
 class PhraseBook {
   public:
     int size() const { return static_cast<int>(phrases_.size()); }
@@ -22,11 +26,27 @@ class PhraseBook {
     const Phrase& at(int index) const { return phrases_.at(static_cast<std::size_t>(index)); }
     const std::vector<Phrase>& phrases() const { return phrases_; }
 
+    // True when some phrase carries exactly this name (same characters, same case).
+    bool hasName(const std::string& name) const {
+        for (const auto& phrase : phrases_) {
+            if (phrase.name == name) {
+                return true;
+            }
+        }
+        return false;
+    }
+
     void clear() { phrases_.clear(); }
     void append(Phrase phrase) { phrases_.push_back(std::move(phrase)); }
     void replace(int index, Phrase phrase) {
         phrases_.at(static_cast<std::size_t>(index)) = std::move(phrase);
     }
+    // Swaps phrases `index` and `index + 1`.
+    void swapWithNext(int index) {
+        std::swap(phrases_.at(static_cast<std::size_t>(index)),
+                  phrases_.at(static_cast<std::size_t>(index) + 1));
+    }
+    void removeLast() { phrases_.pop_back(); }
 
   private:
     std::vector<Phrase> phrases_;

@@ -1,0 +1,116 @@
+// Opening and saving a large work: 1,000 phrases of 170 rows (about 1.2 million lines).
+// Times reading the file into the phrase book and writing it, each as a ratio to the time
+// `iconv -f CP932 -t UTF-8` alone takes to convert the same file, measured side by side.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "model/DecimalText.h"
+#include "model/Workspace.h"
+#include "phrases/PhraseFile.h"
+
+namespace {
+
+using namespace kavrel;
+
+class NoDialogs : public UserDialogs {
+  public:
+    void showMessage(const std::string&) override {}
+    bool askYesNo(const std::string&, Default) override { return false; }
+    void showError(const std::string&) override {}
+};
+
+// A phrase of a start row and 169 note rows, as a captured and analysed melody holds them.
+Phrase makePhrase(int number) {
+    const std::string name = "フレーズ" + toText(number);
+    std::vector<std::string> lines = {"MINIMUMONPU", "0", "BIKOU", name,     "REST", "0",
+                                      "0",           "1", "0",     "HAN-ON", "1"};
+    int64_t tick = 5230015 + number * 100000;
+    lines.push_back(toText(tick));
+    const char* names[12] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+    for (int row = 1; row < 170; ++row) {
+        const int interval = 120 + (row * 37) % 400;
+        const int note = 48 + (row * 7 + number) % 36;
+        tick += interval;
+        for (const std::string& field :
+             {toText(tick), toText(interval), toText(interval * 100 / 125),
+              toText((interval * 100 / 125 + 50) / 100), toText(note / 12 - 1),
+              std::string(names[note % 12]), toText(note)}) {
+            lines.push_back(field);
+        }
+    }
+    lines.emplace_back("END");
+    Phrase phrase{name, {}};
+    for (const std::string& line : lines) {
+        phrase.lines.push_back(line);
+    }
+    return phrase;
+}
+
+double secondsOf(const std::function<void()>& run) {
+    const auto start = std::chrono::steady_clock::now();
+    run();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int rounds = argc > 1 ? std::atoi(argv[1]) : 7;
+    NoDialogs dialogs;
+    Workspace work(dialogs);
+    work.form.title = "大きな作品";
+    for (int i = 1; i <= 1000; ++i) {
+        work.phrases.append(makePhrase(i));
+    }
+    const auto folder = std::filesystem::temp_directory_path() / "kavrel-bench";
+    std::filesystem::create_directories(folder);
+    const std::string path = (folder / "large-kvrl.txt").string();
+    writePhraseFile(work, path);
+    const std::string iconvCommand =
+        "iconv -f CP932 -t UTF-8 '" + path + "' > '" + (folder / "large.utf8").string() + "'";
+
+    std::vector<double> iconvTimes, readTimes, writeTimes;
+    std::size_t lineCount = 0;
+    for (int round = 0; round < rounds; ++round) {
+        iconvTimes.push_back(secondsOf([&] {
+            if (std::system(iconvCommand.c_str()) != 0) {
+                std::fprintf(stderr, "iconv failed\n");
+                std::exit(1);
+            }
+        }));
+        readTimes.push_back(secondsOf([&] {
+            Workspace opened(dialogs);
+            const std::string text = readFileText(path);
+            lineCount = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+            readPhraseFile(opened, text);
+            if (opened.phrases.size() != 1000) {
+                std::fprintf(stderr, "read %d phrases\n", opened.phrases.size());
+                std::exit(1);
+            }
+        }));
+        writeTimes.push_back(secondsOf([&] { writePhraseFile(work, path); }));
+    }
+    const double iconvTime = median(iconvTimes);
+    const double readTime = median(readTimes);
+    const double writeTime = median(writeTimes);
+    std::printf("phrase file: %zu lines, %ju bytes; median of %d rounds\n", lineCount,
+                static_cast<std::uintmax_t>(std::filesystem::file_size(path)), rounds);
+    std::printf("iconv -f CP932 -t UTF-8: %8.1f ms (1.00x)\n", iconvTime * 1e3);
+    std::printf("read into the book:      %8.1f ms (%.2fx)\n", readTime * 1e3,
+                readTime / iconvTime);
+    std::printf("write the file:          %8.1f ms (%.2fx)\n", writeTime * 1e3,
+                writeTime / iconvTime);
+    std::filesystem::remove_all(folder);
+    return 0;
+}

@@ -1,0 +1,113 @@
+#include "PhraseCommands.h"
+
+#include "../editing/BarRoll.h"
+#include "../model/Modes.h"
+#include "PhraseLines.h"
+
+namespace kavrel {
+
+namespace {
+
+// The selected phrase index, or -1 when no entry of the phrase list is selected.
+int selectedPhrase(const Workspace& ws) {
+    const int index = ws.form.selectedPhrase;
+    return index >= 0 && index < ws.phrases.size() ? index : -1;
+}
+
+// Store phrase: into a new phrase at the end (index -1) or over phrase `index`.
+void storePhrase(Workspace& ws, int index) {
+    if (ws.melody.size() < 2) {
+        ws.dialogs.showMessage("音符がありません(SavePhrase)");
+        return;
+    }
+    if (ws.form.phraseName.empty()) {
+        ws.dialogs.showMessage("備考欄を入力してください");
+        return;
+    }
+    if (auto refusal = phraseRefusal(ws)) {
+        ws.dialogs.showMessage(*refusal);
+        return;
+    }
+    Phrase phrase{ws.form.phraseName, phraseLinesOf(ws)};
+    if (index < 0) {
+        ws.phrases.append(std::move(phrase));
+        ws.form.selectedPhrase = ws.phrases.size() - 1;
+    } else {
+        ws.phrases.replace(index, std::move(phrase));
+    }
+    ws.state.changed = false;
+    ws.state.unsaved = true;
+}
+
+}  // namespace
+
+void storePhraseAsNew(Workspace& ws) {
+    if (!ws.phrases.empty() && ws.phrases.hasName(ws.form.phraseName)) {
+        ws.dialogs.showMessage("同名の備考があります");
+        return;
+    }
+    storePhrase(ws, -1);
+}
+
+void storePhraseOverSelected(Workspace& ws) {
+    if (ws.phrases.empty()) {
+        ws.dialogs.showMessage("上書きできません");
+        return;
+    }
+    storePhrase(ws, selectedPhrase(ws));
+}
+
+void recallPhrase(Workspace& ws) {
+    const int index = selectedPhrase(ws);
+    if (index < 0) {
+        ws.dialogs.showMessage("フレーズを選んでください");
+        return;
+    }
+    if (ws.state.changed && !ws.dialogs.askYesNo("フレーズが変更されています。\n呼び出しますか？",
+                                                 UserDialogs::Default::No)) {
+        return;
+    }
+    ws.melody.clear();
+    // A copy: the lines stay valid whatever the settings' handlers do to the book.
+    const TextLines lines = ws.phrases.at(index).lines;
+    applyPhraseLines(ws, lines);
+    rebuildBarRoll(ws);
+    radioGroup1Click(ws, kMelodyPage);
+    ws.state.changed = false;
+    ws.state.marks.clearAll();
+}
+
+void movePhraseUp(Workspace& ws) {
+    const int index = selectedPhrase(ws);
+    if (index <= 0) {
+        return;
+    }
+    ws.phrases.swapWithNext(index - 1);
+    ws.form.selectedPhrase = index - 1;
+}
+
+void movePhraseDown(Workspace& ws) {
+    const int index = selectedPhrase(ws);
+    if (index < 0 || index == ws.phrases.size() - 1) {
+        return;
+    }
+    ws.phrases.swapWithNext(index);
+    ws.form.selectedPhrase = index + 1;
+}
+
+void deleteLastPhrase(Workspace& ws) {
+    if (ws.phrases.empty()) {
+        ws.dialogs.showMessage("フレーズがありません");
+        return;
+    }
+    if (!ws.dialogs.askYesNo("最後のフレーズを削除します。いいですか？",
+                             UserDialogs::Default::No)) {
+        return;
+    }
+    ws.phrases.removeLast();
+    if (ws.form.selectedPhrase >= ws.phrases.size()) {
+        ws.form.selectedPhrase = -1;
+    }
+}
+
+}  // namespace kavrel

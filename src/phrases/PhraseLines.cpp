@@ -1,0 +1,124 @@
+#include "PhraseLines.h"
+
+#include "../editing/PitchNames.h"
+#include "../model/DecimalText.h"
+#include "ControlItems.h"
+#include "Keywords.h"
+
+namespace kavrel {
+
+namespace {
+
+constexpr int kNoteValueCount = 4;
+constexpr int kAccidentalCount = 2;
+
+bool hasLineBreak(const std::string& text) {
+    return text.find_first_of("\r\n") != std::string::npos;
+}
+
+}  // namespace
+
+TextLines phraseLinesOf(const Workspace& ws) {
+    const FormValues& form = ws.form;
+    TextLines lines;
+    lines.reserve(static_cast<std::size_t>(12 + 7 * ws.melody.size()),
+                  static_cast<std::size_t>(64 + 24 * ws.melody.size()));
+    lines.push_back(keyword::kMinimumNote);
+    lines.push_back(toText(form.minimumNote));
+    lines.push_back(keyword::kName);
+    lines.push_back(form.phraseName);
+    lines.push_back(keyword::kRest);
+    for (bool checked : form.leadInBoxes) {
+        lines.push_back(checked ? "1" : "0");
+    }
+    lines.push_back(keyword::kAccidentals);
+    lines.push_back(toText(form.accidentals));
+    if (!ws.melody.empty()) {
+        lines.push_back(ws.melody.field(0, Field::Timing));
+    }
+    for (int i = 1; i < ws.melody.size(); ++i) {
+        for (const std::string& field : ws.melody.row(i).fields) {
+            lines.push_back(field);
+        }
+    }
+    lines.push_back(keyword::kEnd);
+    return lines;
+}
+
+std::optional<std::string> phraseRefusal(const Workspace& ws) {
+    const std::string& name = ws.form.phraseName;
+    if (isKeyword(name)) {
+        return "フレーズ名に「" + name + "」は使えません(ファイルのキーワードです)";
+    }
+    if (hasLineBreak(name)) {
+        return std::string("フレーズ名に改行は使えません");
+    }
+    for (int i = 0; i < ws.melody.size(); ++i) {
+        const auto& fields = ws.melody.row(i).fields;
+        const std::size_t stored = i == 0 ? 1 : fields.size();  // the start row keeps its timing
+        for (std::size_t f = 0; f < stored; ++f) {
+            if (fields[f] == keyword::kEnd || hasLineBreak(fields[f])) {
+                return toText(i) + "行目に「END」または改行を含む値があるため保存できません";
+            }
+        }
+    }
+    return std::nullopt;
+}
+
+void applyPhraseLines(Workspace& ws, const TextLines& lines) {
+    FormValues& form = ws.form;
+    std::size_t r = 0;
+    auto at = [&](std::size_t index) {
+        return index < lines.size() ? lines[index] : std::string_view();
+    };
+    auto section = [&](std::string_view key, std::size_t values) {
+        // A section needs its keyword in place and all its values before the lines run out.
+        return at(r) == key && r + values < lines.size();
+    };
+
+    if (section(keyword::kMinimumNote, 1)) {
+        form.minimumNote = comboBoxItem(toInt(at(r + 1)), kNoteValueCount);
+        r += 2;
+    }
+    if (section(keyword::kName, 1)) {
+        form.phraseName = std::string(at(r + 1));
+        r += 2;
+    }
+    if (section(keyword::kRest, 4)) {
+        for (std::size_t box = 0; box < form.leadInBoxes.size(); ++box) {
+            const std::string_view flag = at(r + 1 + box);
+            if (flag == "0" || flag == "1") {
+                form.leadInBoxes[box] = flag == "1";
+            }
+        }
+        r += 5;
+    }
+    if (section(keyword::kAccidentals, 1)) {
+        const std::string_view flag = at(r + 1);
+        const int item = flag == "0" ? 0 : flag == "1" ? 1 : form.accidentals;
+        if (item != form.accidentals) {
+            form.accidentals = radioGroupItem(item, kAccidentalCount);
+            renameNoteRows(ws.melody, prefersFlats(form.accidentals));
+        }
+        r += 2;
+    }
+
+    std::vector<MelodyRow> rows;
+    std::size_t field = 0;
+    for (; r < lines.size() && lines[r] != keyword::kEnd; ++r) {
+        if (rows.empty()) {
+            rows.emplace_back();
+            rows.back()[Field::Timing] = lines[r];
+            field = kFieldCount;
+            continue;
+        }
+        if (field == kFieldCount) {
+            rows.emplace_back();
+            field = 0;
+        }
+        rows.back().fields[field++] = lines[r];
+    }
+    ws.melody.replaceAll(std::move(rows));
+}
+
+}  // namespace kavrel

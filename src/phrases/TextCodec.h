@@ -1,0 +1,50 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kavrel {
+
+// Text in memory is UTF-8. Phrase files on disk are Shift-JIS (code page 932) when written
+// here; files saved by other editors may be UTF-8 or UTF-16 with a byte-order mark.
+
+// UTF-8 text as CP932 bytes. A character CP932 cannot hold, and a byte that is not valid
+// UTF-8, becomes "?".
+std::string encodeCp932(std::string_view utf8);
+
+// File bytes as UTF-8 text: after a UTF-8 byte-order mark as UTF-8, after FF FE as UTF-16
+// little-endian, after FE FF as UTF-16 big-endian, otherwise as CP932. A byte sequence that
+// is not valid in its encoding becomes U+FFFD.
+std::string decodeFileText(std::string_view bytes);
+
+// Walks the lines of a text without copying them: CR LF, a lone CR and a lone LF each end a
+// line, and a break at the very end does not start another line.
+class LineCursor {
+  public:
+    explicit LineCursor(std::string_view text) : text_(text) { findEnd(); }
+
+    bool atEnd() const { return start_ >= text_.size(); }
+    // The current line, without its break; empty at the end.
+    std::string_view line() const {
+        return atEnd() ? std::string_view() : text_.substr(start_, end_ - start_);
+    }
+    // Number of the current line, from 0.
+    std::size_t index() const { return index_; }
+    void next();
+    // True when `count` more lines follow the current one.
+    bool hasAhead(std::size_t count) const;
+
+  private:
+    void findEnd();
+
+    std::string_view text_;
+    std::size_t start_ = 0;
+    std::size_t end_ = 0;
+    std::size_t index_ = 0;
+};
+
+// All lines of a text, as the cursor above finds them.
+std::vector<std::string> splitLines(std::string_view text);
+
+}  // namespace kavrel

@@ -1,0 +1,128 @@
+#include <QAction>
+#include <QDropEvent>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTest>
+#include <QUrl>
+
+#include "MemorySettings.h"
+#include "PhraseSamples.h"
+#include "ScriptedDialogs.h"
+#include "TempFolder.h"
+#include "app/MainWindow.h"
+
+using namespace kavrel;
+using namespace kavrel::testing;
+
+// The phrase controls of the real window, on the offscreen platform.
+class PhraseControlsTest : public QObject {
+    Q_OBJECT
+
+  private:
+    std::unique_ptr<MainWindow> window;
+    ScriptedDialogs dialogs;
+    MemorySettings settings;
+
+    template <typename T>
+    T* child(const char* name) {
+        T* found = window->findChild<T*>(QString::fromLatin1(name));
+        if (!found) {
+            qFatal("no control %s", name);
+        }
+        return found;
+    }
+
+    QMenu* storeMenu() { return child<QMenu>("PopupMenu1"); }
+
+    // Drops local files (or folders) on a control of the window.
+    void drop(QWidget* target, const QList<QUrl>& urls) {
+        QMimeData mime;
+        mime.setUrls(urls);
+        const QPointF at(target->width() / 2.0, target->height() / 2.0);
+        QDragEnterEvent enter(at.toPoint(), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent dropEvent(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(target, &dropEvent);
+        QVERIFY(dropEvent.isAccepted());
+        QCoreApplication::processEvents();
+    }
+
+  private slots:
+    void init() {
+        dialogs = ScriptedDialogs{};
+        window = std::make_unique<MainWindow>(dialogs, settings);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        window->form().workspace().form.page = kMelodyPage;
+        window->showValues();
+    }
+
+    void cleanup() {
+        storeMenu()->hide();
+        window.reset();
+    }
+
+    void leftReleaseOverTheStoreButtonOpensTheMenuBelowIt() {
+        auto* button = child<QPushButton>("Button1");
+        QTest::mouseClick(button, Qt::RightButton);
+        QVERIFY(!storeMenu()->isVisible());
+        button->setFocus();
+        QTest::keyClick(button, Qt::Key_Space);
+        QVERIFY(!storeMenu()->isVisible());
+
+        QTest::mouseClick(button, Qt::LeftButton);
+        QTRY_VERIFY(storeMenu()->isVisible());
+        const QPoint expected = window->frameGeometry().topLeft() +
+                                child<QWidget>("PageControl1")->pos() + button->pos() +
+                                QPoint(16, 84);
+        QCOMPARE(storeMenu()->pos(), expected);
+    }
+
+    void theMenuStoresAndTheListShowsThePhrases() {
+        fillSampleWork(window->form().workspace());
+        window->showValues();
+        QAction* storeNew = storeMenu()->findChild<QAction*>("N1");
+        storeNew->trigger();
+        child<QLineEdit>("Edit4")->setText(QStringLiteral("サビ"));
+        storeNew->trigger();
+        auto* list = child<QListWidget>("LBBikouList");
+        QCOMPARE(list->count(), 2);
+        QCOMPARE(list->item(1)->text(), QStringLiteral("サビ"));
+        QCOMPARE(list->currentRow(), 1);
+
+        QTest::mouseClick(child<QPushButton>("PhraseUp"), Qt::LeftButton);
+        QCOMPARE(list->item(0)->text(), QStringLiteral("サビ"));
+        QCOMPARE(list->currentRow(), 0);
+
+        list->setCurrentRow(1);
+        child<QLineEdit>("Edit4")->setText(QStringLiteral("イントロ"));
+        storeMenu()->findChild<QAction*>("N2")->trigger();
+        QCOMPARE(list->item(1)->text(), QStringLiteral("イントロ"));
+        QVERIFY(dialogs.shown.empty());
+    }
+
+    void onlyTheFirstDroppedFileIsOpenedWhereverItLands() {
+        TempFolder folder;
+        const std::string first = folder.file("first-kvrl.txt");
+        const std::string second = folder.file("second-kvrl.txt");
+        writeBytes(first, "#START\r\nTITLE\r\nfirst\r\n#END\r\n");
+        writeBytes(second, "#START\r\nTITLE\r\nsecond\r\n#END\r\n");
+        auto* title = child<QLineEdit>("Edit3");
+        drop(title, {QUrl::fromLocalFile(QString::fromStdString(first)),
+                     QUrl::fromLocalFile(QString::fromStdString(second))});
+        QCOMPARE(title->text(), QStringLiteral("first"));
+        QVERIFY(dialogs.shown.empty());
+
+        drop(child<QWidget>("LBBikouList"),
+             {QUrl::fromLocalFile(QString::fromStdString(folder.path().string()))});
+        QCOMPARE(child<QLineEdit>("Edit5")->text(), QString::fromStdString(folder.prefix()));
+        QCOMPARE(title->text(), QStringLiteral("first"));
+    }
+};
+
+QTEST_MAIN(PhraseControlsTest)
+#include "PhraseControlsTest.moc"
