@@ -8,6 +8,7 @@
 #include "../model/Modes.h"
 #include "../model/Resets.h"
 #include "../model/VirtualKey.h"
+#include "../output/Preview.h"
 
 namespace kavrel {
 
@@ -67,11 +68,15 @@ bool MainForm::closeQuery() {
 }
 
 void MainForm::destroy(SettingsStore& settings, WindowPosition position) {
+    guarded([&] { shutdownOutput(ws_); });
     guarded([&] { saveSettings(settings, ws_.form, position); });
 }
 
 void MainForm::keyDown(int virtualKey, uint32_t tick) {
     guarded([&] {
+        if (previewRunning(ws_)) {
+            return;  // the melody stays as it is while it plays
+        }
         if (virtualKey == kVkControl) {
             ctrlTap(ws_, tick);
         }
@@ -82,6 +87,9 @@ bool MainForm::keyPress(char16_t ch) {
     return guarded([&] {
         const Focus focus = ws_.form.focus;
         if (focus == Focus::TitleEdit || focus == Focus::PhraseNameEdit) {
+            return false;
+        }
+        if (previewRunning(ws_)) {
             return false;
         }
         return globalKey(ch);
@@ -118,11 +126,21 @@ bool MainForm::globalKey(char16_t ch) {
 }
 
 void MainForm::pageControlChange(int page) {
-    guarded([&] { kavrel::pageControlChange(ws_, page); });
+    guarded([&] {
+        if (previewRunning(ws_)) {
+            ws_.form.page = ws_.state.currentPage;  // leaving Tempo would empty the list
+            return;
+        }
+        kavrel::pageControlChange(ws_, page);
+    });
 }
 
 void MainForm::radioGroup1Click(int item) {
-    guarded([&] { kavrel::radioGroup1Click(ws_, item); });
+    guarded([&] {
+        if (!previewRunning(ws_)) {
+            kavrel::radioGroup1Click(ws_, item);
+        }
+    });
 }
 
 void MainForm::idle() {
@@ -142,6 +160,26 @@ void MainForm::timeSignatureClick(int item) {
 
 void MainForm::versionClick() {
     guarded([&] { ws_.dialogs.showMessage(versionMessage()); });
+}
+
+void MainForm::previewClick(int pageLength) {
+    guarded([&] { previewCommand(ws_, PreviewRange::ToEnd, pageLength); });
+}
+
+void MainForm::previewToMarkClick(int pageLength) {
+    guarded([&] { previewCommand(ws_, PreviewRange::ToMark, pageLength); });
+}
+
+void MainForm::stopPreviewClick() {
+    guarded([&] { stopPreviewCommand(ws_); });
+}
+
+void MainForm::midiTestClick() {
+    guarded([&] { testNoteCommand(ws_); });
+}
+
+void MainForm::outputProgress() {
+    guarded([&] { showOutputProgress(ws_); });
 }
 
 }  // namespace kavrel

@@ -39,6 +39,14 @@ public:
     void timeSignatureClick(int item);
     void versionClick();
 
+    // The melody list's menu and the test button; `pageLength` is the rows the list scrolls by.
+    void previewClick(int pageLength);        // N4
+    void previewToMarkClick(int pageLength);  // N8
+    void stopPreviewClick();                  // N5
+    void midiTestClick();                     // Button13
+    // The player of the preview or the test note has news for the window.
+    void outputProgress();
+
 private:
     template <typename Handler>
     auto guarded(Handler&& handler) -> decltype(handler());

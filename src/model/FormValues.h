@@ -58,6 +58,7 @@ struct FormValues {
     int selectedRow = -1;                  // ListView1 selection, -1 none
     int selectedPhrase = -1;               // LBBikouList selection, -1 none
     int scrollToRow = -1;                  // a row the list should bring into view, -1 none
+    int playingRow = -1;                   // the row the preview sounds: "♪" as its timing
     bool listHelpVisible = false;          // Label10
     bool barRollHelpVisible = false;       // Label9
     bool listHighlighted = false;          // the pale mint background of ListView1

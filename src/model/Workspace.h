@@ -4,6 +4,7 @@
 #include "MelodyList.h"
 #include "SharedState.h"
 #include "UserDialogs.h"
+#include "../output/OutputState.h"
 #include "../phrases/PhraseBook.h"
 
 namespace kavrel {
@@ -18,6 +19,7 @@ struct Workspace {
     FormValues form;
     PhraseBook phrases;
     UserDialogs& dialogs;
+    OutputState output;  // last: a sounding preview ends before the rest goes
 
     void markChanged() { state.changed = true; }
     void showStep() { form.status[0] = "Step " + std::to_string(state.stepCounter); }
