@@ -5,11 +5,7 @@
 namespace kavrel {
 
 PreviewPlayer::PreviewPlayer(MidiPort& port, std::vector<PreviewNote> notes, Wake wake)
-    : port_(port),
-      notes_(std::move(notes)),
-      wake_(std::move(wake)),
-      start_(Clock::now()),
-      thread_([this] { run(); }) {}
+    : port_(port), notes_(std::move(notes)), wake_(std::move(wake)), thread_([this] { run(); }) {}
 
 PreviewPlayer::~PreviewPlayer() {
     abort();
@@ -57,9 +53,12 @@ void PreviewPlayer::post(PlayerEvent event) {
 
 void PreviewPlayer::run() {
     using std::chrono::milliseconds;
+    // Counted from the moment the thread runs, so a slow thread start does not shorten the
+    // first note.
+    const Clock::time_point start = Clock::now();
     for (int i = 0; i < static_cast<int>(notes_.size()); ++i) {
         const PreviewNote& note = notes_[static_cast<std::size_t>(i)];
-        const auto onset = start_ + milliseconds(note.onsetMs);
+        const auto onset = start + milliseconds(note.onsetMs);
         if (!waitUntil(onset)) {
             break;
         }

@@ -45,8 +45,6 @@ class PreviewPlayer {
     // Waits until events are queued; false when the time ran out.
     bool waitForEvents(std::chrono::milliseconds timeout);
 
-    Clock::time_point startTime() const { return start_; }
-
   private:
     void run();
     // Waits until `deadline`; false when aborted first.
@@ -56,7 +54,6 @@ class PreviewPlayer {
     MidiPort& port_;
     const std::vector<PreviewNote> notes_;
     const Wake wake_;
-    const Clock::time_point start_;
 
     std::mutex mutex_;
     std::condition_variable changed_;
