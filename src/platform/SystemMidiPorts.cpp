@@ -5,6 +5,8 @@
 #include <jack/jack.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 namespace kavrel {
 
@@ -32,6 +34,10 @@ void quietJackOnce() {
 // An output client of one API, or nothing where that API cannot be used here.
 std::unique_ptr<RtMidiOut> makeClient(RtMidi::Api api, std::string* errorSink) {
     quietJackOnce();
+    std::error_code missing;
+    if (api == RtMidi::LINUX_ALSA && !std::filesystem::exists("/dev/snd/seq", missing)) {
+        return nullptr;  // no sequencer: spare the user ALSA's complaint on every look
+    }
     try {
         auto client = std::make_unique<RtMidiOut>(api, kClientName);
         client->setErrorCallback(keepRtMidiError, errorSink);
