@@ -2,6 +2,8 @@
 
 #include <QMainWindow>
 
+#include <memory>
+
 #include "form/MainForm.h"
 
 class QButtonGroup;
@@ -19,6 +21,7 @@ namespace kavrel {
 
 class BarRollView;
 class MelodyTableModel;
+class SystemMidiOutput;
 
 // The one window of Kavrel: a view of the main form's values. Every event it receives goes
 // to the form, after which the window shows the form's values again.
@@ -54,6 +57,9 @@ private:
     void buildMenus();
     void buildStatusBar();
     void bindControls();
+    void bindOutput();
+    void refreshOutputChooser();
+    int previewPageLength() const;
     void placeWindow(const std::optional<WindowPosition>& position);
     void keepMinimumHeight();
     bool handleKey(QKeyEvent* event);
@@ -79,6 +85,8 @@ private:
     QButtonGroup* modeGroup_ = nullptr;    // RadioGroup1
     QPushButton* versionButton_ = nullptr;   // Button2
     QPushButton* midiTestButton_ = nullptr;  // Button13
+    QComboBox* midiOutputBox_ = nullptr;     // the MIDI output the preview and the test use
+    std::unique_ptr<SystemMidiOutput> midiOutput_;
 
     QLabel* tempoLabel_ = nullptr;          // LTempo
     QLabel* quarterNoteLabel_ = nullptr;    // Lmslength
