@@ -35,9 +35,9 @@ void routeLogOnce() {
     });
 }
 
-// Sound servers first, as a desktop has them; the card directly after; JACK last, and only
-// when its server already runs.
-const char* const kAudioDrivers[] = {"pulseaudio", "pipewire", "alsa", "sdl2", "jack"};
+// The sound server first (PipeWire desktops answer as PulseAudio too), then the card
+// directly, JACK last and only when its server already runs.
+const char* const kAudioDrivers[] = {"pulseaudio", "alsa", "jack"};
 
 }  // namespace
 

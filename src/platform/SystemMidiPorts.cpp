@@ -31,12 +31,24 @@ void quietJackOnce() {
     (void)quiet;
 }
 
+bool jackServerRuns() {
+    jack_client_t* probe = jack_client_open(kClientName, JackNoStartServer, nullptr);
+    if (!probe) {
+        return false;
+    }
+    jack_client_close(probe);
+    return true;
+}
+
 // An output client of one API, or nothing where that API cannot be used here.
 std::unique_ptr<RtMidiOut> makeClient(RtMidi::Api api, std::string* errorSink) {
     quietJackOnce();
     std::error_code missing;
     if (api == RtMidi::LINUX_ALSA && !std::filesystem::exists("/dev/snd/seq", missing)) {
         return nullptr;  // no sequencer: spare the user ALSA's complaint on every look
+    }
+    if (api == RtMidi::UNIX_JACK && !jackServerRuns()) {
+        return nullptr;  // likewise RtMidi's warning when no JACK server runs
     }
     try {
         auto client = std::make_unique<RtMidiOut>(api, kClientName);
