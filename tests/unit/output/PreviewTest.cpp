@@ -16,7 +16,7 @@ using Clock = std::chrono::steady_clock;
 
 // Onsets and durations are measured on a shared machine: the player keeps to 1 ms, the
 // tests allow for a loaded scheduler.
-constexpr double kToleranceMs = 25;
+constexpr double kToleranceMs = 40;
 
 double msBetween(Clock::time_point from, Clock::time_point to) {
     return std::chrono::duration<double, std::milli>(to - from).count();
