@@ -14,6 +14,7 @@ packages=(
   # same install as RtMidi, or apt picks JACK 1's, which crashes when no server runs.
   libfluidsynth-dev timgm6mb-soundfont librtmidi-dev libjack-jackd2-dev jackd2
   clang-format
+  midicsv
 )
 
 missing=()

@@ -125,7 +125,8 @@ BarRollView::BarRollView(BarRollCells& cells, QWidget* parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     setTabKeyNavigation(false);
-    setFixedHeight(2 * kRowHeight + 2 * frameWidth() + horizontalScrollBar()->sizeHint().height() + 2);
+    setFixedHeight(2 * kRowHeight + 2 * frameWidth() + horizontalScrollBar()->sizeHint().height() +
+                   2);
     setCurrentIndex(model_->index(1, cells_.currentColumn));
 }
 
@@ -142,7 +143,8 @@ void BarRollView::currentChanged(const QModelIndex& current, const QModelIndex& 
     if (!current.isValid()) {
         return;
     }
-    const int column = std::clamp(current.column(), barroll::kFirstStepColumn, barroll::kLastStepColumn);
+    const int column =
+        std::clamp(current.column(), barroll::kFirstStepColumn, barroll::kLastStepColumn);
     if (current.row() != 1 || current.column() != column) {
         setCurrentIndex(model_->index(1, column));
         return;

@@ -11,7 +11,7 @@ namespace kavrel {
 // The bar roll's cells as a two-row, 161-column table a screen reader can walk.
 class BarRollModel : public QAbstractTableModel {
     Q_OBJECT
-public:
+  public:
     explicit BarRollModel(const BarRollCells& cells, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -22,7 +22,7 @@ public:
     // Repaints the cells whose text differs from what was last shown.
     void refresh();
 
-private:
+  private:
     const BarRollCells& cells_;
     BarRollCells shown_;
 };
@@ -30,12 +30,12 @@ private:
 // Paints a bar roll cell as the bar roll's geometry says: fills, beat and bar lines, cursor.
 class BarRollDelegate : public QStyledItemDelegate {
     Q_OBJECT
-public:
+  public:
     BarRollDelegate(const BarRollCells& cells, QObject* parent = nullptr);
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
 
-private:
+  private:
     const BarRollCells& cells_;
 };
 
@@ -43,16 +43,16 @@ private:
 // The cursor never leaves row 1, columns 1 to 160.
 class BarRollView : public QTableView {
     Q_OBJECT
-public:
+  public:
     BarRollView(BarRollCells& cells, QWidget* parent = nullptr);
 
     // Shows the model's cells and cursor.
     void refresh();
 
-protected:
+  protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
 
-private:
+  private:
     BarRollCells& cells_;
     BarRollModel* model_;
 };

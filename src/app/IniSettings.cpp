@@ -17,7 +17,8 @@ QString keyOf(const std::string& section, const std::string& key) {
 
 }  // namespace
 
-IniSettings::IniSettings(const QString& path) : path_(path), settings_(path, QSettings::IniFormat) {}
+IniSettings::IniSettings(const QString& path)
+    : path_(path), settings_(path, QSettings::IniFormat) {}
 
 QString IniSettings::defaultPath() {
     const QString exeDir = QCoreApplication::applicationDirPath();

@@ -9,7 +9,7 @@ namespace kavrel {
 
 // "kavrel.ini" through QSettings in INI form; every write is flushed at once.
 class IniSettings : public SettingsStore {
-public:
+  public:
     explicit IniSettings(const QString& path);
 
     // Beside the executable when that folder is writable (as a portable program keeps it);
@@ -25,7 +25,7 @@ public:
     void writeString(const std::string& section, const std::string& key,
                      const std::string& value) override;
 
-private:
+  private:
     QString path_;
     QSettings settings_;
 };

@@ -120,7 +120,7 @@ QGroupBox* radioGroup(const char* title, const char* objectName, QButtonGroup*& 
 
 // The output chooser looks at the system's ports again each time it opens.
 class OutputChooser : public QComboBox {
-public:
+  public:
     OutputChooser() {
         setObjectName(QStringLiteral("MidiOutputBox"));
         setAccessibleName(QStringLiteral("MIDI出力"));
@@ -238,7 +238,8 @@ void MainWindow::buildLayout() {
 
     melodyView_ = named(new QTableView, "ListView1");
     melodyView_->setAccessibleName(QStringLiteral("リスト"));
-    melodyModel_ = new MelodyTableModel(form_.workspace().melody, form_.workspace().state.marks, this);
+    melodyModel_ =
+        new MelodyTableModel(form_.workspace().melody, form_.workspace().state.marks, this);
     melodyView_->setModel(melodyModel_);
     melodyView_->setSelectionBehavior(QAbstractItemView::SelectRows);
     melodyView_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -307,7 +308,8 @@ QWidget* MainWindow::buildTempoPage() {
     QFont underlined = font();
     underlined.setUnderline(true);
     int row = 1;
-    for (const char* hint : {"Ctrlキーをテンポに合わせて押してください", "Cキーでテンポ数をクリアできます"}) {
+    for (const char* hint :
+         {"Ctrlキーをテンポに合わせて押してください", "Cキーでテンポ数をクリアできます"}) {
         auto* label = new QLabel(QString::fromUtf8(hint));
         label->setFont(underlined);
         grid->addWidget(label, row++, 0, 1, 4);
@@ -347,16 +349,21 @@ QWidget* MainWindow::buildMelodyPage() {
     auto* leadInLayout = new QVBoxLayout(leadIn);
     leadInLayout->setContentsMargins(6, 2, 6, 2);
     leadInLayout->setSpacing(0);
-    const char* leadInNames[4][2] = {
-        {"２分音符", "onpu2"}, {"４分音符", "onpu4"}, {"８分音符", "onpu8"}, {"16分音符", "onpu16"}};
+    const char* leadInNames[4][2] = {{"２分音符", "onpu2"},
+                                     {"４分音符", "onpu4"},
+                                     {"８分音符", "onpu8"},
+                                     {"16分音符", "onpu16"}};
     for (int i = 0; i < 4; ++i) {
-        leadInBoxes_[i] = named(new QCheckBox(QString::fromUtf8(leadInNames[i][0])), leadInNames[i][1]);
+        leadInBoxes_[i] =
+            named(new QCheckBox(QString::fromUtf8(leadInNames[i][0])), leadInNames[i][1]);
         leadInLayout->addWidget(leadInBoxes_[i]);
     }
     grid->addWidget(leadIn, 0, 2, 5, 1);
 
-    auto* timeSignature = radioGroup("拍子", "RadioGroup2", timeSignatureGroup_, {"3/4", "4/4"}, this);
-    accidentalBox_ = radioGroup("半音表記", "RadioGroup3", accidentalGroup_, {"b優先", "#優先"}, this);
+    auto* timeSignature =
+        radioGroup("拍子", "RadioGroup2", timeSignatureGroup_, {"3/4", "4/4"}, this);
+    accidentalBox_ =
+        radioGroup("半音表記", "RadioGroup3", accidentalGroup_, {"b優先", "#優先"}, this);
     grid->addWidget(timeSignature, 0, 3, 2, 1);
     grid->addWidget(accidentalBox_, 2, 3, 2, 1);
 
@@ -496,9 +503,8 @@ void MainWindow::bindControls() {
             [this](int id) { dispatch([&] { form_.radioGroup1Click(id); }); });
     connect(timeSignatureGroup_, &QButtonGroup::idClicked, this,
             [this](int id) { dispatch([&] { form_.timeSignatureClick(id); }); });
-    connect(accidentalGroup_, &QButtonGroup::idClicked, this, [this, &v](int id) {
-        dispatch([&] { v.accidentals = id; });
-    });
+    connect(accidentalGroup_, &QButtonGroup::idClicked, this,
+            [this, &v](int id) { dispatch([&] { v.accidentals = id; }); });
     connect(pages_, &QTabWidget::currentChanged, this, [this](int index) {
         if (!showing_) {
             dispatch([&] {
@@ -611,7 +617,8 @@ void MainWindow::showValues() {
 
     listHelp_->setVisible(v.listHelpVisible);
     barRollHelp_->setVisible(v.barRollHelpVisible);
-    const QColor listBase = v.listHighlighted ? kListHighlight : QApplication::palette().color(QPalette::Base);
+    const QColor listBase =
+        v.listHighlighted ? kListHighlight : QApplication::palette().color(QPalette::Base);
     if (melodyView_->palette().color(QPalette::Base) != listBase) {
         QPalette palette = melodyView_->palette();
         palette.setColor(QPalette::Base, listBase);

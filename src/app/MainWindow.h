@@ -27,7 +27,7 @@ class SystemMidiOutput;
 // to the form, after which the window shows the form's values again.
 class MainWindow : public QMainWindow {
     Q_OBJECT
-public:
+  public:
     MainWindow(UserDialogs& dialogs, SettingsStore& settings, QWidget* parent = nullptr);
     ~MainWindow() override;
 
@@ -41,14 +41,14 @@ public:
     // Height the window's outer frame never goes below, in pixels.
     static constexpr int kMinimumFrameHeight = 640;
 
-protected:
+  protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void showEvent(QShowEvent* event) override;
 
-private:
+  private:
     void buildLayout();
     QWidget* buildTempoPage();
     QWidget* buildMelodyPage();
@@ -78,38 +78,38 @@ private:
     bool showing_ = false;  // true while showValues writes into the controls
     bool settingsWritten_ = false;
 
-    QLineEdit* titleEdit_ = nullptr;       // Edit3
-    QLineEdit* filePathEdit_ = nullptr;    // Edit5
+    QLineEdit* titleEdit_ = nullptr;         // Edit3
+    QLineEdit* filePathEdit_ = nullptr;      // Edit5
     QPushButton* saveFileButton_ = nullptr;  // Button19
-    QTabWidget* pages_ = nullptr;          // PageControl1
-    QButtonGroup* modeGroup_ = nullptr;    // RadioGroup1
+    QTabWidget* pages_ = nullptr;            // PageControl1
+    QButtonGroup* modeGroup_ = nullptr;      // RadioGroup1
     QPushButton* versionButton_ = nullptr;   // Button2
     QPushButton* midiTestButton_ = nullptr;  // Button13
     QComboBox* midiOutputBox_ = nullptr;     // the MIDI output the preview and the test use
     std::unique_ptr<SystemMidiOutput> midiOutput_;
 
-    QLabel* tempoLabel_ = nullptr;          // LTempo
-    QLabel* quarterNoteLabel_ = nullptr;    // Lmslength
+    QLabel* tempoLabel_ = nullptr;        // LTempo
+    QLabel* quarterNoteLabel_ = nullptr;  // Lmslength
 
-    QComboBox* minimumNoteBox_ = nullptr;        // ComboBox1
-    QComboBox* minimumResolutionBox_ = nullptr;  // ComboBox2
-    QLineEdit* minimumIntervalEdit_ = nullptr;   // Emin
-    QLineEdit* resolutionEdit_ = nullptr;        // Ebunkainou
-    QCheckBox* leadInBoxes_[4] = {};             // onpu2, onpu4, onpu8, onpu16
+    QComboBox* minimumNoteBox_ = nullptr;         // ComboBox1
+    QComboBox* minimumResolutionBox_ = nullptr;   // ComboBox2
+    QLineEdit* minimumIntervalEdit_ = nullptr;    // Emin
+    QLineEdit* resolutionEdit_ = nullptr;         // Ebunkainou
+    QCheckBox* leadInBoxes_[4] = {};              // onpu2, onpu4, onpu8, onpu16
     QButtonGroup* timeSignatureGroup_ = nullptr;  // RadioGroup2
     QButtonGroup* accidentalGroup_ = nullptr;     // RadioGroup3
     QWidget* accidentalBox_ = nullptr;
-    QLineEdit* phraseNameEdit_ = nullptr;        // Edit4
-    QPushButton* storePhraseButton_ = nullptr;   // Button1
-    QPushButton* analyseButton_ = nullptr;       // Button3 (hidden)
+    QLineEdit* phraseNameEdit_ = nullptr;       // Edit4
+    QPushButton* storePhraseButton_ = nullptr;  // Button1
+    QPushButton* analyseButton_ = nullptr;      // Button3 (hidden)
 
-    QLineEdit* windowSearchEdit_ = nullptr;   // Edit1
+    QLineEdit* windowSearchEdit_ = nullptr;    // Edit1
     QPushButton* findWindowButton_ = nullptr;  // Button12
-    QLineEdit* windowCountEdit_ = nullptr;    // Edit2
-    QLineEdit* startBarEdit_ = nullptr;       // EdtStart
-    QPushButton* sendKeysButton_ = nullptr;   // Button11
-    QLineEdit* keyTimingEdit_ = nullptr;      // Edtkeytiming
-    QLabel* targetTitleLabel_ = nullptr;      // lbltitle
+    QLineEdit* windowCountEdit_ = nullptr;     // Edit2
+    QLineEdit* startBarEdit_ = nullptr;        // EdtStart
+    QPushButton* sendKeysButton_ = nullptr;    // Button11
+    QLineEdit* keyTimingEdit_ = nullptr;       // Edtkeytiming
+    QLabel* targetTitleLabel_ = nullptr;       // lbltitle
 
     QPushButton* recallPhraseButton_ = nullptr;  // Button18
     QListWidget* phraseList_ = nullptr;          // LBBikouList
@@ -121,10 +121,10 @@ private:
     BarRollView* barRoll_ = nullptr;       // StringGrid1
     QTableView* melodyView_ = nullptr;     // ListView1
     MelodyTableModel* melodyModel_ = nullptr;
-    QLabel* generalHelp_ = nullptr;   // Label16
-    QLabel* barRollHelp_ = nullptr;   // Label9
-    QLabel* listHelp_ = nullptr;      // Label10
-    QLabel* statusPanels_[4] = {};    // StatusBar1 panels
+    QLabel* generalHelp_ = nullptr;  // Label16
+    QLabel* barRollHelp_ = nullptr;  // Label9
+    QLabel* listHelp_ = nullptr;     // Label10
+    QLabel* statusPanels_[4] = {};   // StatusBar1 panels
 
     QMenu* storePhraseMenu_ = nullptr;  // PopupMenu1
     QMenu* melodyMenu_ = nullptr;       // PopMelody

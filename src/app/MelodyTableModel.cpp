@@ -46,8 +46,9 @@ QVariant MelodyTableModel::data(const QModelIndex& index, int role) const {
 }
 
 QVariant MelodyTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
-    if (orientation == Qt::Horizontal && (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) &&
-        section >= 0 && section < static_cast<int>(kFieldCount)) {
+    if (orientation == Qt::Horizontal &&
+        (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) && section >= 0 &&
+        section < static_cast<int>(kFieldCount)) {
         return QString::fromUtf8(kColumnCaptions[section]);
     }
     return QAbstractTableModel::headerData(section, orientation, role);

@@ -10,7 +10,7 @@ namespace kavrel {
 // Shows the melody list in the list view: seven text columns, marked rows in red.
 class MelodyTableModel : public QAbstractTableModel {
     Q_OBJECT
-public:
+  public:
     MelodyTableModel(MelodyList& melody, const RowMarks& marks, QObject* parent = nullptr);
 
     int rowCount(const QModelIndex& parent = {}) const override;
@@ -23,7 +23,7 @@ public:
     // The row the preview sounds shows "♪" in place of its timing; -1 for none.
     void setPlayingRow(int row);
 
-private:
+  private:
     void onChange(const MelodyChange& change);
 
     MelodyList& melody_;

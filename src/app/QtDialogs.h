@@ -9,14 +9,14 @@ namespace kavrel {
 
 // Message boxes and questions as real modal boxes over the main window.
 class QtDialogs : public UserDialogs {
-public:
+  public:
     void setParent(QWidget* parent) { parent_ = parent; }
 
     void showMessage(const std::string& text) override;
     bool askYesNo(const std::string& text, Default defaultButton) override;
     void showError(const std::string& text) override;
 
-private:
+  private:
     QPointer<QWidget> parent_;
 };
 

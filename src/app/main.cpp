@@ -11,16 +11,18 @@ namespace {
 
 // Handlers catch their own errors; this is the last net, so that nothing unwinds through Qt.
 class KavrelApplication : public QApplication {
-public:
+  public:
     using QApplication::QApplication;
 
     bool notify(QObject* receiver, QEvent* event) override {
         try {
             return QApplication::notify(receiver, event);
         } catch (const std::exception& error) {
-            QMessageBox::critical(nullptr, applicationDisplayName(), QString::fromStdString(error.what()));
+            QMessageBox::critical(nullptr, applicationDisplayName(),
+                                  QString::fromStdString(error.what()));
         } catch (...) {
-            QMessageBox::critical(nullptr, applicationDisplayName(), QStringLiteral("Unknown error"));
+            QMessageBox::critical(nullptr, applicationDisplayName(),
+                                  QStringLiteral("Unknown error"));
         }
         return false;
     }
@@ -40,7 +42,8 @@ int main(int argc, char* argv[]) {
         window.show();
         return app.exec();
     } catch (const std::exception& error) {
-        QMessageBox::critical(nullptr, QStringLiteral("Kavrel"), QString::fromStdString(error.what()));
+        QMessageBox::critical(nullptr, QStringLiteral("Kavrel"),
+                              QString::fromStdString(error.what()));
         return 1;
     }
 }

@@ -33,7 +33,7 @@ void rebuildBarRoll(Workspace& ws) {
         }
         const int64_t n = toInt(length);
         for (int64_t k = 0; k < n && column <= barroll::kLastStepColumn; ++k, ++column) {
-            steps[static_cast<std::size_t>(column)] = parity == 1 ? "1" : "0";
+            steps[static_cast<std::size_t>(column)].assign(1, parity == 1 ? '1' : '0');
         }
         if (n > 0 && column > barroll::kLastStepColumn) {
             column = barroll::kLastStepColumn + 1;  // later steps are not shown either

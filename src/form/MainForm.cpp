@@ -53,6 +53,8 @@ std::optional<WindowPosition> MainForm::create(SettingsStore& settings) {
         ws_.form.mode = kTempoPage;
         ws_.form.page = kTempoPage;
         prepareBarRollHeader(ws_.form.barRoll);
+        // Keys work from the first moment: the melody list starts with the focus.
+        ws_.form.focus = Focus::MelodyList;
         return position;
     });
 }
@@ -62,8 +64,9 @@ bool MainForm::closeQuery() {
         if (!ws_.state.changed && !ws_.state.unsaved) {
             return true;
         }
-        return ws_.dialogs.askYesNo("終了しますか？\nフレーズが変更されているか、ファイルに未保存です",
-                                    UserDialogs::Default::No);
+        return ws_.dialogs.askYesNo(
+            "終了しますか？\nフレーズが変更されているか、ファイルに未保存です",
+            UserDialogs::Default::No);
     });
 }
 

@@ -12,7 +12,7 @@ namespace kavrel {
 // on. Every method catches a failed conversion (or any other error) at its boundary and shows
 // it in the error box, so nothing ever escapes into the toolkit.
 class MainForm {
-public:
+  public:
     explicit MainForm(UserDialogs& dialogs);
 
     Workspace& workspace() { return ws_; }
@@ -47,7 +47,7 @@ public:
     // The player of the preview or the test note has news for the window.
     void outputProgress();
 
-private:
+  private:
     template <typename Handler>
     auto guarded(Handler&& handler) -> decltype(handler());
 

@@ -31,7 +31,8 @@ int32_t toInt(std::string_view text) {
     if (negative) {
         value = -value;
     }
-    if (value > std::numeric_limits<int32_t>::max() || value < std::numeric_limits<int32_t>::min()) {
+    if (value > std::numeric_limits<int32_t>::max() ||
+        value < std::numeric_limits<int32_t>::min()) {
         throw ConversionError(text);
     }
     return static_cast<int32_t>(value);

@@ -10,7 +10,7 @@ namespace kavrel {
 // A text that should have held a whole number did not. The message is the one the user sees,
 // e.g. "'abc' is not a valid integer value".
 class ConversionError : public std::runtime_error {
-public:
+  public:
     explicit ConversionError(std::string_view text);
 };
 

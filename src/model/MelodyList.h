@@ -18,7 +18,7 @@ struct MelodyChange {
 // The melody: row 0 is the start row (the first tap), rows 1 and on are note rows.
 // Every field is text; numbers are converted where they are used.
 class MelodyList {
-public:
+  public:
     using Observer = std::function<void(const MelodyChange&)>;
 
     int size() const { return static_cast<int>(rows_.size()); }
@@ -40,7 +40,7 @@ public:
     // One observer at a time: the list view of the window.
     void setObserver(Observer observer) { observer_ = std::move(observer); }
 
-private:
+  private:
     void notify(MelodyChange::Kind kind, int first, int last);
 
     std::vector<MelodyRow> rows_;

@@ -9,7 +9,7 @@ namespace kavrel {
 
 // The settings file "kavrel.ini", one key at a time, each write reaching the file at once.
 class SettingsStore {
-public:
+  public:
     virtual ~SettingsStore() = default;
     virtual bool exists() const = 0;
     // The key's value, or nothing when it is missing (or, for an integer, not a number).

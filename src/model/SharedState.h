@@ -7,7 +7,7 @@ namespace kavrel {
 
 // Row marks exist for rows 0 to 159; a row beyond has none (reads unmarked, cannot be set).
 class RowMarks {
-public:
+  public:
     static constexpr int kCount = 160;
 
     bool isMarked(int row) const { return row >= 0 && row < kCount && flags_[row] != 0; }
@@ -18,7 +18,7 @@ public:
     }
     void clearAll() { flags_.fill(0); }
 
-private:
+  private:
     std::array<uint8_t, kCount> flags_{};
 };
 

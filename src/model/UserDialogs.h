@@ -6,7 +6,7 @@ namespace kavrel {
 
 // Message boxes and questions. The window answers them with real boxes; tests from a script.
 class UserDialogs {
-public:
+  public:
     enum class Default { Yes, No };
 
     virtual ~UserDialogs() = default;

@@ -1,11 +1,11 @@
 #pragma once
 
+#include "../output/OutputState.h"
+#include "../phrases/PhraseBook.h"
 #include "FormValues.h"
 #include "MelodyList.h"
 #include "SharedState.h"
 #include "UserDialogs.h"
-#include "../output/OutputState.h"
-#include "../phrases/PhraseBook.h"
 
 namespace kavrel {
 

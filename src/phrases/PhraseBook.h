@@ -16,7 +16,7 @@ struct Phrase {
 // The phrases of the current work in phrase order. Name and lines live in one entry, so the
 // phrase list and the phrase store can never fall out of step.
 class PhraseBook {
-public:
+  public:
     int size() const { return static_cast<int>(phrases_.size()); }
     bool empty() const { return phrases_.empty(); }
     const Phrase& at(int index) const { return phrases_.at(static_cast<std::size_t>(index)); }
@@ -28,7 +28,7 @@ public:
         phrases_.at(static_cast<std::size_t>(index)) = std::move(phrase);
     }
 
-private:
+  private:
     std::vector<Phrase> phrases_;
 };
 

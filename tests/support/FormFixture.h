@@ -14,7 +14,7 @@ namespace kavrel::testing {
 
 // A main form without a window, its dialogs answered from a script.
 class FormFixture : public ::testing::Test {
-protected:
+  protected:
     FormFixture() : form(dialogs) {}
 
     Workspace& ws() { return form.workspace(); }

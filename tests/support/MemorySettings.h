@@ -12,7 +12,7 @@ namespace kavrel::testing {
 
 // A settings file held in memory: section and key to the text written.
 class MemorySettings : public SettingsStore {
-public:
+  public:
     bool present = false;
     std::map<std::pair<std::string, std::string>, std::string> keys;
 

@@ -11,7 +11,7 @@ namespace kavrel::testing {
 
 // Answers questions from a script and records every box that was shown.
 class ScriptedDialogs : public UserDialogs {
-public:
+  public:
     struct Shown {
         enum class Kind { Message, Question, Error } kind;
         std::string text;
@@ -51,7 +51,7 @@ public:
 
     std::vector<Shown> shown;
 
-private:
+  private:
     std::deque<bool> answers_;
 };
 

@@ -1,8 +1,13 @@
 #include "XTestKeys.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xproto.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/record.h>
 #include <X11/keysym.h>
+
+#include <mutex>
+#include <thread>
 
 namespace kavrel::testing {
 
@@ -17,16 +22,71 @@ bool injectCtrlTaps(const std::vector<unsigned>& msBeforeEachPress, unsigned hol
         return false;
     }
     const KeyCode ctrl = XKeysymToKeycode(display, XK_Control_L);
-    unsigned previousRelease = 0;
+    bool first = true;
     for (unsigned before : msBeforeEachPress) {
-        // The delay counts from the previous event, which was the last release.
-        XTestFakeKeyEvent(display, ctrl, True, before > previousRelease ? before - previousRelease : 0);
+        // Each delay counts from the event before it, which was the last release.
+        const unsigned delay = first ? before : (before > holdMs ? before - holdMs : 0);
+        XTestFakeKeyEvent(display, ctrl, True, delay);
         XTestFakeKeyEvent(display, ctrl, False, holdMs);
-        previousRelease = holdMs;
+        first = false;
     }
     XSync(display, False);
     XCloseDisplay(display);
     return true;
+}
+
+struct CtrlPressRecorder::Impl {
+    Display* control = nullptr;
+    Display* data = nullptr;
+    XRecordContext context = 0;
+    KeyCode key = 0;
+    std::thread thread;
+    mutable std::mutex mutex;
+    std::vector<uint32_t> times;
+
+    static void onData(XPointer closure, XRecordInterceptData* intercepted) {
+        auto* self = reinterpret_cast<Impl*>(closure);
+        if (intercepted->category == XRecordFromServer) {
+            const auto* event = reinterpret_cast<const xEvent*>(intercepted->data);
+            if ((event->u.u.type & 0x7f) == KeyPress && event->u.u.detail == self->key) {
+                std::lock_guard lock(self->mutex);
+                self->times.push_back(event->u.keyButtonPointer.time);
+            }
+        }
+        XRecordFreeData(intercepted);
+    }
+};
+
+CtrlPressRecorder::CtrlPressRecorder() : impl_(std::make_unique<Impl>()) {
+    impl_->control = XOpenDisplay(nullptr);
+    impl_->data = XOpenDisplay(nullptr);
+    impl_->key = XKeysymToKeycode(impl_->control, XK_Control_L);
+    XRecordRange* range = XRecordAllocRange();
+    range->device_events.first = KeyPress;
+    range->device_events.last = KeyPress;
+    XRecordClientSpec clients = XRecordAllClients;
+    impl_->context = XRecordCreateContext(impl_->control, 0, &clients, 1, &range, 1);
+    XFree(range);
+    XSync(impl_->control, False);
+    Impl* impl = impl_.get();
+    impl_->thread = std::thread([impl] {
+        XRecordEnableContext(impl->data, impl->context, &Impl::onData,
+                             reinterpret_cast<XPointer>(impl));
+    });
+}
+
+CtrlPressRecorder::~CtrlPressRecorder() {
+    XRecordDisableContext(impl_->control, impl_->context);
+    XSync(impl_->control, False);
+    impl_->thread.join();
+    XRecordFreeContext(impl_->control, impl_->context);
+    XCloseDisplay(impl_->data);
+    XCloseDisplay(impl_->control);
+}
+
+std::vector<uint32_t> CtrlPressRecorder::times() const {
+    std::lock_guard lock(impl_->mutex);
+    return impl_->times;
 }
 
 }  // namespace kavrel::testing

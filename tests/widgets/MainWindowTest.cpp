@@ -28,7 +28,7 @@ using kavrel::testing::ScriptedDialogs;
 class MainWindowTest : public QObject {
     Q_OBJECT
 
-private:
+  private:
     ScriptedDialogs dialogs;
     MemorySettings settings;
     std::unique_ptr<MainWindow> window;
@@ -41,7 +41,9 @@ private:
         }
         return child;
     }
-    QString status(int panel) { return find<QLabel>(qPrintable(QStringLiteral("StatusPanel%1").arg(panel)))->text(); }
+    QString status(int panel) {
+        return find<QLabel>(qPrintable(QStringLiteral("StatusPanel%1").arg(panel)))->text();
+    }
     int page() { return find<QTabWidget>("PageControl1")->currentIndex(); }
     kavrel::Workspace& ws() { return window->form().workspace(); }
 
@@ -64,7 +66,7 @@ private:
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(index).center());
     }
 
-private slots:
+  private slots:
     void init() {
         dialogs = ScriptedDialogs{};
         settings = MemorySettings{};
@@ -83,16 +85,23 @@ private slots:
         QCOMPARE(window->windowTitle(), QStringLiteral("Kavrel"));
         QVERIFY(!(window->windowFlags() & Qt::WindowMaximizeButtonHint));
         QCOMPARE(window->width(), 872);
-        const std::pair<const char*, const char*> buttons[] = {
-            {"Button19", "ファイル保存"}, {"Button2", "バージョン"}, {"Button13", "midi test"},
-            {"Button18", "フレーズ呼び出し"}, {"PhraseUp", "↑"}, {"PhraseDown", "↓"},
-            {"Button4", "最後を削除"}, {"Button7", "再描画"}, {"Button1", "フレーズ保存"},
-            {"Button12", "ハンドル取得"}, {"Button11", "SendKey"}};
+        const std::pair<const char*, const char*> buttons[] = {{"Button19", "ファイル保存"},
+                                                               {"Button2", "バージョン"},
+                                                               {"Button13", "midi test"},
+                                                               {"Button18", "フレーズ呼び出し"},
+                                                               {"PhraseUp", "↑"},
+                                                               {"PhraseDown", "↓"},
+                                                               {"Button4", "最後を削除"},
+                                                               {"Button7", "再描画"},
+                                                               {"Button1", "フレーズ保存"},
+                                                               {"Button12", "ハンドル取得"},
+                                                               {"Button11", "SendKey"}};
         for (const auto& [name, text] : buttons) {
             QCOMPARE(find<QPushButton>(name)->text(), QString::fromUtf8(text));
         }
         QVERIFY(find<QPushButton>("Button3")->isHidden());
-        for (const char* edit : {"Edit1", "Edit2", "Edit3", "Edit4", "Edit5", "Emin", "Ebunkainou"}) {
+        for (const char* edit :
+             {"Edit1", "Edit2", "Edit3", "Edit4", "Edit5", "Emin", "Ebunkainou"}) {
             QVERIFY(find<QLineEdit>(edit)->text().isEmpty());
         }
         QCOMPARE(find<QLineEdit>("EdtStart")->text(), QStringLiteral("1"));
@@ -114,14 +123,16 @@ private slots:
         const char* captions[] = {"タイミング", "間隔", "補正値", "音符長", "O", "音階", "note"};
         for (int c = 0; c < 7; ++c) {
             QCOMPARE(list->columnWidth(c), widths[c]);
-            QCOMPARE(list->model()->headerData(c, Qt::Horizontal).toString(), QString::fromUtf8(captions[c]));
+            QCOMPARE(list->model()->headerData(c, Qt::Horizontal).toString(),
+                     QString::fromUtf8(captions[c]));
         }
         QCOMPARE(find<QWidget>("Panel3")->width(), 409);
         QCOMPARE(find<QLabel>("Label16")->text(), QString::fromUtf8(kavrel::kGeneralKeysHelp));
         QCOMPARE(find<QLabel>("Label10")->text(), QString::fromUtf8(kavrel::kListKeysHelp));
         QCOMPARE(find<QLabel>("Label9")->text(), QString::fromUtf8(kavrel::kBarRollKeysHelp));
         for (int i = 0; i < 4; ++i) {
-            QCOMPARE(find<QLabel>(qPrintable(QStringLiteral("StatusPanel%1").arg(i)))->width(), 100);
+            QCOMPARE(find<QLabel>(qPrintable(QStringLiteral("StatusPanel%1").arg(i)))->width(),
+                     100);
         }
 
         auto* grid = find<QTableView>("StringGrid1");
@@ -141,10 +152,12 @@ private slots:
     // its current item on Linux), so every edit and combo box must carry one.
     void editBoxesAreNamedForScreenReaders() {
         const std::pair<const char*, const char*> named[] = {
-            {"Edit3", "タイトル"}, {"Edit5", "ファイルパス"}, {"Edit4", "フレーズ名"},
-            {"ComboBox1", "最小音符(M)"}, {"Emin", "min="}, {"Edtkeytiming", "キー送信タイミング(ms)"}};
+            {"Edit3", "タイトル"},   {"Edit5", "ファイルパス"},
+            {"Edit4", "フレーズ名"}, {"ComboBox1", "最小音符(M)"},
+            {"Emin", "min="},        {"Edtkeytiming", "キー送信タイミング(ms)"}};
         for (const auto& [control, name] : named) {
-            QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(find<QWidget>(control));
+            QAccessibleInterface* iface =
+                QAccessible::queryAccessibleInterface(find<QWidget>(control));
             QVERIFY(iface);
             QStringList labels;
             for (const auto& [other, relation] : iface->relations(QAccessible::Label)) {
@@ -190,7 +203,8 @@ private slots:
         pressKey(list, Qt::Key_Control, {}, 2400);
         dialogs.answer({false});
         clickTab(0);
-        QCOMPARE(dialogs.texts().back(), std::string("Tempo切り替えの際、リストをクリアします\nいいですか？"));
+        QCOMPARE(dialogs.texts().back(),
+                 std::string("Tempo切り替えの際、リストをクリアします\nいいですか？"));
         QCOMPARE(page(), 1);
         QCOMPARE(list->model()->rowCount(), 2);
 

@@ -23,7 +23,8 @@ class RealInputTest : public QObject {
     MemorySettings settings;
 
     // Taps while the Qt event loop runs, as a user's would arrive.
-    static void tapWhileRunning(const std::vector<unsigned>& gaps, int expectedRows, MainWindow& window) {
+    static void tapWhileRunning(const std::vector<unsigned>& gaps, int expectedRows,
+                                MainWindow& window) {
         bool injected = false;
         std::thread injector([&] { injected = injectCtrlTaps(gaps); });
         QTRY_COMPARE_WITH_TIMEOUT(window.form().workspace().melody.size(), expectedRows, 20000);
@@ -31,7 +32,7 @@ class RealInputTest : public QObject {
         QVERIFY(injected);
     }
 
-private slots:
+  private slots:
     void ctrlTapsReachTheWindowWhateverHasTheFocus() {
         MainWindow window(dialogs, settings);
         window.show();
@@ -49,8 +50,9 @@ private slots:
         for (int row = 1; row < 4; ++row) {
             const int interval = toInt(melody.field(row, Field::Interval));
             // The server wakes a delayed XTest request on its own timer, a few ms late at most.
-            QVERIFY2(std::abs(interval - static_cast<int>(gaps[static_cast<std::size_t>(row)])) <= 8,
-                     melody.field(row, Field::Interval).c_str());
+            QVERIFY2(
+                std::abs(interval - static_cast<int>(gaps[static_cast<std::size_t>(row)])) <= 8,
+                melody.field(row, Field::Interval).c_str());
             sum += static_cast<uint32_t>(interval);
         }
         const uint32_t average = sum / 3;

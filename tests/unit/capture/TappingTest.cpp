@@ -5,7 +5,7 @@ namespace {
 
 class TempoTapping : public FormFixture {};
 class MelodyCapture : public FormFixture {
-protected:
+  protected:
     void SetUp() override { values().mode = values().page = kMelodyPage; }
 };
 

@@ -4,7 +4,7 @@ namespace kavrel::testing {
 namespace {
 
 class GlobalKeys : public FormFixture {
-protected:
+  protected:
     // A work in progress on the Melody page, with every value a reset may touch.
     void fillWork() {
         values().mode = values().page = kMelodyPage;

@@ -5,7 +5,7 @@ namespace kavrel::testing {
 namespace {
 
 class Lifecycle : public FormFixture {
-protected:
+  protected:
     MemorySettings settings;
 };
 
@@ -14,8 +14,8 @@ TEST_F(Lifecycle, FirstStartWithoutSettingsCentresAndWritesThePositionOnly) {
     EXPECT_EQ(values().filePath, "");
     EXPECT_EQ(values().keyTiming, "100");
     form.destroy(settings, {40, 30});
-    EXPECT_EQ(settings.keys, (decltype(settings.keys){{{"position", "Top"}, "40"},
-                                                       {{"position", "Left"}, "30"}}));
+    EXPECT_EQ(settings.keys,
+              (decltype(settings.keys){{{"position", "Top"}, "40"}, {{"position", "Left"}, "30"}}));
 }
 
 TEST_F(Lifecycle, StoredValuesComeBackAndBrokenOnesReadAsDefaults) {

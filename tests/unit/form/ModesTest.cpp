@@ -4,7 +4,7 @@ namespace kavrel::testing {
 namespace {
 
 class Modes : public FormFixture {
-protected:
+  protected:
     void showTab(int page) {
         values().page = page;  // the tab control has already switched
         form.pageControlChange(page);
@@ -46,8 +46,9 @@ TEST_F(Modes, ReturningToTempoWithRowsAsks) {
         dialogs.clear();
         dialogs.answer({c.yes});
         showTab(kTempoPage);
-        ASSERT_EQ(dialogs.texts(),
-                  (std::vector<std::string>{"Tempo切り替えの際、リストをクリアします\nいいですか？"}));
+        ASSERT_EQ(
+            dialogs.texts(),
+            (std::vector<std::string>{"Tempo切り替えの際、リストをクリアします\nいいですか？"}));
         EXPECT_EQ(dialogs.shown[0].defaultButton, UserDialogs::Default::No);
         EXPECT_EQ(values().page, c.pageAfter);
         EXPECT_EQ(values().mode, c.pageAfter);

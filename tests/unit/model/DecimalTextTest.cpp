@@ -7,8 +7,13 @@ namespace {
 
 TEST(DecimalText, AcceptsSignedDecimalWithinThirtyTwoBits) {
     const std::pair<const char*, int32_t> cases[] = {
-        {"0", 0},         {"60", 60},       {"-5", -5},  {"+7", 7},
-        {"007", 7},       {"2147483647", 2147483647}, {"-2147483648", INT32_MIN},
+        {"0", 0},
+        {"60", 60},
+        {"-5", -5},
+        {"+7", 7},
+        {"007", 7},
+        {"2147483647", 2147483647},
+        {"-2147483648", INT32_MIN},
     };
     for (const auto& [text, value] : cases) {
         EXPECT_EQ(toInt(text), value) << text;
@@ -16,14 +21,27 @@ TEST(DecimalText, AcceptsSignedDecimalWithinThirtyTwoBits) {
 }
 
 TEST(DecimalText, RejectsEverythingElseWithTheFrameworkWording) {
-    const char* bad[] = {"", " ", " 1", "1 ", "abc", "1a", "-", "+", "1.5", "0x10",
-                         "2147483648", "-2147483649", "99999999999999999999", "１２"};
+    const char* bad[] = {"",
+                         " ",
+                         " 1",
+                         "1 ",
+                         "abc",
+                         "1a",
+                         "-",
+                         "+",
+                         "1.5",
+                         "0x10",
+                         "2147483648",
+                         "-2147483649",
+                         "99999999999999999999",
+                         "１２"};
     for (const char* text : bad) {
         try {
             toInt(text);
             ADD_FAILURE() << "accepted '" << text << "'";
         } catch (const ConversionError& e) {
-            EXPECT_EQ(std::string(e.what()), "'" + std::string(text) + "' is not a valid integer value");
+            EXPECT_EQ(std::string(e.what()),
+                      "'" + std::string(text) + "' is not a valid integer value");
         }
     }
 }

@@ -46,7 +46,8 @@ TEST(MelodyList, TellsItsObserverWhatChanged) {
     list.remove(1);
     list.clear();
     using K = MelodyChange::Kind;
-    EXPECT_EQ(seen, (std::vector<K>{K::Inserted, K::FieldsChanged, K::Inserted, K::Removed, K::Reset}));
+    EXPECT_EQ(seen,
+              (std::vector<K>{K::Inserted, K::FieldsChanged, K::Inserted, K::Removed, K::Reset}));
 }
 
 }  // namespace

@@ -75,6 +75,10 @@ struct RangeCase {
     std::vector<int> played;
 };
 
+void PrintTo(const RangeCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
 class PreviewRangeTest : public PreviewTest, public ::testing::WithParamInterface<RangeCase> {};
 
 TEST_P(PreviewRangeTest, PlaysTheRowsOfItsRange) {

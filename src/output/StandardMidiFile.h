@@ -1,0 +1,37 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace kavrel {
+
+// A melody as a Standard MIDI File sees it, in ticks of 480 per quarter note
+// (120 per sixteenth, as the key sending counts).
+inline constexpr uint32_t kTicksPerQuarter = 480;
+inline constexpr uint32_t kTicksPerSixteenth = kTicksPerQuarter / 4;
+
+struct SmfNote {
+    uint32_t startTick = 0;
+    uint32_t lengthTicks = 0;  // 1 or more
+    uint8_t noteNumber = 60;   // 0 to 127
+};
+
+struct SmfTrack {
+    std::string name;  // bytes of the track name, already in the file's text encoding
+    std::vector<SmfNote> notes;
+};
+
+struct SmfSong {
+    uint32_t microsPerQuarter = 500000;  // tempo: 500000 is 120 beats per minute
+    int beatsPerBar = 4;                 // time signature beats/4
+    std::vector<SmfTrack> tracks;
+    uint8_t channel = 0;  // 0 to 15
+    uint8_t velocity = 100;
+};
+
+// The bytes of a format 1 file: a conductor track with the tempo and the time signature, then
+// one track per melody with its name and its notes.
+std::vector<uint8_t> writeStandardMidiFile(const SmfSong& song);
+
+}  // namespace kavrel

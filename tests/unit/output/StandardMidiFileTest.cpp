@@ -1,0 +1,96 @@
+// Exported files are read back by an independent reader, midicsv.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <memory>
+
+#include "model/DecimalText.h"
+#include "output/MelodyExport.h"
+
+namespace kavrel {
+namespace {
+
+// midicsv's reading of the bytes, one line per event.
+std::string readBack(const std::vector<uint8_t>& bytes) {
+    const std::string path = ::testing::TempDir() + "kavrel-export.mid";
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(("midicsv " + path).c_str(), "r"), pclose);
+    std::string text;
+    char buffer[512];
+    while (pipe && fgets(buffer, sizeof buffer, pipe.get())) {
+        text += buffer;
+    }
+    return text;
+}
+
+MelodyRow note(const char* length, const char* number) {
+    return MelodyRow{{"0", "0", "0", length, "4", "C", number}};
+}
+
+TEST(StandardMidiFile, APhraseWithALeadInRestReadsBackAsWritten) {
+    const std::vector<MelodyRow> rows = {MelodyRow{{"0", "", "", "", "", "", ""}}, note("2", "64"),
+                                         note("1", ""),  // no pitch: a rest
+                                         note("3", "67"), note("1", "128")};
+    SmfSong song;
+    song.microsPerQuarter = microsPerQuarter("500", "120");
+    song.beatsPerBar = 3;
+    song.tracks.push_back(trackFromMelody("intro", rows, 2));
+    EXPECT_EQ(readBack(writeStandardMidiFile(song)),
+              "0, 0, Header, 1, 2, 480\n"
+              "1, 0, Start_track\n"
+              "1, 0, Tempo, 500000\n"
+              "1, 0, Time_signature, 3, 2, 24, 8\n"
+              "1, 0, End_track\n"
+              "2, 0, Start_track\n"
+              "2, 0, Title_t, \"intro\"\n"
+              "2, 240, Note_on_c, 0, 64, 100\n"
+              "2, 480, Note_off_c, 0, 64, 0\n"
+              "2, 600, Note_on_c, 0, 67, 100\n"
+              "2, 960, Note_off_c, 0, 67, 0\n"
+              "2, 960, End_track\n"
+              "0, 0, End_of_file\n");
+}
+
+TEST(StandardMidiFile, RepeatedNotesEndBeforeTheNextStartsAndLongGapsUseMultiByteDeltas) {
+    const std::vector<MelodyRow> rows = {MelodyRow{}, note("4", "60"), note("4", "60"),
+                                         note("160", "72")};
+    SmfSong song;
+    song.tracks.push_back(trackFromMelody("a", rows, 0, nextBarStart(1, 4)));
+    const std::string csv = readBack(writeStandardMidiFile(song));
+    EXPECT_NE(csv.find("2, 2400, Note_off_c, 0, 60, 0\n2, 2400, Note_on_c, 0, 60, 100\n"),
+              std::string::npos)
+        << csv;
+    EXPECT_NE(csv.find("2, 22080, Note_off_c, 0, 72, 0\n"), std::string::npos) << csv;
+}
+
+TEST(MelodyExport, ARowWithoutALengthStopsTheExport) {
+    const std::vector<MelodyRow> rows = {MelodyRow{}, note("4", "60"), note("", "62")};
+    try {
+        trackFromMelody("a", rows, 0);
+        FAIL() << "exported a row without a length";
+    } catch (const ExportError& e) {
+        EXPECT_EQ(std::string(e.what()), "2行目の音符長がありません");
+    }
+    EXPECT_THROW(trackFromMelody("a", {MelodyRow{}, note("x", "60")}, 0), ConversionError);
+}
+
+TEST(MelodyExport, TempoComesFromTheQuarterNoteThenTheTempo) {
+    struct Case {
+        const char *quarterMs, *tempo;
+        uint32_t micros;
+    } cases[] = {{"496", "120", 496000}, {"0", "100", 600000}, {"", "", 500000},
+                 {"abc", "0", 500000},   {"-5", "-3", 500000}, {"99999", "0", 500000}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(microsPerQuarter(c.quarterMs, c.tempo), c.micros)
+            << c.quarterMs << " " << c.tempo;
+    }
+    EXPECT_EQ(nextBarStart(0, 4), 0u);
+    EXPECT_EQ(nextBarStart(1, 4), 1920u);
+    EXPECT_EQ(nextBarStart(1440, 3), 1440u);
+}
+
+}  // namespace
+}  // namespace kavrel
