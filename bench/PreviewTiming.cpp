@@ -13,6 +13,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,6 +25,7 @@
 #include "output/Preview.h"
 #include "platform/FluidSynthEngine.h"
 #include "platform/SoundFont.h"
+#include "platform/ThreadPriority.h"
 
 namespace {
 
@@ -150,7 +152,7 @@ std::vector<Sent> naivePreview(const std::vector<int>& lengths, int resolution, 
 }
 
 void print(const char* name, const Figures& f) {
-    std::printf("%-34s %8.3f %8.3f %8.3f %9.3f\n", name, f.medianMs, f.p99Ms, f.maxMs, f.driftMs);
+    std::printf("%-38s %8.3f %8.3f %8.3f %9.3f\n", name, f.medianMs, f.p99Ms, f.maxMs, f.driftMs);
 }
 
 }  // namespace
@@ -196,7 +198,12 @@ int main(int argc, char* argv[]) {
                     for (int l : lengths) total += l;
                     return total * resolution / 1000.0;
                 }());
-    std::printf("%-34s %8s %8s %8s %9s\n", "", "median", "p99", "max", "last-note");
+    bool realTime = false;
+    std::thread([&] { realTime = raiseToRealTimePriority(); }).join();
+    std::printf("real-time priority for the player thread: %s\n", realTime ? "granted" : "refused");
+    std::printf("%-38s %8s %8s %8s %9s\n", "", "median", "p99", "max", "last-note");
+    std::function<void()>& prepare = window.form().workspace().output.prepareThread;
+    const std::function<void()> asTheWindowDoes = prepare;
     for (int withSynth = 0; withSynth < 2; ++withSynth) {
         if (withSynth && !haveSynth) {
             std::printf("built-in synthesizer unavailable: %s\n", error.c_str());
@@ -207,25 +214,30 @@ int main(int argc, char* argv[]) {
             audio = std::make_unique<AudioPacer>(synth);
         }
         FluidSynthEngine* target = withSynth ? &synth : nullptr;
-        Figures f[3];
-        TimedOutput scheduledOutput(target);
+        Figures f[4];
         painting.start();
         repaints = 0;
+        TimedOutput scheduledOutput(target);
+        prepare = asTheWindowDoes;
         f[0] = measure(scheduledPreview(window, scheduledOutput), lengths, resolution);
         const double repaintMs = painting.elapsed() / std::max(1.0, double(repaints));
+        TimedOutput ordinaryOutput(target);
+        prepare = {};
+        f[1] = measure(scheduledPreview(window, ordinaryOutput), lengths, resolution);
         TimedOutput naiveOutput(target);
-        f[1] = measure(naivePreview(lengths, resolution, naiveOutput, true), lengths, resolution);
+        f[2] = measure(naivePreview(lengths, resolution, naiveOutput, true), lengths, resolution);
         TimedOutput quietOutput(target);
-        f[2] = measure(naivePreview(lengths, resolution, quietOutput, false), lengths, resolution);
+        f[3] = measure(naivePreview(lengths, resolution, quietOutput, false), lengths, resolution);
 
         const std::string backend = withSynth ? "synthesizer" : "recording";
         print((backend + ", player thread").c_str(), f[0]);
-        print((backend + ", sleep per note").c_str(), f[1]);
-        print((backend + ", sleep per note, no repaint").c_str(), f[2]);
+        print((backend + ", player thread, no priority").c_str(), f[1]);
+        print((backend + ", sleep per note").c_str(), f[2]);
+        print((backend + ", sleep per note, no repaint").c_str(), f[3]);
         std::printf("  (the window repainted every %.2f ms during the player run)\n", repaintMs);
-        for (int naive : {1, 2}) {
+        for (int naive : {2, 3}) {
             std::printf("  %s / player thread: p99 %.0fx, |last-note drift| %.0fx\n",
-                        naive == 1 ? "sleep per note" : "no repaint",
+                        naive == 2 ? "sleep per note" : "no repaint",
                         f[naive].p99Ms / std::max(f[0].p99Ms, 1e-3),
                         std::abs(f[naive].driftMs) / std::max(std::abs(f[0].driftMs), 1e-3));
         }

@@ -33,6 +33,7 @@
 #include "output/PreviewSchedule.h"
 #include "platform/SoundFont.h"
 #include "platform/SystemMidiOutput.h"
+#include "platform/ThreadPriority.h"
 
 namespace kavrel {
 
@@ -536,6 +537,7 @@ void MainWindow::bindOutput() {
     midiOutput_->choose(settings_.readString("setting", kMidiOutputKey).value_or(""));
     OutputState& output = form_.workspace().output;
     output.port.setOutput(midiOutput_.get());
+    output.prepareThread = [] { raiseToRealTimePriority(); };
     // The player thread only queues a call; the news is shown on this thread.
     output.wake = [this] {
         QMetaObject::invokeMethod(
@@ -570,6 +572,7 @@ void MainWindow::refreshOutputChooser() {
     }
     midiOutputBox_->setCurrentText(qs(midiOutput_->effectiveDestination()));
     midiOutputBox_->setEnabled(midiOutputBox_->count() > 0);
+    midiOutputBox_->view()->setMinimumWidth(midiOutputBox_->view()->sizeHintForColumn(0) + 8);
 }
 
 // The rows the list shows at once, less one: the preview scrolls by that many.

@@ -24,6 +24,8 @@ struct OutputState {
     // How the player tells the window thread that it has news (the window queues a call of
     // its progress handler); without it the news waits for the next handler.
     std::function<void()> wake;
+    // Runs first on each player thread; the window asks for a real-time priority there.
+    std::function<void()> prepareThread;
 };
 
 }  // namespace kavrel

@@ -4,8 +4,13 @@
 
 namespace kavrel {
 
-PreviewPlayer::PreviewPlayer(MidiPort& port, std::vector<PreviewNote> notes, Wake wake)
-    : port_(port), notes_(std::move(notes)), wake_(std::move(wake)), thread_([this] { run(); }) {}
+PreviewPlayer::PreviewPlayer(MidiPort& port, std::vector<PreviewNote> notes, Wake wake,
+                             std::function<void()> prepareThread)
+    : port_(port),
+      notes_(std::move(notes)),
+      wake_(std::move(wake)),
+      prepareThread_(std::move(prepareThread)),
+      thread_([this] { run(); }) {}
 
 PreviewPlayer::~PreviewPlayer() {
     abort();
@@ -53,6 +58,9 @@ void PreviewPlayer::post(PlayerEvent event) {
 
 void PreviewPlayer::run() {
     using std::chrono::milliseconds;
+    if (prepareThread_) {
+        prepareThread_();
+    }
     // Counted from the moment the thread runs, so a slow thread start does not shorten the
     // first note.
     const Clock::time_point start = Clock::now();

@@ -29,7 +29,9 @@ class PreviewPlayer {
     using Wake = std::function<void()>;
 
     // Starts at once. The port must stay open until the player has finished.
-    PreviewPlayer(MidiPort& port, std::vector<PreviewNote> notes, Wake wake);
+    // `prepareThread` runs first on the player thread (e.g. to ask for a real-time priority).
+    PreviewPlayer(MidiPort& port, std::vector<PreviewNote> notes, Wake wake,
+                  std::function<void()> prepareThread = {});
     // Ends the sounding note at once and waits for the thread.
     ~PreviewPlayer();
     PreviewPlayer(const PreviewPlayer&) = delete;
@@ -54,6 +56,7 @@ class PreviewPlayer {
     MidiPort& port_;
     const std::vector<PreviewNote> notes_;
     const Wake wake_;
+    const std::function<void()> prepareThread_;
 
     std::mutex mutex_;
     std::condition_variable changed_;
