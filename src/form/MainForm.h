@@ -24,7 +24,7 @@ class MainForm {
     std::optional<WindowPosition> create(SettingsStore& settings);
     // The user asked to close: true when the window may close.
     bool closeQuery();
-    // Window destruction: writes the settings.
+    // Window destruction: silences the MIDI output at once and writes the settings.
     void destroy(SettingsStore& settings, WindowPosition position);
 
     // A key went down (virtual-key code) at tick count `tick`; never consumes the key.

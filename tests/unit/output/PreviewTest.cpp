@@ -5,6 +5,7 @@
 #include <set>
 
 #include "FormFixture.h"
+#include "MemorySettings.h"
 #include "RecordingMidiOutput.h"
 #include "output/Preview.h"
 
@@ -308,11 +309,14 @@ TEST_F(PreviewTest, TestNoteSoundsMiddleCForOneSecond) {
 TEST_F(PreviewTest, ClosingTheWindowSilencesAtOnce) {
     notes({100}, "100");  // ten seconds
     form.previewClick(9);
+    ASSERT_TRUE(ws().output.run->player->waitForEvents(1s));  // the note sounds
     const auto before = Clock::now();
-    shutdownOutput(ws());
+    MemorySettings settings;
+    form.destroy(settings, WindowPosition{});
     EXPECT_LT(msBetween(before, Clock::now()), 1000);
     EXPECT_EQ(output.calls().back(), "close");
     EXPECT_FALSE(ws().output.run);
+    EXPECT_EQ(output.messages().back(), noteOff(61));
 }
 
 }  // namespace
