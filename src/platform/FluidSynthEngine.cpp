@@ -1,8 +1,9 @@
 #include "FluidSynthEngine.h"
 
+#include "JackProbe.h"
+
 #include <fluidsynth.h>
 
-#include <cstdlib>
 #include <mutex>
 #include <utility>
 
@@ -100,10 +101,12 @@ bool FluidSynthEngine::startAudio(std::string& error) {
     if (backend_->audio) {
         return true;
     }
-    // A JACK client must not start a server of its own.
-    setenv("JACK_NO_START_SERVER", "1", 0);
     std::string reasons;
     for (const char* driver : kAudioDrivers) {
+        if (std::string(driver) == "jack" && !jackServerRuns()) {
+            reasons += std::string(reasons.empty() ? "" : "; ") + "jack: no server runs";
+            continue;  // its client would start a server of its own
+        }
         if (fluid_settings_setstr(backend_->settings, "audio.driver", driver) != FLUID_OK) {
             continue;  // not built into this FluidSynth
         }

@@ -1,10 +1,9 @@
 #include "SystemMidiPorts.h"
 
+#include "JackProbe.h"
+
 #include <rtmidi/RtMidi.h>
 
-#include <jack/jack.h>
-
-#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
@@ -20,29 +19,8 @@ void keepRtMidiError(RtMidiError::Type, const std::string& text, void* userData)
     *static_cast<std::string*>(userData) = text;
 }
 
-void quietJackOnce() {
-    static const bool quiet = [] {
-        // Without a running server libjack would print its failed connection on every
-        // look at the ports; and it must never start a server by itself.
-        jack_set_error_function([](const char*) {});
-        setenv("JACK_NO_START_SERVER", "1", 0);
-        return true;
-    }();
-    (void)quiet;
-}
-
-bool jackServerRuns() {
-    jack_client_t* probe = jack_client_open(kClientName, JackNoStartServer, nullptr);
-    if (!probe) {
-        return false;
-    }
-    jack_client_close(probe);
-    return true;
-}
-
 // An output client of one API, or nothing where that API cannot be used here.
 std::unique_ptr<RtMidiOut> makeClient(RtMidi::Api api, std::string* errorSink) {
-    quietJackOnce();
     std::error_code missing;
     if (api == RtMidi::LINUX_ALSA && !std::filesystem::exists("/dev/snd/seq", missing)) {
         return nullptr;  // no sequencer: spare the user ALSA's complaint on every look
@@ -55,7 +33,7 @@ std::unique_ptr<RtMidiOut> makeClient(RtMidi::Api api, std::string* errorSink) {
         client->setErrorCallback(keepRtMidiError, errorSink);
         return client;
     } catch (const RtMidiError&) {
-        return nullptr;  // e.g. ALSA without /dev/snd/seq
+        return nullptr;  // e.g. no access to the ALSA sequencer
     }
 }
 
