@@ -33,8 +33,10 @@ class JackServer {
             if (!freopen(log.c_str(), "w", stdout) || !freopen(log.c_str(), "a", stderr)) {
                 _exit(126);
             }
+            // Long periods: on a loaded machine a client that misses a short cycle loses the
+            // MIDI events of that cycle.
             execlp("jackd", "jackd", "--no-realtime", "-n", name_.c_str(), "-d", "dummy", "-r",
-                   "48000", "-p", "256", static_cast<char*>(nullptr));
+                   "48000", "-p", "2048", static_cast<char*>(nullptr));
             _exit(127);
         }
         setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
