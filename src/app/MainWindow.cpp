@@ -161,6 +161,7 @@ MainWindow::MainWindow(UserDialogs& dialogs, SettingsStore& settings, QWidget* p
     buildMenus();
     buildStatusBar();
     bindControls();
+    bindEditing();
     bindOutput();
     resize(kClientWidth, kClientHeight);
     placeWindow(position);
@@ -181,6 +182,7 @@ template <typename Handler>
 void MainWindow::dispatch(Handler&& handler) {
     handler();
     showValues();
+    openRequestedMenus();
 }
 
 void MainWindow::buildLayout() {
@@ -505,7 +507,7 @@ void MainWindow::bindControls() {
     connect(timeSignatureGroup_, &QButtonGroup::idClicked, this,
             [this](int id) { dispatch([&] { form_.timeSignatureClick(id); }); });
     connect(accidentalGroup_, &QButtonGroup::idClicked, this,
-            [this, &v](int id) { dispatch([&] { v.accidentals = id; }); });
+            [this](int id) { dispatch([&] { form_.accidentalsClick(id); }); });
     connect(pages_, &QTabWidget::currentChanged, this, [this](int index) {
         if (!showing_) {
             dispatch([&] {
@@ -530,6 +532,38 @@ void MainWindow::bindControls() {
     connect(melodyView_, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         melodyMenu_->popup(melodyView_->viewport()->mapToGlobal(pos));
     });
+}
+
+void MainWindow::bindEditing() {
+    auto onAction = [this](const char* objectName, auto handler) {
+        auto* action = findChild<QAction*>(QString::fromLatin1(objectName));
+        connect(action, &QAction::triggered, this, [this, handler] { dispatch(handler); });
+    };
+    onAction("N3", [this] { form_.analyseClick(); });
+    onAction("N6", [this] { form_.transposeClick(+1); });
+    onAction("b1", [this] { form_.transposeClick(-1); });
+    connect(analyseButton_, &QPushButton::clicked, this,
+            [this] { dispatch([&] { form_.analyseClick(); }); });
+    connect(redrawButton_, &QPushButton::clicked, this,
+            [this] { dispatch([&] { form_.redrawClick(); }); });
+    connect(minimumNoteBox_, &QComboBox::activated, this,
+            [this](int index) { dispatch([&] { form_.minimumNoteSelect(index); }); });
+}
+
+// The transposition menu opens over the list: the window's outer corner, plus the list's
+// offset inside the window, plus (16, 64).
+QPoint MainWindow::transposeMenuPoint() const {
+    const QPoint listOffset = melodyView_->mapTo(this, QPoint(0, 0));
+    const QRect frame = frameGeometry();
+    return QPoint(frame.x() + listOffset.x() + 16, frame.y() + listOffset.y() + 64);
+}
+
+void MainWindow::openRequestedMenus() {
+    FormValues& v = form_.form();
+    if (v.transposeMenuRequested) {
+        v.transposeMenuRequested = false;
+        transposeMenu_->popup(transposeMenuPoint());
+    }
 }
 
 void MainWindow::bindOutput() {
@@ -757,7 +791,24 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     return handleKey(static_cast<QKeyEvent*>(event));
 }
 
+// The menu key and Shift+F10 open the list's menu under the current row, so that the
+// keyboard alone reaches "解析".
+bool MainWindow::openMelodyMenuFromKeyboard(QKeyEvent* event) {
+    const bool menuKey = event->key() == Qt::Key_Menu ||
+                         (event->key() == Qt::Key_F10 && event->modifiers() == Qt::ShiftModifier);
+    if (!menuKey || QApplication::focusWidget() != melodyView_) {
+        return false;
+    }
+    const QRect row = melodyView_->visualRect(melodyView_->currentIndex());
+    const QPoint corner = row.isValid() ? row.bottomLeft() : QPoint(0, 0);
+    melodyMenu_->popup(melodyView_->viewport()->mapToGlobal(corner));
+    return true;
+}
+
 bool MainWindow::handleKey(QKeyEvent* event) {
+    if (openMelodyMenuFromKeyboard(event)) {
+        return true;
+    }
     // The X server stamps every key event in ms; where a platform gives none, a monotonic
     // clock stands in.
     const uint32_t tick =
@@ -796,6 +847,7 @@ void MainWindow::writeSettings() {
 void MainWindow::placeWindow(const std::optional<WindowPosition>& position) {
     if (position) {
         move(position->left, position->top);
+        pendingPosition_ = QPoint(position->left, position->top);
         return;
     }
     if (QScreen* screen = QApplication::primaryScreen()) {
@@ -820,20 +872,45 @@ void MainWindow::keepMinimumHeight() {
     }
 }
 
+// The stored position is the frame's. Before the window manager has framed the window Qt may
+// place the client there instead, so the position is applied once more when the frame is known.
+void MainWindow::settlePosition() {
+    if (pendingPosition_ && isVisible() && frameGeometry().size() != size()) {
+        const QPoint wanted = *pendingPosition_;
+        pendingPosition_.reset();
+        if (pos() != wanted) {
+            move(wanted);
+        }
+    }
+}
+
 void MainWindow::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
     keepMinimumHeight();
+    settlePosition();
 }
 
 void MainWindow::moveEvent(QMoveEvent* event) {
     QMainWindow::moveEvent(event);
     keepMinimumHeight();
+    settlePosition();
 }
 
 void MainWindow::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     // Mapping completes after the show event; check the height once it has.
     QTimer::singleShot(0, this, &MainWindow::keepMinimumHeight);
+    // The frame may come without a move or resize event of its own: look for it a while.
+    // After that a move is the user's own.
+    auto* settle = new QTimer(this);
+    connect(settle, &QTimer::timeout, this, [this, settle, rounds = 0]() mutable {
+        settlePosition();
+        if (!pendingPosition_ || ++rounds == 20) {
+            pendingPosition_.reset();
+            settle->deleteLater();
+        }
+    });
+    settle->start(100);
 }
 
 }  // namespace kavrel

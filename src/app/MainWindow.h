@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QMainWindow>
+#include <QPoint>
 
 #include <memory>
+#include <optional>
 
 #include "form/MainForm.h"
 
@@ -57,12 +59,17 @@ class MainWindow : public QMainWindow {
     void buildMenus();
     void buildStatusBar();
     void bindControls();
+    void bindEditing();
+    QPoint transposeMenuPoint() const;
+    void openRequestedMenus();
     void bindOutput();
     void refreshOutputChooser();
     int previewPageLength() const;
     void placeWindow(const std::optional<WindowPosition>& position);
     void keepMinimumHeight();
+    void settlePosition();
     bool handleKey(QKeyEvent* event);
+    bool openMelodyMenuFromKeyboard(QKeyEvent* event);
     void focusChanged(QWidget* now);
     Focus focusOf(const QWidget* widget) const;
     QWidget* widgetFor(Focus focus) const;
@@ -77,6 +84,7 @@ class MainWindow : public QMainWindow {
     SettingsStore& settings_;
     bool showing_ = false;  // true while showValues writes into the controls
     bool settingsWritten_ = false;
+    std::optional<QPoint> pendingPosition_;  // the stored position, until the frame is known
 
     QLineEdit* titleEdit_ = nullptr;         // Edit3
     QLineEdit* filePathEdit_ = nullptr;      // Edit5

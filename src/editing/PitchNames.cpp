@@ -21,6 +21,20 @@ PitchName pitchNameOf(int32_t noteNumber, bool flats) {
     return PitchName{toText(octaveIndex - 1), (flats ? kFlatNames : kSharpNames)[step]};
 }
 
+void setDefaultPitch(MelodyRow& row) {
+    row[Field::Octave] = "4";
+    row[Field::PitchName] = "C";
+    row[Field::NoteNumber] = "60";
+}
+
+void copyPitch(MelodyList& melody, int from, int to) {
+    MelodyRow row = melody.row(to);
+    for (Field f : {Field::Octave, Field::PitchName, Field::NoteNumber}) {
+        row[f] = melody.row(from)[f];
+    }
+    melody.setRow(to, std::move(row));
+}
+
 void renameNoteRows(MelodyList& melody, bool flats) {
     for (int i = 1; i < melody.size(); ++i) {
         PitchName pitch = pitchNameOf(toInt(melody.field(i, Field::NoteNumber)), flats);

@@ -21,6 +21,12 @@ inline bool prefersFlats(int accidentalItem) {
     return accidentalItem == 0;
 }
 
+// The pitch a row gets where it needs one and has none: octave "4", "C", note 60.
+void setDefaultPitch(MelodyRow& row);
+
+// Copies octave, pitch name and note number of row `from` into row `to`, as they stand.
+void copyPitch(MelodyList& melody, int from, int to);
+
 // Rewrites octave and pitch name of every note row (row 1 on, in order) from its note number.
 // Does nothing with fewer than two rows; a note number that is not a number throws there.
 void renameNoteRows(MelodyList& melody, bool flats);

@@ -3,7 +3,13 @@
 #include <exception>
 #include <type_traits>
 
+#include "../analysis/Analysis.h"
 #include "../capture/Tapping.h"
+#include "../editing/BarRoll.h"
+#include "../editing/BarRollKeys.h"
+#include "../editing/ListCommands.h"
+#include "../editing/ListKeys.h"
+#include "../editing/Transposition.h"
 #include "../model/DecimalText.h"
 #include "../model/Modes.h"
 #include "../model/Resets.h"
@@ -83,20 +89,38 @@ void MainForm::keyDown(int virtualKey, uint32_t tick) {
         if (virtualKey == kVkControl) {
             ctrlTap(ws_, tick);
         }
+        listKeyDown(ws_, virtualKey);
     });
 }
 
 bool MainForm::keyPress(char16_t ch) {
-    return guarded([&] {
+    // The stages record whether they took the character before they work on it, so a
+    // conversion error half-way leaves it consumed.
+    KeyOutcome outcome = KeyOutcome::Pass;
+    guarded([&] {
         const Focus focus = ws_.form.focus;
         if (focus == Focus::TitleEdit || focus == Focus::PhraseNameEdit) {
-            return false;
+            return;
         }
         if (previewRunning(ws_)) {
-            return false;
+            return;  // the melody stays as it is while it plays
         }
-        return globalKey(ch);
+        const bool melodyPage = ws_.form.page == kMelodyPage;
+        if (melodyPage && focus == Focus::BarRoll) {
+            barRollKey(ws_, ch, outcome);
+            if (outcome != KeyOutcome::Pass) {
+                return;
+            }
+        }
+        if (globalKey(ch)) {
+            outcome = KeyOutcome::Consumed;
+            return;
+        }
+        if (melodyPage && focus == Focus::MelodyList) {
+            listKey(ws_, ch, outcome);
+        }
     });
+    return outcome == KeyOutcome::Consumed;
 }
 
 bool MainForm::globalKey(char16_t ch) {
@@ -157,6 +181,48 @@ void MainForm::timeSignatureClick(int item) {
             ws_.form.barRoll.header[0] = "3";
         } else if (item == 1) {
             ws_.form.barRoll.header[0] = "4";
+        }
+    });
+}
+
+void MainForm::analyseClick() {
+    guarded([&] {
+        if (!refuseWhilePreviewing(ws_)) {
+            analyseCommand(ws_);
+        }
+    });
+}
+
+void MainForm::minimumNoteSelect(int item) {
+    guarded([&] {
+        ws_.form.minimumNote = item;
+        ws_.form.focus = Focus::MelodyList;
+    });
+}
+
+void MainForm::redrawClick() {
+    guarded([&] {
+        if (ws_.melody.size() >= 2) {
+            rebuildBarRoll(ws_);
+            ws_.form.focus = Focus::BarRoll;
+        }
+    });
+}
+
+void MainForm::accidentalsClick(int item) {
+    guarded([&] {
+        if (refuseWhilePreviewing(ws_)) {
+            return;  // renaming would rewrite the rows that play
+        }
+        ws_.form.accidentals = item;
+        accidentalsChanged(ws_);
+    });
+}
+
+void MainForm::transposeClick(int delta) {
+    guarded([&] {
+        if (!refuseWhilePreviewing(ws_)) {
+            transposeList(ws_, delta);
         }
     });
 }

@@ -37,6 +37,16 @@ class MainForm {
     void idle();
     // The time signature radio group: moves the bar lines (beats per bar in the header).
     void timeSignatureClick(int item);
+    // "解析" in the melody list's menu (the hidden button "解析").
+    void analyseClick();
+    // An item of the minimum note box was chosen: only the focus moves to the list.
+    void minimumNoteSelect(int item);
+    // "再描画": redraws the bar roll and gives it the focus, when there is a note row.
+    void redrawClick();
+    // The "半音表記" radio group: renames every note with the chosen accidentals.
+    void accidentalsClick(int item);
+    // "半音上げる" (+1) and "半音下げる" (-1) of the transposition menu.
+    void transposeClick(int delta);
     void versionClick();
 
     // The melody list's menu and the test button; `pageLength` is the rows the list scrolls by.

@@ -129,6 +129,14 @@ bool previewRunning(const Workspace& ws) {
     return ws.output.run && ws.output.run->playsRows;
 }
 
+bool refuseWhilePreviewing(Workspace& ws) {
+    if (!previewRunning(ws)) {
+        return false;
+    }
+    ws.dialogs.showMessage("試聴中です");
+    return true;
+}
+
 void shutdownOutput(Workspace& ws) {
     ws.output.run.reset();
     ws.form.playingRow = -1;

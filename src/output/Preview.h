@@ -29,6 +29,9 @@ void showOutputProgress(Workspace& ws);
 // True while a preview plays the melody: commands that change the list are refused then.
 bool previewRunning(const Workspace& ws);
 
+// For a command that would change the list: while a preview plays, says so and returns true.
+bool refuseWhilePreviewing(Workspace& ws);
+
 // The window is going away: silence and close the output now.
 void shutdownOutput(Workspace& ws);
 

@@ -9,7 +9,12 @@ printf '[position]\nTop=60\nLeft=90\n\n[setting]\nSaveFilePath=/tmp/works/\nKeyt
 start_window_manager
 start_kavrel
 
-read_geometry
+# The window manager frames the window a moment after it is mapped.
+for _ in $(seq 30); do
+  read_geometry
+  [ "$FRAME_X" -eq 90 ] && [ "$FRAME_Y" -eq 60 ] && break
+  sleep 0.1
+done
 [ "$FRAME_X" -eq 90 ] && [ "$FRAME_Y" -eq 60 ] || fail "window at $FRAME_X,$FRAME_Y, not 90,60"
 [ "$FRAME_H" -ge 640 ] || fail "initial frame height $FRAME_H"
 

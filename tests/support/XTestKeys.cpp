@@ -35,6 +35,31 @@ bool injectCtrlTaps(const std::vector<unsigned>& msBeforeEachPress, unsigned hol
     return true;
 }
 
+bool injectKey(unsigned long keysym, bool shift) {
+    Display* display = XOpenDisplay(nullptr);
+    if (!display) {
+        return false;
+    }
+    int eventBase = 0, errorBase = 0, major = 0, minor = 0;
+    if (!XTestQueryExtension(display, &eventBase, &errorBase, &major, &minor)) {
+        XCloseDisplay(display);
+        return false;
+    }
+    const KeyCode key = XKeysymToKeycode(display, keysym);
+    const KeyCode shiftKey = XKeysymToKeycode(display, XK_Shift_L);
+    if (shift) {
+        XTestFakeKeyEvent(display, shiftKey, True, CurrentTime);
+    }
+    XTestFakeKeyEvent(display, key, True, CurrentTime);
+    XTestFakeKeyEvent(display, key, False, CurrentTime);
+    if (shift) {
+        XTestFakeKeyEvent(display, shiftKey, False, CurrentTime);
+    }
+    XSync(display, False);
+    XCloseDisplay(display);
+    return true;
+}
+
 struct CtrlPressRecorder::Impl {
     Display* control = nullptr;
     Display* data = nullptr;

@@ -12,6 +12,10 @@ namespace kavrel::testing {
 // Returns false when no X display or no XTest extension is there.
 bool injectCtrlTaps(const std::vector<unsigned>& msBeforeEachPress, unsigned holdMs = 20);
 
+// Presses and releases one key through XTest, with Shift held around it when `shift`. The key
+// is an X keysym (XK_Menu, XK_F10, XK_q, ...). Returns false without a display or XTest.
+bool injectKey(unsigned long keysym, bool shift = false);
+
 // Records the server's timestamp of every Left Ctrl press on the display (XRecord), whichever
 // client it goes to: the true times of injected taps.
 class CtrlPressRecorder {

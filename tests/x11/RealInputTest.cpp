@@ -22,14 +22,23 @@ class RealInputTest : public QObject {
     ScriptedDialogs dialogs;
     MemorySettings settings;
 
-    // Taps while the Qt event loop runs, as a user's would arrive.
-    static void tapWhileRunning(const std::vector<unsigned>& gaps, int expectedRows,
-                                MainWindow& window) {
+    // Taps while the Qt event loop runs, as a user's would arrive; returns the times the X
+    // server stamped on the presses.
+    static std::vector<uint32_t> tapWhileRunning(const std::vector<unsigned>& gaps,
+                                                 MainWindow& window) {
+        CtrlPressRecorder recorder;
         bool injected = false;
         std::thread injector([&] { injected = injectCtrlTaps(gaps); });
-        QTRY_COMPARE_WITH_TIMEOUT(window.form().workspace().melody.size(), expectedRows, 20000);
+        const int expectedRows =
+            window.form().workspace().melody.size() + static_cast<int>(gaps.size());
+        const bool arrived = QTest::qWaitFor(
+            [&] { return window.form().workspace().melody.size() >= expectedRows; }, 20000);
         injector.join();
-        QVERIFY(injected);
+        QTest::qWait(100);
+        if (!injected || !arrived) {
+            qWarning("XTest injected: %d, rows arrived: %d", injected, arrived);
+        }
+        return recorder.times();
     }
 
   private slots:
@@ -41,19 +50,21 @@ class RealInputTest : public QObject {
         auto* title = window.findChild<QLineEdit*>(QStringLiteral("Edit3"));
         title->setFocus();
 
-        const std::vector<unsigned> gaps = {0, 500, 510, 480};
-        tapWhileRunning(gaps, 4, window);
-
+        const std::vector<uint32_t> pressed = tapWhileRunning({0, 500, 510, 480}, window);
         const MelodyList& melody = window.form().workspace().melody;
+        QCOMPARE(melody.size(), 4);
+        QCOMPARE(pressed.size(), std::size_t{4});
         QCOMPARE(melody.field(0, Field::Interval), std::string(" "));
+        // Each row holds exactly the interval between the server's timestamps of the presses.
         uint32_t sum = 0;
         for (int row = 1; row < 4; ++row) {
-            const int interval = toInt(melody.field(row, Field::Interval));
-            // The server wakes a delayed XTest request on its own timer, a few ms late at most.
-            QVERIFY2(
-                std::abs(interval - static_cast<int>(gaps[static_cast<std::size_t>(row)])) <= 8,
-                melody.field(row, Field::Interval).c_str());
-            sum += static_cast<uint32_t>(interval);
+            const uint32_t serverInterval =
+                pressed[static_cast<std::size_t>(row)] - pressed[static_cast<std::size_t>(row - 1)];
+            QCOMPARE(toUInt32(melody.field(row, Field::Interval)), serverInterval);
+            QCOMPARE(toUInt32(melody.field(row, Field::Timing)) -
+                         toUInt32(melody.field(0, Field::Timing)),
+                     pressed[static_cast<std::size_t>(row)] - pressed[0]);
+            sum += serverInterval;
         }
         const uint32_t average = sum / 3;
         auto* tempo = window.findChild<QLabel*>(QStringLiteral("LTempo"));
@@ -73,7 +84,8 @@ class RealInputTest : public QObject {
         window.showValues();
         window.findChild<QTableView*>(QStringLiteral("StringGrid1"))->setFocus();
 
-        tapWhileRunning({0, 300, 250}, 3, window);
+        tapWhileRunning({0, 300, 250}, window);
+        QCOMPARE(window.form().workspace().melody.size(), 3);
         QVERIFY(window.form().workspace().state.changed);
         QCOMPARE(window.form().form().status[0], std::string("Step 3"));
     }

@@ -52,11 +52,16 @@ read_geometry() {
 
 # Closes the window as a user would (Alt+F4) and waits for the program to end.
 close_kavrel() {
-  xdotool windowactivate --sync "$WIN"
-  xdotool key --clearmodifiers alt+F4
-  for _ in $(seq 50); do
-    kill -0 "$APP_PID" 2>/dev/null || return 0
-    sleep 0.1
+  for _ in 1 2 3; do
+    xdotool windowactivate --sync "$WIN"
+    # Alt held down on its own first: openbox does not always see it in a chord sent at once.
+    xdotool keydown alt
+    xdotool key F4
+    xdotool keyup alt
+    for _ in $(seq 20); do
+      kill -0 "$APP_PID" 2>/dev/null || return 0
+      sleep 0.1
+    done
   done
   fail "kavrel did not end after Alt+F4"
 }

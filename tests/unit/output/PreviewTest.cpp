@@ -274,17 +274,25 @@ TEST_F(PreviewTest, RefusesEditsAndASecondPreviewWhilePlaying) {
 
     form.previewToMarkClick(9);
     form.midiTestClick();
-    EXPECT_EQ(dialogs.texts(), (std::vector<std::string>{"試聴中です", "試聴中です"}));
+    form.analyseClick();
+    form.transposeClick(+1);
+    form.accidentalsClick(0);
+    EXPECT_EQ(dialogs.texts(), std::vector<std::string>(5, "試聴中です"));
+    EXPECT_EQ(values().accidentals, 1);
+    values().focus = Focus::MelodyList;
+    values().selectedRow = 1;
     form.keyDown(kVkControl, 1000);
+    form.keyDown(kVkRight, 1000);
     EXPECT_FALSE(form.keyPress(u'n'));
     EXPECT_FALSE(form.keyPress(u'p'));
+    EXPECT_FALSE(form.keyPress(u'q'));
     values().page = kTempoPage;
     form.pageControlChange(kTempoPage);
     EXPECT_EQ(values().page, kMelodyPage);
     form.radioGroup1Click(kTempoPage);
     EXPECT_EQ(values().mode, kMelodyPage);
     EXPECT_EQ(melody().rows(), rows);
-    EXPECT_EQ(dialogs.shown.size(), 2u);
+    EXPECT_EQ(dialogs.shown.size(), 5u);
 
     form.stopPreviewClick();
     playToEnd();

@@ -13,7 +13,10 @@ namespace {
 
 // midicsv's reading of the bytes, one line per event.
 std::string readBack(const std::vector<uint8_t>& bytes) {
-    const std::string path = ::testing::TempDir() + "kavrel-export.mid";
+    // One file per test: ctest runs the tests of this program side by side.
+    const std::string path = ::testing::TempDir() + "kavrel-" +
+                             ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+                             ".mid";
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()),
                static_cast<std::streamsize>(bytes.size()));

@@ -1,0 +1,220 @@
+#include "ListCommands.h"
+
+#include <string_view>
+
+#include "../model/DecimalText.h"
+#include "BarRoll.h"
+#include "PitchNames.h"
+#include "TenBars.h"
+
+namespace kavrel {
+
+namespace {
+
+constexpr int kLastBarRollStep = 159;
+
+// Sixteenths of the note entry keys; the upper-case R is not one of them.
+int noteEntryLength(char16_t ch) {
+    switch (ch) {
+        case u'q':
+            return 8;
+        case u'Q':
+            return 12;
+        case u'w':
+            return 4;
+        case u'W':
+            return 6;
+        case u'e':
+            return 2;
+        case u'E':
+            return 3;
+        case u'r':
+            return 1;
+        default:
+            return 0;
+    }
+}
+
+bool holdsUnanalysedCapture(const MelodyList& melody) {
+    return melody.size() >= 2 && melody.field(0, Field::NoteNumber).empty() &&
+           melody.field(1, Field::Correction).empty();
+}
+
+void showInBarRoll(Workspace& ws, int sel) {
+    if (ws.melody.empty() || sel < 0) {
+        return;
+    }
+    int64_t step = leadInRest(ws.form);
+    for (int i = 1; i < sel; ++i) {
+        step += toInt(ws.melody.field(i, Field::Length));
+    }
+    if (step > kLastBarRollStep) {
+        ws.dialogs.showMessage(
+            "小節数が10を超えているので、移動できません\n解析をし直してください");
+        return;
+    }
+    ws.form.barRoll.currentColumn = static_cast<int>(step) + 1;
+    ws.form.focus = Focus::BarRoll;
+}
+
+void moveUp(Workspace& ws, int sel) {
+    if (sel < 2) {
+        return;
+    }
+    RowMarks& marks = ws.state.marks;
+    for (int i = sel; i < ws.melody.size(); ++i) {
+        copyPitch(ws.melody, i, i - 1);
+        marks.set(i - 1, marks.isMarked(i));
+    }
+    ws.markChanged();
+}
+
+void moveDown(Workspace& ws, int sel) {
+    if (sel < 0 || sel == ws.melody.lastRow()) {
+        return;
+    }
+    if (sel == 0) {
+        // The start row has no pitch; moving its empty fields into row 1 would leave a note
+        // that no later pitch key can read.
+        ws.dialogs.showMessage("ここでは操作できません");
+        return;
+    }
+    RowMarks& marks = ws.state.marks;
+    for (int i = ws.melody.lastRow() - 1; i >= sel; --i) {
+        copyPitch(ws.melody, i, i + 1);
+        marks.set(i + 1, marks.isMarked(i));
+    }
+    marks.set(sel, false);
+    ws.markChanged();
+}
+
+void forgetCopyRows(Workspace& ws) {
+    ws.form.status[2].clear();
+    ws.state.copySourceRow = -1;
+    ws.state.copyTargetRow = -1;
+}
+
+void chooseCopySource(Workspace& ws, int sel) {
+    if (ws.state.copySourceRow != -1) {
+        forgetCopyRows(ws);
+        return;
+    }
+    if (sel < 0) {
+        return;
+    }
+    if (sel == 0 || sel == ws.melody.lastRow()) {
+        ws.dialogs.showMessage("ここはコピー元に指定できません");
+        return;
+    }
+    ws.state.copySourceRow = sel;
+    ws.form.status[2] = "COPY元" + toText(sel);
+}
+
+void copyToSelection(Workspace& ws, int sel) {
+    SharedState& state = ws.state;
+    state.copyTargetRow = sel;
+    if (state.copySourceRow < 0) {
+        ws.dialogs.showMessage("コピー元が指定されていません\n先にFでコピー元を選んでください");
+        return;
+    }
+    if (state.copyTargetRow <= state.copySourceRow) {
+        ws.dialogs.showMessage("コピー元＜コピー先になっていません");
+        return;
+    }
+    copyBlock(ws);
+}
+
+void toggleMark(Workspace& ws, int sel) {
+    if (sel < 0 || sel >= RowMarks::kCount) {
+        return;
+    }
+    ws.state.marks.set(sel, !ws.state.marks.isMarked(sel));
+}
+
+}  // namespace
+
+void enterNote(Workspace& ws, int length, KeyOutcome& outcome) {
+    FormValues& form = ws.form;
+    MelodyList& melody = ws.melody;
+    if (form.resolution.empty()) {
+        const int32_t quarter = toInt(form.quarterNoteMs);
+        if (quarter == 0) {
+            ws.dialogs.showMessage("先にテンポを計ってください");
+            outcome = KeyOutcome::Stop;
+            return;
+        }
+        form.resolution = toText(quarter / 4);
+    }
+    // A list holding only its start row is kept: the new note follows it either way.
+    if (holdsUnanalysedCapture(melody)) {
+        melody.clear();
+    }
+    if (melody.empty()) {
+        melody.append(MelodyRow{{"0", "", "", "", "", "", ""}});
+    }
+    outcome = KeyOutcome::Consumed;
+    if (int64_t{totalLength(melody)} + length > kTenBars) {
+        ws.dialogs.showMessage(kBeyondTenBarsMessage);
+        return;
+    }
+    melody.append(MelodyRow::enteredNote(length));
+    rebuildBarRoll(ws);
+    ws.markChanged();
+}
+
+void copyBlock(Workspace& ws) {
+    MelodyList& melody = ws.melody;
+    const int source = ws.state.copySourceRow;
+    const int target = ws.state.copyTargetRow;
+    for (int n = 0;; ++n) {
+        MelodyRow row = melody.row(target + n);
+        const MelodyRow& from = melody.row(source + n);
+        for (Field f : {Field::Length, Field::Octave, Field::PitchName, Field::NoteNumber}) {
+            row[f] = from[f];
+        }
+        melody.setRow(target + n, std::move(row));
+        if (source + n + 1 == target || target + n == melody.lastRow()) {
+            break;
+        }
+    }
+    forgetCopyRows(ws);
+    ws.markChanged();
+    rebuildBarRoll(ws);
+}
+
+void listKey(Workspace& ws, char16_t ch, KeyOutcome& outcome) {
+    if (const int length = noteEntryLength(ch); length > 0) {
+        enterNote(ws, length, outcome);
+        return;
+    }
+    if (std::u16string_view(u"l[]ftik").find(ch) == std::u16string_view::npos) {
+        return;
+    }
+    outcome = KeyOutcome::Consumed;
+    const int sel = ws.form.selectedRow;
+    switch (ch) {
+        case u'l':
+            showInBarRoll(ws, sel);
+            break;
+        case u'[':
+            moveUp(ws, sel);
+            break;
+        case u']':
+            moveDown(ws, sel);
+            break;
+        case u'f':
+            chooseCopySource(ws, sel);
+            break;
+        case u't':
+            copyToSelection(ws, sel);
+            break;
+        case u'i':
+            ws.form.transposeMenuRequested = true;
+            break;
+        default:  // k
+            toggleMark(ws, sel);
+            break;
+    }
+}
+
+}  // namespace kavrel

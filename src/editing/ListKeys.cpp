@@ -1,0 +1,107 @@
+#include "ListKeys.h"
+
+#include "../model/DecimalText.h"
+#include "../model/VirtualKey.h"
+#include "BarRoll.h"
+#include "PitchNames.h"
+#include "Transposition.h"
+
+namespace kavrel {
+
+namespace {
+
+void changeLength(Workspace& ws, int row, int delta) {
+    const int32_t length = toInt(ws.melody.field(row, Field::Length));
+    const bool allowed = delta > 0 ? length != 0 : length >= 2;
+    if (!allowed) {
+        return;
+    }
+    ws.melody.setField(row, Field::Length, toText(int64_t{length} + delta));
+    ws.markChanged();
+    rebuildBarRoll(ws);
+}
+
+void switchFocus(FormValues& form) {
+    form.focus = form.focus == Focus::MelodyList ? Focus::BarRoll : Focus::MelodyList;
+}
+
+void copyPitchFromAbove(Workspace& ws, int row) {
+    if (ws.form.accidentals != 0 && ws.form.accidentals != 1) {
+        ws.dialogs.showMessage("音名表記を選んでください");
+        ws.form.focus = Focus::AccidentalGroup;
+        return;
+    }
+    if (row == 0) {
+        ws.dialogs.showMessage("ここでは操作できません");
+        return;
+    }
+    if (row < 0) {
+        return;
+    }
+    if (row == 1) {
+        MelodyRow first = ws.melody.row(row);
+        setDefaultPitch(first);
+        ws.melody.setRow(row, std::move(first));
+        ws.dialogs.showMessage("copyできません");
+        return;
+    }
+    copyPitch(ws.melody, row - 1, row);
+    ws.markChanged();
+}
+
+void stepPitch(Workspace& ws, int row, int delta) {
+    if (row < 0) {
+        return;
+    }
+    const auto note = semitoneStep(toInt(ws.melody.field(row, Field::NoteNumber)), delta);
+    if (!note) {
+        ws.dialogs.showMessage(semitoneLimitMessage(delta));
+        return;
+    }
+    const PitchName pitch = pitchNameOf(*note, prefersFlats(ws.form.accidentals));
+    MelodyRow changed = ws.melody.row(row);
+    changed[Field::NoteNumber] = toText(*note);
+    changed[Field::Octave] = pitch.octave;
+    changed[Field::PitchName] = pitch.name;
+    ws.melody.setRow(row, std::move(changed));
+    ws.markChanged();
+}
+
+}  // namespace
+
+void listKeyDown(Workspace& ws, int virtualKey) {
+    FormValues& form = ws.form;
+    const int row = form.selectedRow;
+    const bool listFocused = form.focus == Focus::MelodyList;
+    if (form.mode == kMelodyPage && listFocused) {
+        if (row <= 0) {
+            return;  // the start row, or none: no key of the list applies
+        }
+        if (virtualKey == kVkRight) {
+            changeLength(ws, row, +1);
+        } else if (virtualKey == kVkLeft) {
+            changeLength(ws, row, -1);
+        }
+    }
+    if (virtualKey == kVkF9) {
+        switchFocus(form);
+    }
+    if (!listFocused) {
+        return;
+    }
+    switch (virtualKey) {
+        case kVkF5:
+            copyPitchFromAbove(ws, row);
+            break;
+        case kVkF8:
+            stepPitch(ws, row, +1);
+            break;
+        case kVkF7:
+            stepPitch(ws, row, -1);
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace kavrel
