@@ -90,7 +90,9 @@ struct Figures {
     double medianMs, p99Ms, maxMs, driftMs;
 };
 
-// Onset errors of the note-ons against the schedule that starts at the first one.
+// Lateness of each note-on against the ideal schedule. Neither loop can send a note early,
+// so the schedule is anchored where the earliest note, relative to it, sounded: a first note
+// that comes late then counts as late instead of making all the others look early.
 Figures measure(const std::vector<Sent>& sent, const std::vector<int>& lengths, int resolution) {
     std::vector<Clock::time_point> onsets;
     for (const Sent& s : sent) {
@@ -110,10 +112,11 @@ Figures measure(const std::vector<Sent>& sent, const std::vector<int>& lengths, 
         errors.push_back(actual - ideal);
         ideal += lengths[i] * resolution;
     }
-    const double drift = errors.back();
+    const double anchor = *std::min_element(errors.begin(), errors.end());
     for (double& e : errors) {
-        e = std::abs(e);
+        e -= anchor;
     }
+    const double drift = errors.back();
     std::sort(errors.begin(), errors.end());
     const auto at = [&](double q) {
         return errors[std::min(errors.size() - 1, static_cast<std::size_t>(q * errors.size()))];
