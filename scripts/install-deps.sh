@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev libgl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-ipafont-gothic
-  xvfb xauth xdotool x11-utils imagemagick openbox
+  xvfb xauth xdotool x11-utils x11-xkb-utils imagemagick openbox
   libx11-dev libxtst-dev
   # The built-in synthesizer and the system's MIDI ports. The JACK 2 library must come in the
   # same install as RtMidi, or apt picks JACK 1's, which crashes when no server runs.

@@ -29,10 +29,12 @@
 #include "BarRollView.h"
 #include "KeyMapping.h"
 #include "MelodyTableModel.h"
+#include "QtOwnWindow.h"
 #include "model/HelpTexts.h"
 #include "output/PreviewSchedule.h"
 #include "platform/SoundFont.h"
 #include "platform/SystemMidiOutput.h"
+#include "platform/SystemWindowServices.h"
 #include "platform/ThreadPriority.h"
 
 namespace kavrel {
@@ -150,7 +152,11 @@ uint32_t monotonicMs() {
 }  // namespace
 
 MainWindow::MainWindow(UserDialogs& dialogs, SettingsStore& settings, QWidget* parent)
-    : QMainWindow(parent), form_(dialogs), settings_(settings) {
+    : QMainWindow(parent),
+      form_(dialogs),
+      settings_(settings),
+      windows_(systemWindowServices()),
+      ownWindow_(std::make_unique<QtOwnWindow>(this)) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Kavrel"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -387,25 +393,25 @@ QWidget* MainWindow::buildMelodyPage() {
 QWidget* MainWindow::buildSendMidiPage() {
     auto* page = new QWidget;
     auto* grid = new QGridLayout(page);
-    windowSearchEdit_ = lineEdit("Edit1");
+    targetHandleEdit_ = lineEdit("Edit1");
     findWindowButton_ = button("ハンドル取得", "Button12");
-    windowCountEdit_ = lineEdit("Edit2");
+    targetTitleEdit_ = lineEdit("Edit2");
     startBarEdit_ = lineEdit("EdtStart");
     sendKeysButton_ = button("SendKey", "Button11");
     keyTimingEdit_ = lineEdit("Edtkeytiming");
-    targetTitleLabel_ = named(new QLabel, "lbltitle");
-    windowSearchEdit_->setAccessibleName(QStringLiteral("ウィンドウ"));
-    windowCountEdit_->setAccessibleName(QStringLiteral("見つかったウィンドウ"));
-    targetTitleLabel_->setAccessibleName(QStringLiteral("送信先"));
-    grid->addWidget(windowSearchEdit_, 0, 0);
+    searchResultLabel_ = named(new QLabel, "lbltitle");
+    targetHandleEdit_->setAccessibleName(QStringLiteral("送信先のウィンドウハンドル"));
+    targetTitleEdit_->setAccessibleName(QStringLiteral("送信先のウィンドウタイトル"));
+    searchResultLabel_->setAccessibleName(QStringLiteral("ハンドル取得の結果"));
+    grid->addWidget(targetHandleEdit_, 0, 0);
     grid->addWidget(findWindowButton_, 0, 1);
-    grid->addWidget(windowCountEdit_, 0, 2);
+    grid->addWidget(targetTitleEdit_, 0, 2);
     grid->addWidget(caption("開始小節数", startBarEdit_), 1, 0, Qt::AlignRight);
     grid->addWidget(startBarEdit_, 1, 1);
     grid->addWidget(sendKeysButton_, 1, 2);
     grid->addWidget(caption("キー送信タイミング(ms)", keyTimingEdit_), 2, 0, Qt::AlignRight);
     grid->addWidget(keyTimingEdit_, 2, 1);
-    grid->addWidget(targetTitleLabel_, 3, 0, 1, 3);
+    grid->addWidget(searchResultLabel_, 3, 0, 1, 3);
     grid->setRowStretch(4, 1);
     grid->setColumnStretch(3, 1);
     return page;
@@ -485,8 +491,8 @@ void MainWindow::bindControls() {
     bindText(minimumIntervalEdit_, &FormValues::minimumInterval);
     bindText(resolutionEdit_, &FormValues::resolution);
     bindText(phraseNameEdit_, &FormValues::phraseName);
-    bindText(windowSearchEdit_, &FormValues::windowSearch);
-    bindText(windowCountEdit_, &FormValues::windowCount);
+    bindText(targetHandleEdit_, &FormValues::targetHandle);
+    bindText(targetTitleEdit_, &FormValues::targetTitle);
     bindText(startBarEdit_, &FormValues::startBar);
     bindText(keyTimingEdit_, &FormValues::keyTiming);
 
@@ -529,6 +535,10 @@ void MainWindow::bindControls() {
     });
     connect(versionButton_, &QPushButton::clicked, this,
             [this] { dispatch([&] { form_.versionClick(); }); });
+    connect(findWindowButton_, &QPushButton::clicked, this,
+            [this] { dispatch([&] { form_.findSequencerClick(*windows_); }); });
+    connect(sendKeysButton_, &QPushButton::clicked, this,
+            [this] { dispatch([&] { form_.sendKeysClick(*windows_, *ownWindow_); }); });
     connect(melodyView_, &QWidget::customContextMenuRequested, this, [this](const QPoint& pos) {
         melodyMenu_->popup(melodyView_->viewport()->mapToGlobal(pos));
     });
@@ -626,11 +636,17 @@ void MainWindow::showValues() {
     setText(minimumIntervalEdit_, v.minimumInterval);
     setText(resolutionEdit_, v.resolution);
     setText(phraseNameEdit_, v.phraseName);
-    setText(windowSearchEdit_, v.windowSearch);
-    setText(windowCountEdit_, v.windowCount);
+    setText(targetHandleEdit_, v.targetHandle);
+    setText(targetTitleEdit_, v.targetTitle);
     setText(startBarEdit_, v.startBar);
     setText(keyTimingEdit_, v.keyTiming);
-    setText(targetTitleLabel_, v.targetTitle);
+    setText(searchResultLabel_, v.searchResult);
+    const QColor resultColour = v.searchFailed ? QColor(Qt::red) : QColor(Qt::black);
+    if (searchResultLabel_->palette().color(QPalette::WindowText) != resultColour) {
+        QPalette palette = searchResultLabel_->palette();
+        palette.setColor(QPalette::WindowText, resultColour);
+        searchResultLabel_->setPalette(palette);
+    }
     setText(tempoLabel_, v.tempo);
     setText(quarterNoteLabel_, v.quarterNoteMs);
     for (int i = 0; i < 4; ++i) {

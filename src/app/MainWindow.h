@@ -23,6 +23,8 @@ namespace kavrel {
 
 class BarRollView;
 class MelodyTableModel;
+class QtOwnWindow;
+class WindowServices;
 class SystemMidiOutput;
 
 // The one window of Kavrel: a view of the main form's values. Every event it receives goes
@@ -111,13 +113,15 @@ class MainWindow : public QMainWindow {
     QPushButton* storePhraseButton_ = nullptr;  // Button1
     QPushButton* analyseButton_ = nullptr;      // Button3 (hidden)
 
-    QLineEdit* windowSearchEdit_ = nullptr;    // Edit1
+    QLineEdit* targetHandleEdit_ = nullptr;    // Edit1
     QPushButton* findWindowButton_ = nullptr;  // Button12
-    QLineEdit* windowCountEdit_ = nullptr;     // Edit2
+    QLineEdit* targetTitleEdit_ = nullptr;     // Edit2
     QLineEdit* startBarEdit_ = nullptr;        // EdtStart
     QPushButton* sendKeysButton_ = nullptr;    // Button11
     QLineEdit* keyTimingEdit_ = nullptr;       // Edtkeytiming
-    QLabel* targetTitleLabel_ = nullptr;       // lbltitle
+    QLabel* searchResultLabel_ = nullptr;      // lbltitle
+    std::unique_ptr<WindowServices> windows_;  // the desktop's windows, for key sending
+    std::unique_ptr<QtOwnWindow> ownWindow_;
 
     QPushButton* recallPhraseButton_ = nullptr;  // Button18
     QListWidget* phraseList_ = nullptr;          // LBBikouList

@@ -14,6 +14,7 @@
 #include "../model/Modes.h"
 #include "../model/Resets.h"
 #include "../model/VirtualKey.h"
+#include "../output/KeySending.h"
 #include "../output/Preview.h"
 
 namespace kavrel {
@@ -249,6 +250,14 @@ void MainForm::midiTestClick() {
 
 void MainForm::outputProgress() {
     guarded([&] { showOutputProgress(ws_); });
+}
+
+void MainForm::findSequencerClick(WindowServices& windows) {
+    guarded([&] { findSequencerWindow(ws_, windows); });
+}
+
+void MainForm::sendKeysClick(WindowServices& windows, OwnWindow& own) {
+    guarded([&] { sendMelodyKeys(ws_, windows, own); });
 }
 
 }  // namespace kavrel

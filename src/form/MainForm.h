@@ -8,6 +8,9 @@
 
 namespace kavrel {
 
+class OwnWindow;
+class WindowServices;
+
 // The main window's behaviour without the window: one method per event the window passes
 // on. Every method catches a failed conversion (or any other error) at its boundary and shows
 // it in the error box, so nothing ever escapes into the toolkit.
@@ -48,6 +51,9 @@ class MainForm {
     // "半音上げる" (+1) and "半音下げる" (-1) of the transposition menu.
     void transposeClick(int delta);
     void versionClick();
+    // Button12 "ハンドル取得" and Button11 "SendKey": the outside sequencer's window.
+    void findSequencerClick(WindowServices& windows);
+    void sendKeysClick(WindowServices& windows, OwnWindow& own);
 
     // The melody list's menu and the test button; `pageLength` is the rows the list scrolls by.
     void previewClick(int pageLength);        // N4

@@ -48,11 +48,12 @@ struct FormValues {
     std::string title;                  // Edit3
     std::string phraseName;             // Edit4
     std::string filePath;               // Edit5
-    std::string windowSearch;           // Edit1
-    std::string windowCount;            // Edit2
+    std::string targetHandle;           // Edit1, the sequencer window's handle
+    std::string targetTitle;            // Edit2, its title
     std::string startBar = "1";         // EdtStart
     std::string keyTiming = "100";      // Edtkeytiming, ms
-    std::string targetTitle;            // lbltitle
+    std::string searchResult;           // lbltitle, the window search's result
+    bool searchFailed = false;          // lbltitle in red rather than black
     std::array<std::string, 4> status;  // StatusBar1 panels
     Focus focus = Focus::Other;
     int selectedRow = -1;                 // ListView1 selection, -1 none

@@ -33,6 +33,11 @@ struct SharedState {
     bool playing = false;
     int currentPage = 0;    // 0 Tempo, 1 Melody, 2 sendMIDI
     int previousPage = -1;  // -1 = none
+    // The outside sequencer's window from the last window search (0 = none), how many
+    // windows that search found, and whether its keys are being sent right now.
+    uint64_t targetWindow = 0;
+    int matchCount = 0;
+    bool sendingKeys = false;
 };
 
 }  // namespace kavrel

@@ -1,0 +1,153 @@
+#include "KeySending.h"
+
+#include <vector>
+
+#include "../editing/BarRoll.h"
+#include "../model/DecimalText.h"
+#include "KeySequence.h"
+
+namespace kavrel {
+
+namespace {
+
+constexpr std::chrono::milliseconds kFrontPollInterval{50};
+
+// Keeps a flag set for as long as it lives.
+class FlagScope {
+  public:
+    explicit FlagScope(bool& flag) : flag_(flag) { flag_ = true; }
+    ~FlagScope() { flag_ = false; }
+    FlagScope(const FlagScope&) = delete;
+    FlagScope& operator=(const FlagScope&) = delete;
+
+  private:
+    bool& flag_;
+};
+
+// Minimises the tool's window while keys are sent, and restores it however the sending
+// ends, an error included.
+class MinimisedScope {
+  public:
+    explicit MinimisedScope(OwnWindow& own) : own_(own) { own_.minimise(); }
+    ~MinimisedScope() { own_.restore(); }
+    MinimisedScope(const MinimisedScope&) = delete;
+    MinimisedScope& operator=(const MinimisedScope&) = delete;
+
+  private:
+    OwnWindow& own_;
+};
+
+// Asks for the target to come to the front and waits until it has, letting the window events
+// run meanwhile. False when it is not in front within the wait limit.
+bool bringTargetToFront(WindowServices& windows, OwnWindow& own, WindowHandle target) {
+    if (windows.foregroundWindow() == target) {
+        return true;
+    }
+    windows.bringToFront(target);
+    for (auto waited = std::chrono::milliseconds{0}; waited < kFrontWaitLimit;
+         waited += kFrontPollInterval) {
+        own.runPendingEvents();
+        if (windows.foregroundWindow() == target) {
+            return true;
+        }
+        windows.wait(kFrontPollInterval);
+    }
+    return windows.foregroundWindow() == target;
+}
+
+// Types the keys one by one; false when another window came to the front before all went.
+bool typeKeys(const std::vector<int>& keys, std::chrono::milliseconds pause,
+              WindowServices& windows, OwnWindow& own, WindowHandle target) {
+    for (int key : keys) {
+        if (windows.foregroundWindow() != target) {
+            return false;
+        }
+        windows.sendKey(key);
+        windows.wait(pause);
+        own.runPendingEvents();
+    }
+    return true;
+}
+
+}  // namespace
+
+bool isKeyTimingText(std::string_view text) {
+    if (text.empty()) {
+        return false;
+    }
+    for (char c : text) {
+        if (c < '0' || c > '9') {
+            return false;
+        }
+    }
+    return true;
+}
+
+void findSequencerWindow(Workspace& ws, WindowServices& windows) {
+    SharedState& state = ws.state;
+    FormValues& form = ws.form;
+    state.targetWindow = kNoWindow;
+    state.matchCount = 0;
+    for (const TopLevelWindow& window : windows.topLevelWindows()) {
+        if (window.title.find(kSequencerTitleFragment) != std::string::npos) {
+            state.targetWindow = window.handle;
+            form.targetTitle = window.title;
+            ++state.matchCount;
+        }
+    }
+    if (state.matchCount == 1) {
+        form.targetHandle = toText(static_cast<int64_t>(state.targetWindow));
+        form.searchResult = "取得成功";
+        form.searchFailed = false;
+        return;
+    }
+    // No window, or more than one: the last one found stays the target all the same.
+    form.targetTitle.clear();
+    form.searchResult = state.matchCount == 0 ? "起動していません" : "2つ以上起動しています";
+    form.searchFailed = true;
+}
+
+void sendMelodyKeys(Workspace& ws, WindowServices& windows, OwnWindow& own) {
+    if (ws.state.sendingKeys) {
+        return;  // a click that arrived while an earlier click is sending
+    }
+    const MelodyList& melody = ws.melody;
+    if (melody.empty()) {
+        ws.dialogs.showMessage("データが入力されていません");
+        return;
+    }
+    if (melody.size() < 2 || melody.field(1, Field::NoteNumber).empty()) {
+        ws.dialogs.showMessage("音階が入っていません");
+        return;
+    }
+    if (!isKeyTimingText(ws.form.keyTiming)) {
+        ws.dialogs.showMessage("キー送信タイミングに数字以外の文字が入っていませんか？");
+        return;
+    }
+    const std::chrono::milliseconds pause{toInt(ws.form.keyTiming)};
+    const WindowHandle target = ws.state.targetWindow;
+    if (target == kNoWindow) {
+        ws.dialogs.showMessage("送信先のウィンドウがありません\nハンドル取得で探してください");
+        return;
+    }
+    if (!windows.exists(target)) {
+        ws.dialogs.showMessage(
+            "送信先のウィンドウが閉じられています\nハンドル取得で探し直してください");
+        return;
+    }
+    // Every field is converted before anything happens on the desktop.
+    const std::vector<int> keys = buildKeySequence(melody, ws.form.startBar, leadInRest(ws.form));
+    const FlagScope busy(ws.state.sendingKeys);  // window events run from here on
+    if (!bringTargetToFront(windows, own, target)) {
+        ws.dialogs.showMessage("送信先のウィンドウを前面にできませんでした");
+        return;
+    }
+    bool completed = false;
+    {
+        const MinimisedScope minimised(own);
+        completed = typeKeys(keys, pause, windows, own, target);
+    }
+    ws.dialogs.showMessage(completed ? "キー送信が終わりました" : "キー送信が途中で中断されました");
+}
+
+}  // namespace kavrel

@@ -1,0 +1,58 @@
+#include "KeySequence.h"
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+#include "../model/DecimalText.h"
+#include "../model/VirtualKey.h"
+
+namespace kavrel {
+
+namespace {
+
+// The value of a field that goes out as digits; a minus sign has no key in the sequence.
+int64_t sendableNumber(std::string_view text, const std::string& what) {
+    const int32_t value = toInt(text);
+    if (value < 0) {
+        throw std::runtime_error(what + "が負の数なので送信できません（" + std::string(text) +
+                                 "）");
+    }
+    return value;
+}
+
+void appendDigits(std::vector<int>& keys, int64_t value) {
+    for (char digit : toText(value)) {
+        keys.push_back(kVkDigit0 + (digit - '0'));
+    }
+}
+
+}  // namespace
+
+std::vector<int> buildKeySequence(const MelodyList& melody, std::string_view startBar,
+                                  int leadInRest) {
+    std::vector<int> keys;
+    for (int row = 1; row < melody.size(); ++row) {
+        const std::string rowName = toText(row) + "行目の";
+        if (row == 1) {
+            const int64_t bar = sendableNumber(startBar, "開始小節数");
+            keys.insert(keys.end(), {kVkLeft, kVkLeft});
+            appendDigits(keys, bar);
+            keys.push_back(kVkColon);
+            appendDigits(keys, int64_t{leadInRest} * kTicksPerSixteenth);
+            keys.insert(keys.end(), {kVkRight, kVkRight});
+        }
+        const int64_t note = sendableNumber(melody.field(row, Field::NoteNumber), rowName + "note");
+        const int64_t ticks = sendableNumber(melody.field(row, Field::Length), rowName + "音符長") *
+                              kTicksPerSixteenth;
+        appendDigits(keys, note);
+        keys.push_back(kVkRight);
+        appendDigits(keys, ticks);
+        keys.insert(keys.end(), {kVkLeft, kVkLeft});
+        appendDigits(keys, ticks);
+        keys.insert(keys.end(), {kVkRight, kVkDown});
+    }
+    return keys;
+}
+
+}  // namespace kavrel
