@@ -4,11 +4,9 @@
 #include <vector>
 
 #include "../model/MelodyList.h"
+#include "../model/Ticks.h"
 
 namespace kavrel {
-
-// Ticks of the outside sequencer in one sixteenth note (a quarter note is 480).
-inline constexpr int kTicksPerSixteenth = 120;
 
 // The virtual-key codes that type the melody into the sequencer, built in full before the
 // first key goes out. The first note row first types its start position two fields to the

@@ -4,13 +4,12 @@
 #include <string>
 #include <vector>
 
+#include "../model/Ticks.h"
+
 namespace kavrel {
 
 // A melody as a Standard MIDI File sees it, in ticks of 480 per quarter note
 // (120 per sixteenth, as the key sending counts).
-inline constexpr uint32_t kTicksPerQuarter = 480;
-inline constexpr uint32_t kTicksPerSixteenth = kTicksPerQuarter / 4;
-
 struct SmfNote {
     uint32_t startTick = 0;
     uint32_t lengthTicks = 0;  // 1 or more
