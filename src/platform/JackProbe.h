@@ -6,4 +6,7 @@ namespace kavrel {
 // missing server off the terminal.
 bool jackServerRuns();
 
+// The length of one processing cycle of the running JACK server in ms; 0 when none runs.
+double jackCycleMs();
+
 }  // namespace kavrel

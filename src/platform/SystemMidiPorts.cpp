@@ -4,8 +4,10 @@
 
 #include <rtmidi/RtMidi.h>
 
+#include <chrono>
 #include <filesystem>
 #include <system_error>
+#include <thread>
 
 namespace kavrel {
 
@@ -42,6 +44,9 @@ std::unique_ptr<RtMidiOut> makeClient(RtMidi::Api api, std::string* errorSink) {
 struct SystemMidiPorts::Connection {
     std::string lastError;
     std::unique_ptr<RtMidiOut> client;
+    // A JACK port hands its messages over once per server cycle; closing it sooner drops the
+    // last ones (a note off among them, leaving the note hanging).
+    double drainMs = 0;
 };
 
 SystemMidiPorts::SystemMidiPorts() = default;
@@ -87,6 +92,9 @@ bool SystemMidiPorts::open(const std::string& name, std::string& error) {
                                                       : connection->lastError;
                 return false;
             }
+            if (api == RtMidi::UNIX_JACK) {
+                connection->drainMs = 2 * jackCycleMs() + 1;
+            }
             connection_ = std::move(connection);
             return true;
         }
@@ -114,6 +122,8 @@ void SystemMidiPorts::silence() {
 
 void SystemMidiPorts::close() {
     if (connection_) {
+        std::this_thread::sleep_for(
+            std::chrono::duration<double, std::milli>(connection_->drainMs));
         connection_->client->closePort();
         connection_.reset();
     }
