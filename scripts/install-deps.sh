@@ -10,6 +10,9 @@ packages=(
   fonts-ipafont-gothic
   xvfb xauth xdotool x11-utils x11-xkb-utils imagemagick openbox
   libx11-dev libxtst-dev
+  # The built-in synthesizer and the system's MIDI ports. The JACK 2 library must come in the
+  # same install as RtMidi, or apt picks JACK 1's, which crashes when no server runs.
+  libfluidsynth-dev timgm6mb-soundfont librtmidi-dev libjack-jackd2-dev jackd2
   clang-format clang libclang-rt-14-dev
   midicsv
 )

@@ -36,7 +36,11 @@
 #include "MelodyTableModel.h"
 #include "QtOwnWindow.h"
 #include "model/HelpTexts.h"
+#include "output/PreviewSchedule.h"
+#include "platform/SoundFont.h"
+#include "platform/SystemMidiOutput.h"
 #include "platform/SystemWindowServices.h"
+#include "platform/ThreadPriority.h"
 
 namespace kavrel {
 
@@ -122,6 +126,28 @@ QGroupBox* radioGroup(const char* title, const char* objectName, QButtonGroup*& 
     return box;
 }
 
+// The output chooser looks at the system's ports again each time it opens.
+class OutputChooser : public QComboBox {
+  public:
+    OutputChooser() {
+        setObjectName(QStringLiteral("MidiOutputBox"));
+        setAccessibleName(QStringLiteral("MIDI出力"));
+        setToolTip(QStringLiteral("試聴と midi test の出力先"));
+        setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+        setMinimumContentsLength(12);
+    }
+    std::function<void()> aboutToShowPopup;
+
+    void showPopup() override {
+        if (aboutToShowPopup) {
+            aboutToShowPopup();
+        }
+        QComboBox::showPopup();
+    }
+};
+
+const char* const kMidiOutputKey = "MidiOutput";
+
 uint32_t monotonicMs() {
     using namespace std::chrono;
     return static_cast<uint32_t>(
@@ -148,6 +174,7 @@ MainWindow::MainWindow(UserDialogs& dialogs, SettingsStore& settings, QWidget* p
     bindControls();
     setAcceptDrops(true);
     bindEditing();
+    bindOutput();
     resize(kClientWidth, kClientHeight);
     placeWindow(position);
     showValues();
@@ -205,6 +232,7 @@ void MainWindow::buildLayout() {
     sideColumn->addWidget(modeBox);
     sideColumn->addWidget(versionButton_);
     sideColumn->addWidget(midiTestButton_);
+    sideColumn->addWidget(midiOutputBox_ = new OutputChooser);
     sideColumn->addStretch(1);
 
     auto* middle = new QHBoxLayout;
@@ -570,6 +598,55 @@ void MainWindow::openRequestedMenus() {
     }
 }
 
+void MainWindow::bindOutput() {
+    midiOutput_ = std::make_unique<SystemMidiOutput>(findGeneralMidiSoundFont());
+    midiOutput_->choose(settings_.readString("setting", kMidiOutputKey).value_or(""));
+    OutputState& output = form_.workspace().output;
+    output.port.setOutput(midiOutput_.get());
+    output.prepareThread = [] { raiseToRealTimePriority(); };
+    // The player thread only queues a call; the news is shown on this thread.
+    output.wake = [this] {
+        QMetaObject::invokeMethod(
+            this, [this] { dispatch([&] { form_.outputProgress(); }); }, Qt::QueuedConnection);
+    };
+    auto onAction = [this](const char* objectName, auto handler) {
+        QAction* action = melodyMenu_->findChild<QAction*>(QString::fromLatin1(objectName));
+        connect(action, &QAction::triggered, this, [this, handler] { dispatch(handler); });
+    };
+    onAction("N4", [this] { form_.previewClick(previewPageLength()); });
+    onAction("N8", [this] { form_.previewToMarkClick(previewPageLength()); });
+    onAction("N5", [this] { form_.stopPreviewClick(); });
+    connect(midiTestButton_, &QPushButton::clicked, this,
+            [this] { dispatch([&] { form_.midiTestClick(); }); });
+
+    static_cast<OutputChooser*>(midiOutputBox_)->aboutToShowPopup = [this] {
+        refreshOutputChooser();
+    };
+    connect(midiOutputBox_, &QComboBox::activated, this, [this](int index) {
+        const std::string name = ss(midiOutputBox_->itemText(index));
+        midiOutput_->choose(name);
+        settings_.writeString("setting", kMidiOutputKey, name);
+    });
+    refreshOutputChooser();
+}
+
+// Lists the outputs there are now and shows the one a preview would open.
+void MainWindow::refreshOutputChooser() {
+    midiOutputBox_->clear();
+    for (const std::string& name : midiOutput_->destinations()) {
+        midiOutputBox_->addItem(qs(name));
+    }
+    midiOutputBox_->setCurrentText(qs(midiOutput_->effectiveDestination()));
+    midiOutputBox_->setEnabled(midiOutputBox_->count() > 0);
+    midiOutputBox_->view()->setMinimumWidth(midiOutputBox_->view()->sizeHintForColumn(0) + 8);
+}
+
+// The rows the list shows at once, less one: the preview scrolls by that many.
+int MainWindow::previewPageLength() const {
+    return pageLength(melodyView_->viewport()->height(),
+                      melodyView_->verticalHeader()->defaultSectionSize());
+}
+
 void MainWindow::showValues() {
     if (showing_) {
         return;
@@ -629,6 +706,7 @@ void MainWindow::showValues() {
     }
     barRoll_->refresh();
     melodyModel_->marksChanged();
+    melodyModel_->setPlayingRow(v.playingRow);
 
     const int rows = form_.workspace().melody.size();
     if (v.selectedRow >= rows) {

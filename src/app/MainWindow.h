@@ -3,9 +3,8 @@
 #include <QMainWindow>
 #include <QPoint>
 
-#include <optional>
-
 #include <memory>
+#include <optional>
 
 #include "form/MainForm.h"
 
@@ -27,6 +26,7 @@ class BarRollView;
 class MelodyTableModel;
 class QtOwnWindow;
 class WindowServices;
+class SystemMidiOutput;
 
 // The one window of Kavrel: a view of the main form's values. Every event it receives goes
 // to the form, after which the window shows the form's values again.
@@ -65,6 +65,9 @@ class MainWindow : public QMainWindow {
     void bindEditing();
     QPoint transposeMenuPoint() const;
     void openRequestedMenus();
+    void bindOutput();
+    void refreshOutputChooser();
+    int previewPageLength() const;
     void placeWindow(const std::optional<WindowPosition>& position);
     void keepMinimumHeight();
     void settlePosition();
@@ -99,6 +102,8 @@ class MainWindow : public QMainWindow {
     QButtonGroup* modeGroup_ = nullptr;      // RadioGroup1
     QPushButton* versionButton_ = nullptr;   // Button2
     QPushButton* midiTestButton_ = nullptr;  // Button13
+    QComboBox* midiOutputBox_ = nullptr;     // the MIDI output the preview and the test use
+    std::unique_ptr<SystemMidiOutput> midiOutput_;
 
     QLabel* tempoLabel_ = nullptr;        // LTempo
     QLabel* quarterNoteLabel_ = nullptr;  // Lmslength

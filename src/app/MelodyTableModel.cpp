@@ -2,6 +2,8 @@
 
 #include <QColor>
 
+#include <utility>
+
 namespace kavrel {
 
 namespace {
@@ -31,6 +33,9 @@ QVariant MelodyTableModel::data(const QModelIndex& index, int role) const {
     switch (role) {
         case Qt::DisplayRole:
         case Qt::AccessibleTextRole:
+            if (index.row() == playingRow_ && index.column() == 0) {
+                return QStringLiteral("♪");
+            }
             return QString::fromStdString(
                 melody_.field(index.row(), static_cast<Field>(index.column())));
         case Qt::ForegroundRole:
@@ -53,6 +58,18 @@ void MelodyTableModel::marksChanged() {
     if (shownRows_ > 0) {
         emit dataChanged(index(0, 0), index(shownRows_ - 1, columnCount() - 1),
                          {Qt::ForegroundRole});
+    }
+}
+
+void MelodyTableModel::setPlayingRow(int row) {
+    if (row == playingRow_) {
+        return;
+    }
+    const int before = std::exchange(playingRow_, row);
+    for (int r : {before, row}) {
+        if (r >= 0 && r < shownRows_) {
+            emit dataChanged(index(r, 0), index(r, 0), {Qt::DisplayRole, Qt::AccessibleTextRole});
+        }
     }
 }
 

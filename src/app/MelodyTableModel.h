@@ -20,6 +20,8 @@ class MelodyTableModel : public QAbstractTableModel {
 
     // Marks live beside the list; repaint the rows after they changed.
     void marksChanged();
+    // The row the preview sounds shows "♪" in place of its timing; -1 for none.
+    void setPlayingRow(int row);
 
   private:
     void onChange(const MelodyChange& change);
@@ -27,6 +29,7 @@ class MelodyTableModel : public QAbstractTableModel {
     MelodyList& melody_;
     const RowMarks& marks_;
     int shownRows_ = 0;  // the row count the views know of
+    int playingRow_ = -1;
 };
 
 }  // namespace kavrel

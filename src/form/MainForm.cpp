@@ -18,6 +18,7 @@
 #include "../output/KeySending.h"
 #include "../phrases/PhraseCommands.h"
 #include "../phrases/SaveAndOpen.h"
+#include "../output/Preview.h"
 
 namespace kavrel {
 
@@ -80,11 +81,15 @@ bool MainForm::closeQuery() {
 }
 
 void MainForm::destroy(SettingsStore& settings, WindowPosition position) {
+    guarded([&] { shutdownOutput(ws_); });
     guarded([&] { saveSettings(settings, ws_.form, position); });
 }
 
 void MainForm::keyDown(int virtualKey, uint32_t tick) {
     guarded([&] {
+        if (previewRunning(ws_)) {
+            return;  // the melody stays as it is while it plays
+        }
         if (virtualKey == kVkControl) {
             ctrlTap(ws_, tick);
         }
@@ -100,6 +105,9 @@ bool MainForm::keyPress(char16_t ch) {
         const Focus focus = ws_.form.focus;
         if (focus == Focus::TitleEdit || focus == Focus::PhraseNameEdit) {
             return;
+        }
+        if (previewRunning(ws_)) {
+            return;  // the melody stays as it is while it plays
         }
         const bool melodyPage = ws_.form.page == kMelodyPage;
         if (melodyPage && focus == Focus::BarRoll) {
@@ -149,11 +157,21 @@ bool MainForm::globalKey(char16_t ch) {
 }
 
 void MainForm::pageControlChange(int page) {
-    guarded([&] { kavrel::pageControlChange(ws_, page); });
+    guarded([&] {
+        if (previewRunning(ws_)) {
+            ws_.form.page = ws_.state.currentPage;  // leaving Tempo would empty the list
+            return;
+        }
+        kavrel::pageControlChange(ws_, page);
+    });
 }
 
 void MainForm::radioGroup1Click(int item) {
-    guarded([&] { kavrel::radioGroup1Click(ws_, item); });
+    guarded([&] {
+        if (!previewRunning(ws_)) {
+            kavrel::radioGroup1Click(ws_, item);
+        }
+    });
 }
 
 void MainForm::idle() {
@@ -165,7 +183,11 @@ void MainForm::timeSignatureClick(int item) {
 }
 
 void MainForm::analyseClick() {
-    guarded([&] { analyseCommand(ws_); });
+    guarded([&] {
+        if (!refuseWhilePreviewing(ws_)) {
+            analyseCommand(ws_);
+        }
+    });
 }
 
 void MainForm::minimumNoteSelect(int item) {
@@ -186,17 +208,44 @@ void MainForm::redrawClick() {
 
 void MainForm::accidentalsClick(int item) {
     guarded([&] {
+        if (refuseWhilePreviewing(ws_)) {
+            return;  // renaming would rewrite the rows that play
+        }
         ws_.form.accidentals = item;
         accidentalsChanged(ws_);
     });
 }
 
 void MainForm::transposeClick(int delta) {
-    guarded([&] { transposeList(ws_, delta); });
+    guarded([&] {
+        if (!refuseWhilePreviewing(ws_)) {
+            transposeList(ws_, delta);
+        }
+    });
 }
 
 void MainForm::versionClick() {
     guarded([&] { ws_.dialogs.showMessage(versionMessage()); });
+}
+
+void MainForm::previewClick(int pageLength) {
+    guarded([&] { previewCommand(ws_, PreviewRange::ToEnd, pageLength); });
+}
+
+void MainForm::previewToMarkClick(int pageLength) {
+    guarded([&] { previewCommand(ws_, PreviewRange::ToMark, pageLength); });
+}
+
+void MainForm::stopPreviewClick() {
+    guarded([&] { stopPreviewCommand(ws_); });
+}
+
+void MainForm::midiTestClick() {
+    guarded([&] { testNoteCommand(ws_); });
+}
+
+void MainForm::outputProgress() {
+    guarded([&] { showOutputProgress(ws_); });
 }
 
 void MainForm::findSequencerClick(WindowServices& windows) {

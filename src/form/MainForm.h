@@ -28,7 +28,7 @@ class MainForm {
     std::optional<WindowPosition> create(SettingsStore& settings);
     // The user asked to close: true when the window may close.
     bool closeQuery();
-    // Window destruction: writes the settings.
+    // Window destruction: silences the MIDI output at once and writes the settings.
     void destroy(SettingsStore& settings, WindowPosition position);
 
     // A key went down (virtual-key code) at tick count `tick`; never consumes the key.
@@ -68,6 +68,13 @@ class MainForm {
     void saveFile();
     // Items were dropped on the window; `firstPath` is the first of them.
     void itemDropped(const std::string& firstPath);
+    // The melody list's menu and the test button; `pageLength` is the rows the list scrolls by.
+    void previewClick(int pageLength);        // N4
+    void previewToMarkClick(int pageLength);  // N8
+    void stopPreviewClick();                  // N5
+    void midiTestClick();                     // Button13
+    // The player of the preview or the test note has news for the window.
+    void outputProgress();
 
   private:
     template <typename Handler>

@@ -60,6 +60,7 @@ struct FormValues {
     int selectedPhrase = -1;              // LBBikouList selection, -1 none
     int scrollToRow = -1;                 // a row the list should bring into view, -1 none
     bool transposeMenuRequested = false;  // PopTransPort is to open over the list
+    int playingRow = -1;                  // the row the preview sounds: "♪" as its timing
     bool listHelpVisible = false;         // Label10
     bool barRollHelpVisible = false;      // Label9
     bool listHighlighted = false;         // the pale mint background of ListView1

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "../output/OutputState.h"
 #include "../phrases/PhraseBook.h"
 #include "FormValues.h"
 #include "MelodyList.h"
@@ -18,6 +19,7 @@ struct Workspace {
     FormValues form;
     PhraseBook phrases;
     UserDialogs& dialogs;
+    OutputState output;  // last: a sounding preview ends before the rest goes
 
     void markChanged() { state.changed = true; }
     void showStep() { form.status[0] = "Step " + std::to_string(state.stepCounter); }

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "MidiPort.h"
+#include "PreviewSchedule.h"
+
+namespace kavrel {
+
+// What the player did, for the window thread to show.
+struct PlayerEvent {
+    enum class Kind { NoteStarted, NoteEnded, Finished };
+    Kind kind;
+    int index = 0;  // into the schedule's notes
+};
+
+// Sounds a schedule on its own thread. Every note on and note off is sent at its deadline
+// counted from the start, so the time spent sending and reporting never adds up to drift,
+// and the window thread stays free to repaint and take the stop command.
+class PreviewPlayer {
+  public:
+    using Clock = std::chrono::steady_clock;
+    // Called on the player thread after it queued events; must only hand them on.
+    using Wake = std::function<void()>;
+
+    // Starts at once. The port must stay open until the player has finished.
+    // `prepareThread` runs first on the player thread (e.g. to ask for a real-time priority).
+    PreviewPlayer(MidiPort& port, std::vector<PreviewNote> notes, Wake wake,
+                  std::function<void()> prepareThread = {});
+    // Ends the sounding note at once and waits for the thread.
+    ~PreviewPlayer();
+    PreviewPlayer(const PreviewPlayer&) = delete;
+    PreviewPlayer& operator=(const PreviewPlayer&) = delete;
+
+    // No further note starts; the sounding one ends at its time.
+    void stopAtNoteEnd();
+    // The sounding note ends now.
+    void abort();
+
+    // The events since the last call, oldest first.
+    std::vector<PlayerEvent> takeEvents();
+    // Waits until events are queued; false when the time ran out.
+    bool waitForEvents(std::chrono::milliseconds timeout);
+
+  private:
+    void run();
+    // Waits until `deadline`; false when aborted first.
+    bool waitUntil(Clock::time_point deadline);
+    void post(PlayerEvent event);
+
+    MidiPort& port_;
+    const std::vector<PreviewNote> notes_;
+    const Wake wake_;
+    const std::function<void()> prepareThread_;
+
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool stopRequested_ = false;
+    bool abortRequested_ = false;
+    std::vector<PlayerEvent> events_;
+
+    std::thread thread_;  // last: starts once everything above is ready
+};
+
+}  // namespace kavrel

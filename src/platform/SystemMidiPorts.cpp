@@ -1,0 +1,132 @@
+#include "SystemMidiPorts.h"
+
+#include "JackProbe.h"
+
+#include <rtmidi/RtMidi.h>
+
+#include <chrono>
+#include <filesystem>
+#include <system_error>
+#include <thread>
+
+namespace kavrel {
+
+namespace {
+
+const RtMidi::Api kApis[] = {RtMidi::LINUX_ALSA, RtMidi::UNIX_JACK};
+const char* const kClientName = "Kavrel";
+
+// RtMidi reports through this callback once it is made; only the last text is kept.
+void keepRtMidiError(RtMidiError::Type, const std::string& text, void* userData) {
+    *static_cast<std::string*>(userData) = text;
+}
+
+// An output client of one API, or nothing where that API cannot be used here.
+std::unique_ptr<RtMidiOut> makeClient(RtMidi::Api api, std::string* errorSink) {
+    std::error_code missing;
+    if (api == RtMidi::LINUX_ALSA && !std::filesystem::exists("/dev/snd/seq", missing)) {
+        return nullptr;  // no sequencer: spare the user ALSA's complaint on every look
+    }
+    if (api == RtMidi::UNIX_JACK && !jackServerRuns()) {
+        return nullptr;  // likewise RtMidi's warning when no JACK server runs
+    }
+    try {
+        auto client = std::make_unique<RtMidiOut>(api, kClientName);
+        client->setErrorCallback(keepRtMidiError, errorSink);
+        return client;
+    } catch (const RtMidiError&) {
+        return nullptr;  // e.g. no access to the ALSA sequencer
+    }
+}
+
+}  // namespace
+
+struct SystemMidiPorts::Connection {
+    std::string lastError;
+    std::unique_ptr<RtMidiOut> client;
+    // A JACK port hands its messages over once per server cycle; closing it sooner drops the
+    // last ones (a note off among them, leaving the note hanging).
+    double drainMs = 0;
+};
+
+SystemMidiPorts::SystemMidiPorts() = default;
+SystemMidiPorts::~SystemMidiPorts() {
+    close();
+}
+
+std::vector<std::string> SystemMidiPorts::names() {
+    std::vector<std::string> result;
+    std::string ignored;
+    for (RtMidi::Api api : kApis) {
+        auto client = makeClient(api, &ignored);
+        if (!client) {
+            continue;
+        }
+        const unsigned int count = client->getPortCount();
+        for (unsigned int i = 0; i < count; ++i) {
+            std::string name = client->getPortName(i);
+            if (!name.empty()) {
+                result.push_back(std::move(name));
+            }
+        }
+    }
+    return result;
+}
+
+bool SystemMidiPorts::open(const std::string& name, std::string& error) {
+    close();
+    auto connection = std::make_unique<Connection>();
+    for (RtMidi::Api api : kApis) {
+        connection->client = makeClient(api, &connection->lastError);
+        if (!connection->client) {
+            continue;
+        }
+        const unsigned int count = connection->client->getPortCount();
+        for (unsigned int i = 0; i < count; ++i) {
+            if (connection->client->getPortName(i) != name) {
+                continue;
+            }
+            connection->client->openPort(i, "output");
+            if (!connection->client->isPortOpen()) {
+                error = connection->lastError.empty() ? "cannot connect to " + name
+                                                      : connection->lastError;
+                return false;
+            }
+            if (api == RtMidi::UNIX_JACK) {
+                connection->drainMs = 2 * jackCycleMs() + 1;
+            }
+            connection_ = std::move(connection);
+            return true;
+        }
+    }
+    error = "the MIDI port '" + name + "' is gone";
+    return false;
+}
+
+void SystemMidiPorts::send(const ShortMessage& message) {
+    if (!connection_) {
+        return;
+    }
+    const unsigned char bytes[3] = {message.status, message.data1, message.data2};
+    connection_->client->sendMessage(bytes, static_cast<size_t>(message.length()));
+}
+
+void SystemMidiPorts::silence() {
+    constexpr unsigned char kAllSoundOff = 120;
+    constexpr unsigned char kAllNotesOff = 123;
+    for (uint8_t channel = 0; channel < 16; ++channel) {
+        send({static_cast<uint8_t>(0xB0 | channel), kAllNotesOff, 0});
+        send({static_cast<uint8_t>(0xB0 | channel), kAllSoundOff, 0});
+    }
+}
+
+void SystemMidiPorts::close() {
+    if (connection_) {
+        std::this_thread::sleep_for(
+            std::chrono::duration<double, std::milli>(connection_->drainMs));
+        connection_->client->closePort();
+        connection_.reset();
+    }
+}
+
+}  // namespace kavrel

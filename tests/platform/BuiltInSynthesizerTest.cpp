@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <vector>
+
+#include "RecordingMidiOutput.h"
+#include "ScriptedDialogs.h"
+#include "form/MainForm.h"
+#include "output/Preview.h"
+#include "platform/FluidSynthEngine.h"
+#include "platform/SoundFont.h"
+
+namespace kavrel::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr double kFramesPerMs = FluidSynthEngine::kSampleRate / 1000;
+constexpr int kLeadInMs = 100;  // silence rendered before the first note
+
+// Plays a short preview through the recording output and returns what it sent, and when.
+std::vector<RecordingMidiOutput::Sent> playPreview(std::initializer_list<std::pair<int, int>> notes,
+                                                   const std::string& resolution) {
+    ScriptedDialogs dialogs;
+    MainForm form(dialogs);
+    RecordingMidiOutput output;
+    Workspace& ws = form.workspace();
+    ws.output.port.setOutput(&output);
+    std::vector<MelodyRow> rows{MelodyRow{{"0", "", "", "", "", "", ""}}};
+    for (auto [length, note] : notes) {
+        MelodyRow row = MelodyRow::enteredNote(length);
+        row[Field::NoteNumber] = std::to_string(note);
+        rows.push_back(row);
+    }
+    ws.melody.replaceAll(rows);
+    ws.form.resolution = resolution;
+    form.previewClick(9);
+    while (ws.output.run) {
+        ws.output.run->player->waitForEvents(100ms);
+        form.outputProgress();
+    }
+    EXPECT_TRUE(dialogs.shown.empty());
+    return output.sent();
+}
+
+// Renders the messages at the moments they were sent, counted from `zero` and shifted by the
+// lead-in, into an offline rendering of `totalMs`.
+std::vector<float> render(FluidSynthEngine& synth,
+                          const std::vector<RecordingMidiOutput::Sent>& sent,
+                          RecordingMidiOutput::Clock::time_point zero, int totalMs) {
+    synth.silence();
+    std::vector<float> left(static_cast<std::size_t>(totalMs * kFramesPerMs));
+    std::vector<float> right(left.size());
+    synth.render(left.data(), right.data(), static_cast<int>(left.size()));  // lets it go quiet
+    std::size_t rendered = 0;
+    for (const auto& s : sent) {
+        const double atMs =
+            kLeadInMs + std::chrono::duration<double, std::milli>(s.at - zero).count();
+        const auto frame =
+            std::min(left.size(), static_cast<std::size_t>(std::max(0.0, atMs) * kFramesPerMs));
+        if (frame > rendered) {
+            synth.render(&left[rendered], &right[rendered], static_cast<int>(frame - rendered));
+            rendered = frame;
+        }
+        synth.send(s.message);
+    }
+    synth.render(&left[rendered], &right[rendered], static_cast<int>(left.size() - rendered));
+    for (std::size_t i = 0; i < left.size(); ++i) {
+        left[i] = std::abs(left[i]) + std::abs(right[i]);
+    }
+    return left;
+}
+
+// The first millisecond, counted from the end of the lead-in, in which anything sounds.
+double firstSoundMs(const std::vector<float>& amplitude) {
+    const auto it =
+        std::find_if(amplitude.begin(), amplitude.end(), [](float a) { return a > 1e-4f; });
+    return static_cast<double>(it - amplitude.begin()) / kFramesPerMs - kLeadInMs;
+}
+
+TEST(BuiltInSynthesizer, SoundStartsAtEachScheduledOnset) {
+    const std::string soundFont = findGeneralMidiSoundFont();
+    ASSERT_FALSE(soundFont.empty()) << "no General MIDI soundfont installed";
+    FluidSynthEngine synth(soundFont);
+    std::string error;
+    ASSERT_TRUE(synth.load(error)) << error;
+
+    // Sixteenths of 60 ms: onsets at 0, 120, 180 and 360 ms, the end at 480 ms.
+    const auto sent = playPreview({{2, 60}, {1, 63}, {3, 66}, {2, 69}}, "60");
+    ASSERT_EQ(sent.size(), 9u);
+    const double scheduledMs[] = {0, 120, 180, 360};
+    const auto firstNote = sent[1].at;
+    constexpr int kTotalMs = kLeadInMs + 480 + 300;
+
+    // The whole preview: silent before the first onset, sounding from it.
+    const auto whole = render(synth, sent, firstNote, kTotalMs);
+    EXPECT_NEAR(firstSoundMs(whole), 0, 2);
+
+    // Each note alone (after the program change) starts sounding at its onset, as late as its
+    // sample starts late when played at a known moment.
+    for (std::size_t k = 0; k < 4; ++k) {
+        const std::vector<RecordingMidiOutput::Sent> alone = {sent[0], sent[1 + 2 * k],
+                                                              sent[2 + 2 * k]};
+        const std::vector<RecordingMidiOutput::Sent> atZero = {
+            sent[0], {alone[1].message, firstNote}, {alone[2].message, firstNote + 100ms}};
+        const double attackMs = firstSoundMs(render(synth, atZero, firstNote, kTotalMs));
+        const double sentMs =
+            std::chrono::duration<double, std::milli>(alone[1].at - firstNote).count();
+        const double soundMs = firstSoundMs(render(synth, alone, firstNote, kTotalMs));
+        EXPECT_NEAR(soundMs, sentMs + attackMs, 2)
+            << "note " << k << ": the synthesizer's own delay";
+        EXPECT_NEAR(soundMs - attackMs, scheduledMs[k], 25)
+            << "note " << k << ": against the schedule";
+    }
+}
+
+}  // namespace
+}  // namespace kavrel::testing

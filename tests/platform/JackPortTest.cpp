@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+#include <jack/jack.h>
+#include <rtmidi/RtMidi.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ScriptedDialogs.h"
+#include "form/MainForm.h"
+#include "output/Preview.h"
+#include "platform/SystemMidiOutput.h"
+
+namespace kavrel::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using Bytes = std::vector<unsigned char>;
+
+// A JACK server of the test's own on the dummy driver (no sound card needed), started and
+// stopped by its process id. Clients of this process reach it through JACK_DEFAULT_SERVER.
+class JackServer {
+  public:
+    JackServer() : name_("kavrel-test-" + std::to_string(getpid())) {
+        pid_ = fork();
+        if (pid_ == 0) {
+            const std::string log = "/tmp/" + name_ + ".log";
+            if (!freopen(log.c_str(), "w", stdout) || !freopen(log.c_str(), "a", stderr)) {
+                _exit(126);
+            }
+            // Long periods: on a loaded machine a client that misses a short cycle loses the
+            // MIDI events of that cycle.
+            execlp("jackd", "jackd", "--no-realtime", "-n", name_.c_str(), "-d", "dummy", "-r",
+                   "48000", "-p", "2048", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
+        setenv("JACK_NO_START_SERVER", "1", 1);
+        const auto giveUp = std::chrono::steady_clock::now() + 10s;
+        while (pid_ > 0 && !ready_ && std::chrono::steady_clock::now() < giveUp) {
+            int status = 0;
+            if (waitpid(pid_, &status, WNOHANG) == pid_) {
+                pid_ = -1;  // it ended: no JACK on this machine
+                break;
+            }
+            if (jack_client_t* probe = jack_client_open("probe", JackNoStartServer, nullptr)) {
+                jack_client_close(probe);
+                ready_ = true;
+            } else {
+                std::this_thread::sleep_for(50ms);
+            }
+        }
+    }
+
+    ~JackServer() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            int status = 0;
+            waitpid(pid_, &status, 0);
+        }
+    }
+
+    bool ready() const { return ready_; }
+
+  private:
+    std::string name_;
+    pid_t pid_ = -1;
+    bool ready_ = false;
+};
+
+class JackPortTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        jack_set_error_function([](const char*) {});
+        server_ = new JackServer;
+    }
+    static void TearDownTestSuite() {
+        delete server_;
+        server_ = nullptr;
+    }
+    void SetUp() override {
+        if (!server_->ready()) {
+            GTEST_SKIP() << "jackd could not start a dummy-driver server on this machine";
+        }
+        input_ = std::make_unique<RtMidiIn>(RtMidi::UNIX_JACK, "KavrelTestIn");
+        input_->ignoreTypes(false, false, false);
+        input_->openVirtualPort("in");
+    }
+
+    // The input's port among the output's destinations.
+    std::string inputPortName() {
+        for (const std::string& name : output_.destinations()) {
+            if (name.find("KavrelTestIn") != std::string::npos) {
+                return name;
+            }
+        }
+        return {};
+    }
+
+    // What arrived at the input, waiting until `count` messages have come or time ran out.
+    std::vector<Bytes> received(std::size_t count) {
+        std::vector<Bytes> result;
+        const auto giveUp = std::chrono::steady_clock::now() + 5s;
+        while (result.size() < count && std::chrono::steady_clock::now() < giveUp) {
+            Bytes message;
+            input_->getMessage(&message);
+            if (message.empty()) {
+                std::this_thread::sleep_for(5ms);
+            } else {
+                result.push_back(message);
+            }
+        }
+        return result;
+    }
+
+    static JackServer* server_;
+    SystemMidiOutput output_{""};  // no built-in synthesizer: only the system's ports
+    std::unique_ptr<RtMidiIn> input_;
+};
+
+JackServer* JackPortTest::server_ = nullptr;
+
+TEST_F(JackPortTest, ThePreviewArrivesInOrderWithItsBytes) {
+    const std::string port = inputPortName();
+    ASSERT_FALSE(port.empty()) << "the test's input is not offered";
+    output_.choose(port);
+
+    ScriptedDialogs dialogs;
+    MainForm form(dialogs);
+    Workspace& ws = form.workspace();
+    ws.output.port.setOutput(&output_);
+    std::vector<MelodyRow> rows{MelodyRow{{"0", "", "", "", "", "", ""}}};
+    for (int note : {60, 67, 64}) {
+        MelodyRow row = MelodyRow::enteredNote(1);
+        row[Field::NoteNumber] = std::to_string(note);
+        rows.push_back(row);
+    }
+    ws.melody.replaceAll(rows);
+    ws.form.resolution = "30";
+    form.previewClick(9);
+    while (ws.output.run) {
+        ws.output.run->player->waitForEvents(100ms);
+        form.outputProgress();
+    }
+    EXPECT_TRUE(dialogs.shown.empty()) << dialogs.texts().front();
+
+    const std::vector<Bytes> expected = {
+        {0xC0, 0},       {0x91, 60, 127}, {0x81, 60, 127}, {0x91, 67, 127},
+        {0x81, 67, 127}, {0x91, 64, 127}, {0x81, 64, 127},
+    };
+    auto arrived = received(expected.size() + 32);  // then the reset's controllers
+    ASSERT_GE(arrived.size(), expected.size());
+    EXPECT_EQ(std::vector<Bytes>(arrived.begin(), arrived.begin() + 7), expected);
+    for (std::size_t i = expected.size(); i < arrived.size(); ++i) {
+        EXPECT_EQ(arrived[i][0] & 0xF0, 0xB0) << "the reset sends controllers only";
+    }
+}
+
+TEST_F(JackPortTest, AChosenPortThatIsGoneFallsBackToTheDefault) {
+    const std::string port = inputPortName();
+    ASSERT_FALSE(port.empty());
+    output_.choose("a port that was unplugged");
+    EXPECT_EQ(output_.effectiveDestination(), output_.destinations().front());
+    output_.choose(port);
+    EXPECT_EQ(output_.effectiveDestination(), port);
+    input_.reset();  // the port goes away
+    EXPECT_NE(output_.effectiveDestination(), port);
+}
+
+}  // namespace
+}  // namespace kavrel::testing
