@@ -265,7 +265,11 @@ void MainForm::storePhraseOverSelected() {
 }
 
 void MainForm::recallPhrase() {
-    guarded([&] { kavrel::recallPhrase(ws_); });
+    guarded([&] {
+        if (!refuseWhilePreviewing(ws_)) {
+            kavrel::recallPhrase(ws_);
+        }
+    });
 }
 
 void MainForm::phraseUp() {

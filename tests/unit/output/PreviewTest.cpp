@@ -277,7 +277,10 @@ TEST_F(PreviewTest, RefusesEditsAndASecondPreviewWhilePlaying) {
     form.analyseClick();
     form.transposeClick(+1);
     form.accidentalsClick(0);
-    EXPECT_EQ(dialogs.texts(), std::vector<std::string>(5, "試聴中です"));
+    ws().phrases.append(Phrase{"intro", {}});
+    values().selectedPhrase = 0;
+    form.recallPhrase();
+    EXPECT_EQ(dialogs.texts(), std::vector<std::string>(6, "試聴中です"));
     EXPECT_EQ(values().accidentals, 1);
     values().focus = Focus::MelodyList;
     values().selectedRow = 1;
@@ -292,7 +295,7 @@ TEST_F(PreviewTest, RefusesEditsAndASecondPreviewWhilePlaying) {
     form.radioGroup1Click(kTempoPage);
     EXPECT_EQ(values().mode, kMelodyPage);
     EXPECT_EQ(melody().rows(), rows);
-    EXPECT_EQ(dialogs.shown.size(), 5u);
+    EXPECT_EQ(dialogs.shown.size(), 6u);
 
     form.stopPreviewClick();
     playToEnd();
