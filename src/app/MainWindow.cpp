@@ -404,6 +404,7 @@ QWidget* MainWindow::buildSendMidiPage() {
     targetTitleEdit_ = lineEdit("Edit2");
     startBarEdit_ = lineEdit("EdtStart");
     sendKeysButton_ = button("SendKey", "Button11");
+    saveMidiButton_ = button("MIDI保存", "MidiSaveButton");
     keyTimingEdit_ = lineEdit("Edtkeytiming");
     searchResultLabel_ = named(new QLabel, "lbltitle");
     targetHandleEdit_->setAccessibleName(QStringLiteral("送信先のウィンドウハンドル"));
@@ -415,11 +416,12 @@ QWidget* MainWindow::buildSendMidiPage() {
     grid->addWidget(caption("開始小節数", startBarEdit_), 1, 0, Qt::AlignRight);
     grid->addWidget(startBarEdit_, 1, 1);
     grid->addWidget(sendKeysButton_, 1, 2);
+    grid->addWidget(saveMidiButton_, 1, 3);
     grid->addWidget(caption("キー送信タイミング(ms)", keyTimingEdit_), 2, 0, Qt::AlignRight);
     grid->addWidget(keyTimingEdit_, 2, 1);
-    grid->addWidget(searchResultLabel_, 3, 0, 1, 3);
+    grid->addWidget(searchResultLabel_, 3, 0, 1, 4);
     grid->setRowStretch(4, 1);
-    grid->setColumnStretch(3, 1);
+    grid->setColumnStretch(4, 1);
     return page;
 }
 
@@ -543,6 +545,8 @@ void MainWindow::bindControls() {
             [this] { dispatch([&] { form_.versionClick(); }); });
     connect(findWindowButton_, &QPushButton::clicked, this,
             [this] { dispatch([&] { form_.findSequencerClick(*windows_); }); });
+    connect(saveMidiButton_, &QPushButton::clicked, this,
+            [this] { dispatch([&] { form_.saveMidiFileClick(); }); });
     connect(sendKeysButton_, &QPushButton::clicked, this,
             [this] { dispatch([&] { form_.sendKeysClick(*windows_, *ownWindow_); }); });
     auto onClick = [this](QPushButton* button, void (MainForm::*handler)()) {

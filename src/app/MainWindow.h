@@ -125,6 +125,7 @@ class MainWindow : public QMainWindow {
     QLineEdit* targetTitleEdit_ = nullptr;     // Edit2
     QLineEdit* startBarEdit_ = nullptr;        // EdtStart
     QPushButton* sendKeysButton_ = nullptr;    // Button11
+    QPushButton* saveMidiButton_ = nullptr;    // "MIDI保存"
     QLineEdit* keyTimingEdit_ = nullptr;       // Edtkeytiming
     QLabel* searchResultLabel_ = nullptr;      // lbltitle
     std::unique_ptr<WindowServices> windows_;  // the desktop's windows, for key sending

@@ -16,9 +16,10 @@
 #include "../model/Resets.h"
 #include "../model/VirtualKey.h"
 #include "../output/KeySending.h"
+#include "../output/MidiFileCommand.h"
+#include "../output/Preview.h"
 #include "../phrases/PhraseCommands.h"
 #include "../phrases/SaveAndOpen.h"
-#include "../output/Preview.h"
 
 namespace kavrel {
 
@@ -246,6 +247,10 @@ void MainForm::midiTestClick() {
 
 void MainForm::outputProgress() {
     guarded([&] { showOutputProgress(ws_); });
+}
+
+void MainForm::saveMidiFileClick() {
+    guarded([&] { saveMidiFileCommand(ws_); });
 }
 
 void MainForm::findSequencerClick(WindowServices& windows) {

@@ -26,9 +26,15 @@ int64_t utf16Length(std::string_view utf8) {
     return units;
 }
 
+bool endsWith(std::string_view text, std::string_view suffix) {
+    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
+}  // namespace
+
 // The position (from 1, in UTF-16 units) reported for the title, or 0 when it passes. The
 // first character of the refused list that occurs decides, not the leftmost one.
-int64_t refusedTitlePosition(const std::string& title) {
+int64_t refusedFileNamePosition(const std::string& title) {
     for (char refused : kRefusedTitleCharacters) {
         const std::size_t at = title.find(refused);
         if (at != std::string::npos) {
@@ -38,11 +44,25 @@ int64_t refusedTitlePosition(const std::string& title) {
     return 0;
 }
 
-bool endsWith(std::string_view text, std::string_view suffix) {
-    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+bool titleNamesAFile(Workspace& ws) {
+    const std::string& title = ws.form.title;
+    if (title.empty()) {
+        ws.dialogs.showMessage("タイトルを入れてください");
+        return false;
+    }
+    if (const int64_t position = refusedFileNamePosition(title); position > 0) {
+        ws.dialogs.showMessage(
+            "タイトルの" + toText(position) +
+            "文字目に、ファイル名に使えない(使わない方がいい)文字が使われています\n"
+            "タイトルを修正してください");
+        return false;
+    }
+    if (title.find_first_of("\r\n") != std::string::npos) {
+        ws.dialogs.showMessage("タイトルに改行は使えません\nタイトルを修正してください");
+        return false;
+    }
+    return true;
 }
-
-}  // namespace
 
 void saveFileCommand(Workspace& ws) {
     if (ws.state.changed &&
@@ -54,23 +74,10 @@ void saveFileCommand(Workspace& ws) {
                                                    UserDialogs::Default::No)) {
         return;
     }
-    const std::string& title = ws.form.title;
-    if (title.empty()) {
-        ws.dialogs.showMessage("タイトルを入れてください");
+    if (!titleNamesAFile(ws)) {
         return;
     }
-    if (const int64_t position = refusedTitlePosition(title); position > 0) {
-        ws.dialogs.showMessage(
-            "タイトルの" + toText(position) +
-            "文字目に、ファイル名に使えない(使わない方がいい)文字が使われています\n"
-            "タイトルを修正してください");
-        return;
-    }
-    if (title.find_first_of("\r\n") != std::string::npos) {
-        ws.dialogs.showMessage("タイトルに改行は使えません\nタイトルを修正してください");
-        return;
-    }
-    writePhraseFile(ws, ws.form.filePath + title + kPhraseFileSuffix);
+    writePhraseFile(ws, ws.form.filePath + ws.form.title + kPhraseFileSuffix);
     ws.state.unsaved = false;
     ws.dialogs.showMessage("保存しました");
 }

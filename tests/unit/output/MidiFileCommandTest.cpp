@@ -1,0 +1,82 @@
+// "MIDI保存": the melody in the list as TITLE.mid or TITLE-PHRASENAME.mid in the file path.
+#include <filesystem>
+
+#include "FormFixture.h"
+#include "output/MidiFileCommand.h"
+
+namespace kavrel::testing {
+namespace {
+
+class MidiSave : public FormFixture {
+  protected:
+    void SetUp() override {
+        folder = std::filesystem::path(::testing::TempDir()) /
+                 ("kavrel-midi-" +
+                  std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+        values().filePath = folder.string() + "/";
+        values().title = "曲";
+        enterNotes({4, 2});
+    }
+    std::filesystem::path folder;
+};
+
+TEST_F(MidiSave, WritesTheMelodyNamedByTitleAndPhrase) {
+    struct Case {
+        const char* phraseName;
+        const char* file;
+    } cases[] = {{"", "曲.mid"}, {"サビ", "曲-サビ.mid"}};
+    for (const Case& c : cases) {
+        dialogs.clear();
+        values().phraseName = c.phraseName;
+        form.saveMidiFileClick();
+        const auto path = folder / c.file;
+        ASSERT_TRUE(std::filesystem::exists(path)) << c.file;
+        EXPECT_EQ(dialogs.texts(),
+                  (std::vector<std::string>{"MIDIファイルを保存しました\n" + path.string()}));
+        EXPECT_GT(std::filesystem::file_size(path), 14u);
+    }
+}
+
+TEST_F(MidiSave, RefusesWithoutNotesOrAUsableName) {
+    struct Case {
+        int rows;
+        const char* title;
+        const char* phraseName;
+        std::string message;
+    } cases[] = {
+        {1, "曲", "", "音符がありません(MIDI保存)"},
+        {3, "", "", "タイトルを入れてください"},
+        {3, "a/b", "",
+         "タイトルの2文字目に、ファイル名に使えない(使わない方がいい)文字が使われています\n"
+         "タイトルを修正してください"},
+        {3, "曲", "A:B",
+         "フレーズ名の2文字目に、ファイル名に使えない(使わない方がいい)文字が使われています\n"
+         "フレーズ名を修正してください"},
+    };
+    for (const Case& c : cases) {
+        dialogs.clear();
+        if (c.rows == 1) {
+            melody().replaceAll({MelodyRow{}});
+        } else {
+            enterNotes({4, 2});
+        }
+        values().title = c.title;
+        values().phraseName = c.phraseName;
+        form.saveMidiFileClick();
+        EXPECT_EQ(dialogs.texts(), (std::vector<std::string>{c.message}));
+        EXPECT_TRUE(std::filesystem::is_empty(folder));
+    }
+}
+
+TEST_F(MidiSave, AFailedWriteNamesTheFileAndWritesNothing) {
+    values().filePath = (folder / "missing").string() + "/";
+    form.saveMidiFileClick();
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].kind, ScriptedDialogs::Shown::Kind::Error);
+    EXPECT_NE(dialogs.shown[0].text.find("曲.mid"), std::string::npos) << dialogs.shown[0].text;
+}
+
+}  // namespace
+}  // namespace kavrel::testing
