@@ -6,6 +6,8 @@
 #include <X11/extensions/record.h>
 #include <X11/keysym.h>
 
+#include <atomic>
+#include <chrono>
 #include <mutex>
 #include <thread>
 
@@ -68,10 +70,13 @@ struct CtrlPressRecorder::Impl {
     std::thread thread;
     mutable std::mutex mutex;
     std::vector<uint32_t> times;
+    std::atomic<bool> recording = false;
 
     static void onData(XPointer closure, XRecordInterceptData* intercepted) {
         auto* self = reinterpret_cast<Impl*>(closure);
-        if (intercepted->category == XRecordFromServer) {
+        if (intercepted->category == XRecordStartOfData) {
+            self->recording = true;
+        } else if (intercepted->category == XRecordFromServer) {
             const auto* event = reinterpret_cast<const xEvent*>(intercepted->data);
             if ((event->u.u.type & 0x7f) == KeyPress && event->u.u.detail == self->key) {
                 std::lock_guard lock(self->mutex);
@@ -98,6 +103,10 @@ CtrlPressRecorder::CtrlPressRecorder() : impl_(std::make_unique<Impl>()) {
         XRecordEnableContext(impl->data, impl->context, &Impl::onData,
                              reinterpret_cast<XPointer>(impl));
     });
+    // Presses made before the server starts recording would be missed.
+    for (int waited = 0; !impl_->recording && waited < 3000; ++waited) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
 }
 
 CtrlPressRecorder::~CtrlPressRecorder() {

@@ -10,6 +10,7 @@
 #include <QTableView>
 #include <QtTest>
 
+#include "FindControl.h"
 #include "MemorySettings.h"
 #include "ScriptedDialogs.h"
 #include "app/MainWindow.h"
@@ -29,11 +30,7 @@ class EditingTest : public QObject {
 
     template <typename T>
     T* find(const char* name) {
-        T* child = window->findChild<T*>(QString::fromLatin1(name));
-        if (!child) {
-            qFatal("no control named %s", name);
-        }
-        return child;
+        return kavrel::testing::findControl<T>(window.get(), name);
     }
     QTableView* list() { return find<QTableView>("ListView1"); }
     QTableView* grid() { return find<QTableView>("StringGrid1"); }

@@ -15,6 +15,7 @@
 #include <QTableView>
 #include <QtTest>
 
+#include "FindControl.h"
 #include "MemorySettings.h"
 #include "ScriptedDialogs.h"
 #include "app/MainWindow.h"
@@ -35,11 +36,7 @@ class MainWindowTest : public QObject {
 
     template <typename T>
     T* find(const char* name) {
-        T* child = window->findChild<T*>(QString::fromLatin1(name));
-        if (!child) {
-            qFatal("no control named %s", name);
-        }
-        return child;
+        return kavrel::testing::findControl<T>(window.get(), name);
     }
     QString status(int panel) {
         return find<QLabel>(qPrintable(QStringLiteral("StatusPanel%1").arg(panel)))->text();

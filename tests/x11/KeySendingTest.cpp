@@ -12,6 +12,7 @@
 
 #include <memory>
 
+#include "FindControl.h"
 #include "MemorySettings.h"
 #include "ScriptedDialogs.h"
 #include "app/MainWindow.h"
@@ -160,11 +161,7 @@ class KeySendingTest : public QObject {
 
     template <typename T>
     T* find(const char* name) {
-        T* child = window->findChild<T*>(QString::fromLatin1(name));
-        if (!child) {
-            qFatal("no control named %s", name);
-        }
-        return child;
+        return kavrel::testing::findControl<T>(window.get(), name);
     }
 
     void openWindow() {

@@ -5,6 +5,7 @@
 #include <fstream>
 #include <memory>
 
+#include "MidiCsv.h"
 #include "model/DecimalText.h"
 #include "output/MelodyExport.h"
 
@@ -20,13 +21,7 @@ std::string readBack(const std::vector<uint8_t>& bytes) {
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()),
                static_cast<std::streamsize>(bytes.size()));
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(("midicsv " + path).c_str(), "r"), pclose);
-    std::string text;
-    char buffer[512];
-    while (pipe && fgets(buffer, sizeof buffer, pipe.get())) {
-        text += buffer;
-    }
-    return text;
+    return testing::midicsv(path);
 }
 
 MelodyRow note(const char* length, const char* number) {

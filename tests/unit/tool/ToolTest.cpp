@@ -7,6 +7,7 @@
 #include <memory>
 #include <sstream>
 
+#include "MidiCsv.h"
 #include "tool/ToolCommands.h"
 
 namespace kavrel {
@@ -47,15 +48,7 @@ ToolRun run(std::vector<std::string> args) {
     return {status, out.str(), err.str()};
 }
 
-std::string midicsv(const std::string& path) {
-    std::unique_ptr<FILE, int (*)(FILE*)> pipe(popen(("midicsv " + path).c_str(), "r"), pclose);
-    std::string text;
-    char buffer[512];
-    while (pipe && fgets(buffer, sizeof buffer, pipe.get())) {
-        text += buffer;
-    }
-    return text;
-}
+using testing::midicsv;
 
 TEST(KavrelTool, ListsTheWorkAndItsPhrases) {
     const ToolRun r = run({"list", kSample});
