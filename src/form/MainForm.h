@@ -54,9 +54,9 @@ class MainForm {
     void versionClick();
     // Button12 "ハンドル取得" and Button11 "SendKey": the outside sequencer's window.
     void findSequencerClick(WindowServices& windows);
+    void sendKeysClick(WindowServices& windows, OwnWindow& own);
     // "MIDI保存": the melody as a Standard MIDI File in the file-path folder.
     void saveMidiFileClick();
-    void sendKeysClick(WindowServices& windows, OwnWindow& own);
 
     // The phrase book: "新規(&N)" and "上書(&O)" of the store menu, "フレーズ呼び出し", "↑",
     // "↓" and "最後を削除".
