@@ -5,8 +5,6 @@
 #include <QFileInfo>
 #include <QStandardPaths>
 
-#include "model/DecimalText.h"
-
 namespace kavrel {
 
 namespace {
@@ -31,18 +29,6 @@ QString IniSettings::defaultPath() {
 
 bool IniSettings::exists() const {
     return QFileInfo::exists(path_);
-}
-
-std::optional<int> IniSettings::readInt(const std::string& section, const std::string& key) {
-    auto text = readString(section, key);
-    if (!text) {
-        return std::nullopt;
-    }
-    try {
-        return toInt(*text);
-    } catch (const ConversionError&) {
-        return std::nullopt;
-    }
 }
 
 std::optional<std::string> IniSettings::readString(const std::string& section,

@@ -18,7 +18,6 @@ class IniSettings : public SettingsStore {
 
     const QString& path() const { return path_; }
     bool exists() const override;
-    std::optional<int> readInt(const std::string& section, const std::string& key) override;
     std::optional<std::string> readString(const std::string& section,
                                           const std::string& key) override;
     void writeInt(const std::string& section, const std::string& key, int value) override;

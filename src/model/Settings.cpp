@@ -4,6 +4,18 @@
 
 namespace kavrel {
 
+std::optional<int> SettingsStore::readInt(const std::string& section, const std::string& key) {
+    const auto text = readString(section, key);
+    if (!text) {
+        return std::nullopt;
+    }
+    try {
+        return toInt(*text);
+    } catch (const ConversionError&) {
+        return std::nullopt;
+    }
+}
+
 std::optional<WindowPosition> loadSettings(SettingsStore& store, FormValues& form) {
     if (!store.exists()) {
         return std::nullopt;

@@ -13,7 +13,7 @@ class SettingsStore {
     virtual ~SettingsStore() = default;
     virtual bool exists() const = 0;
     // The key's value, or nothing when it is missing (or, for an integer, not a number).
-    virtual std::optional<int> readInt(const std::string& section, const std::string& key) = 0;
+    std::optional<int> readInt(const std::string& section, const std::string& key);
     virtual std::optional<std::string> readString(const std::string& section,
                                                   const std::string& key) = 0;
     virtual void writeInt(const std::string& section, const std::string& key, int value) = 0;

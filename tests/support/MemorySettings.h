@@ -5,7 +5,6 @@
 #include <string>
 #include <utility>
 
-#include "model/DecimalText.h"
 #include "model/Settings.h"
 
 namespace kavrel::testing {
@@ -17,17 +16,6 @@ class MemorySettings : public SettingsStore {
     std::map<std::pair<std::string, std::string>, std::string> keys;
 
     bool exists() const override { return present; }
-    std::optional<int> readInt(const std::string& s, const std::string& k) override {
-        auto text = readString(s, k);
-        if (!text) {
-            return std::nullopt;
-        }
-        try {
-            return toInt(*text);
-        } catch (const ConversionError&) {
-            return std::nullopt;
-        }
-    }
     std::optional<std::string> readString(const std::string& s, const std::string& k) override {
         auto it = keys.find({s, k});
         return it == keys.end() ? std::nullopt : std::optional(it->second);
