@@ -49,17 +49,17 @@ Qt::ItemFlags BarRollModel::flags(const QModelIndex& index) const {
     return step ? Qt::ItemIsEnabled | Qt::ItemIsSelectable : Qt::ItemIsEnabled;
 }
 
-void BarRollModel::refresh() {
+bool BarRollModel::refresh() {
+    bool changed = false;
     for (int c = 0; c < BarRollCells::kColumns; ++c) {
         if (shown_.header[c] != cells_.header[c] || shown_.steps[c] != cells_.steps[c]) {
             shown_.header[c] = cells_.header[c];
             shown_.steps[c] = cells_.steps[c];
             emit dataChanged(index(0, c), index(1, c));
+            changed = true;
         }
     }
-    if (shown_.header[0] != cells_.header[0]) {
-        shown_.header[0] = cells_.header[0];
-    }
+    return changed;
 }
 
 BarRollDelegate::BarRollDelegate(const BarRollCells& cells, QObject* parent)
@@ -131,11 +131,14 @@ BarRollView::BarRollView(BarRollCells& cells, QWidget* parent)
 }
 
 void BarRollView::refresh() {
-    model_->refresh();
+    // The bar lines and fills span cells: a changed cell repaints the whole roll. Nothing is
+    // painted when nothing changed, so an idle window stays asleep.
+    if (model_->refresh()) {
+        viewport()->update();
+    }
     if (currentIndex().column() != cells_.currentColumn || currentIndex().row() != 1) {
         setCurrentIndex(model_->index(1, cells_.currentColumn));
     }
-    viewport()->update();
 }
 
 void BarRollView::currentChanged(const QModelIndex& current, const QModelIndex& previous) {

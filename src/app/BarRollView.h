@@ -20,7 +20,8 @@ class BarRollModel : public QAbstractTableModel {
     Qt::ItemFlags flags(const QModelIndex& index) const override;
 
     // Repaints the cells whose text differs from what was last shown.
-    void refresh();
+    // Shows the cells that changed; true when any did.
+    bool refresh();
 
   private:
     const BarRollCells& cells_;

@@ -26,8 +26,20 @@ int virtualKeyOf(int qtKey) {
             return kVkF8;
         case Qt::Key_F9:
             return kVkF9;
-        default:
+        case Qt::Key_Shift:
+        case Qt::Key_Alt:
+        case Qt::Key_AltGr:
+        case Qt::Key_Meta:
+        case Qt::Key_Super_L:
+        case Qt::Key_Super_R:
+        case Qt::Key_Hyper_L:
+        case Qt::Key_Hyper_R:
+        case Qt::Key_CapsLock:
+        case Qt::Key_NumLock:
+        case Qt::Key_unknown:
             return 0;
+        default:
+            return kVkOther;
     }
 }
 

@@ -36,6 +36,7 @@
 #include "MelodyTableModel.h"
 #include "QtOwnWindow.h"
 #include "model/HelpTexts.h"
+#include "model/VirtualKey.h"
 #include "output/PreviewSchedule.h"
 #include "platform/SoundFont.h"
 #include "platform/SystemMidiOutput.h"
@@ -51,6 +52,10 @@ constexpr int kClientHeight = 602;
 constexpr int kHelpPanelWidth = 409;
 constexpr int kStatusPanelWidth = 100;
 const QColor kListHighlight(221, 255, 247);
+// What a screen reader says before each value.
+const char* const kTempoCaption = "テンポ ♩=";
+const char* const kQuarterNoteCaption = "4分音符長(ms)";
+const char* const kStatusCaptions[4] = {"ステップ", "フォーカス", "コピー", "変更"};
 const int kListColumnWidths[kFieldCount] = {100, 50, 60, 60, 50, 50, 50};
 
 QString qs(const std::string& text) {
@@ -93,6 +98,17 @@ void setText(QLabel* label, const std::string& text) {
     const QString value = qs(text);
     if (label->text() != value) {
         label->setText(value);
+    }
+}
+
+// A value label reads as its caption followed by its value, so a screen reader can read the
+// tempo or the step count; the name's change is announced.
+void setValue(QLabel* label, const char* caption, const std::string& text) {
+    setText(label, text);
+    const QString name =
+        text.empty() ? QString::fromUtf8(caption) : QString::fromUtf8(caption) + u' ' + qs(text);
+    if (label->accessibleName() != name) {
+        label->setAccessibleName(name);
     }
 }
 
@@ -146,6 +162,12 @@ class OutputChooser : public QComboBox {
     }
 };
 
+// Letters are the list's commands: they never search the rows and move the selection.
+class MelodyListView : public QTableView {
+  public:
+    void keyboardSearch(const QString&) override {}
+};
+
 const char* const kMidiOutputKey = "MidiOutput";
 
 uint32_t monotonicMs() {
@@ -159,6 +181,7 @@ uint32_t monotonicMs() {
 MainWindow::MainWindow(UserDialogs& dialogs, SettingsStore& settings, QWidget* parent)
     : QMainWindow(parent),
       form_(dialogs),
+      keyStamps_(std::make_unique<NativeKeyStamps>(this)),
       settings_(settings),
       windows_(systemWindowServices()),
       ownWindow_(std::make_unique<QtOwnWindow>(this)) {
@@ -179,6 +202,7 @@ MainWindow::MainWindow(UserDialogs& dialogs, SettingsStore& settings, QWidget* p
     placeWindow(position);
     showValues();
     qApp->installEventFilter(this);
+    qApp->installNativeEventFilter(keyStamps_.get());
     connect(qApp, &QApplication::focusChanged, this,
             [this](QWidget*, QWidget* now) { focusChanged(now); });
     connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
@@ -187,6 +211,7 @@ MainWindow::MainWindow(UserDialogs& dialogs, SettingsStore& settings, QWidget* p
 
 MainWindow::~MainWindow() {
     qApp->removeEventFilter(this);
+    qApp->removeNativeEventFilter(keyStamps_.get());
     writeSettings();
 }
 
@@ -251,7 +276,7 @@ void MainWindow::buildLayout() {
     barRoll_->setAccessibleName(QStringLiteral("バーロール"));
     column->addWidget(barRoll_);
 
-    melodyView_ = named(new QTableView, "ListView1");
+    melodyView_ = named(new MelodyListView, "ListView1");
     melodyView_->setAccessibleName(QStringLiteral("リスト"));
     melodyModel_ =
         new MelodyTableModel(form_.workspace().melody, form_.workspace().state.marks, this);
@@ -309,9 +334,7 @@ QWidget* MainWindow::buildTempoPage() {
     QFont large = font();
     large.setPointSize(large.pointSize() * 3);
     tempoLabel_ = named(new QLabel(QStringLiteral("0")), "LTempo");
-    tempoLabel_->setAccessibleName(QStringLiteral("テンポ ♩="));
     quarterNoteLabel_ = named(new QLabel(QStringLiteral("0")), "Lmslength");
-    quarterNoteLabel_->setAccessibleName(QStringLiteral("4分音符長(ms)"));
     for (QLabel* label : {tempoLabel_, quarterNoteLabel_}) {
         label->setFont(large);
         label->setMinimumWidth(120);
@@ -473,14 +496,12 @@ void MainWindow::buildStatusBar() {
     QStatusBar* bar = statusBar();
     bar->setObjectName(QStringLiteral("StatusBar1"));
     bar->setSizeGripEnabled(false);
-    const char* names[4] = {"ステップ", "フォーカス", "コピー", "変更"};
     for (int i = 0; i < 4; ++i) {
         statusPanels_[i] = named(new QLabel, "StatusPanel");
         statusPanels_[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
         statusPanels_[i]->setFixedWidth(kStatusPanelWidth);
         statusPanels_[i]->setFrameShape(QFrame::Panel);
         statusPanels_[i]->setFrameShadow(QFrame::Sunken);
-        statusPanels_[i]->setAccessibleName(QString::fromUtf8(names[i]));
         bar->addWidget(statusPanels_[i]);
     }
 }
@@ -516,12 +537,17 @@ void MainWindow::bindControls() {
             }
         });
     }
-    connect(modeGroup_, &QButtonGroup::idClicked, this,
-            [this](int id) { dispatch([&] { form_.radioGroup1Click(id); }); });
-    connect(timeSignatureGroup_, &QButtonGroup::idClicked, this,
-            [this](int id) { dispatch([&] { form_.timeSignatureClick(id); }); });
-    connect(accidentalGroup_, &QButtonGroup::idClicked, this,
-            [this](int id) { dispatch([&] { form_.accidentalsClick(id); }); });
+    // A selection changed by the mouse, the keyboard or a screen reader's action alike.
+    auto onSelected = [this](QButtonGroup* group, void (MainForm::*handler)(int)) {
+        connect(group, &QButtonGroup::idToggled, this, [this, handler](int id, bool checked) {
+            if (checked && !showing_) {
+                dispatch([&] { (form_.*handler)(id); });
+            }
+        });
+    };
+    onSelected(modeGroup_, &MainForm::radioGroup1Click);
+    onSelected(timeSignatureGroup_, &MainForm::timeSignatureClick);
+    onSelected(accidentalGroup_, &MainForm::accidentalsClick);
     connect(pages_, &QTabWidget::currentChanged, this, [this](int index) {
         if (!showing_) {
             dispatch([&] {
@@ -673,10 +699,10 @@ void MainWindow::showValues() {
         palette.setColor(QPalette::WindowText, resultColour);
         searchResultLabel_->setPalette(palette);
     }
-    setText(tempoLabel_, v.tempo);
-    setText(quarterNoteLabel_, v.quarterNoteMs);
+    setValue(tempoLabel_, kTempoCaption, v.tempo);
+    setValue(quarterNoteLabel_, kQuarterNoteCaption, v.quarterNoteMs);
     for (int i = 0; i < 4; ++i) {
-        setText(statusPanels_[i], v.status[static_cast<std::size_t>(i)]);
+        setValue(statusPanels_[i], kStatusCaptions[i], v.status[static_cast<std::size_t>(i)]);
         if (leadInBoxes_[i]->isChecked() != v.leadInBoxes[static_cast<std::size_t>(i)]) {
             leadInBoxes_[i]->setChecked(v.leadInBoxes[static_cast<std::size_t>(i)]);
         }
@@ -776,6 +802,9 @@ Focus MainWindow::focusOf(const QWidget* widget) const {
     if (widget->parentWidget() == accidentalBox_) {
         return Focus::AccidentalGroup;
     }
+    if (qobject_cast<const QLineEdit*>(widget)) {
+        return Focus::OtherTextBox;
+    }
     return Focus::Other;
 }
 
@@ -792,6 +821,7 @@ QWidget* MainWindow::widgetFor(Focus focus) const {
         case Focus::AccidentalGroup:
             return accidentalGroup_->checkedButton() ? accidentalGroup_->checkedButton()
                                                      : accidentalGroup_->button(0);
+        case Focus::OtherTextBox:
         case Focus::Other:
             break;
     }
@@ -827,7 +857,11 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         watched->isWidgetType() && static_cast<QWidget*>(watched)->window() == this) {
         return handleDrag(event);
     }
-    if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) {
+    if (type == QEvent::WindowDeactivate && watched == this) {
+        form_.keyboardLost();  // Ctrl may come up in another window
+        return false;
+    }
+    if ((type != QEvent::KeyPress && type != QEvent::KeyRelease) || !watched->isWidgetType()) {
         return false;
     }
     auto* widget = static_cast<QWidget*>(watched);
@@ -836,10 +870,24 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     }
     // A key travels up from the focused control; the form sees it once, first.
     QWidget* first = QApplication::focusWidget() ? QApplication::focusWidget() : this;
-    if (widget != first) {
+    auto* key = static_cast<QKeyEvent*>(event);
+    if (widget != first || deliveredBefore(key)) {
         return false;
     }
-    return handleKey(static_cast<QKeyEvent*>(event));
+    if (type == QEvent::KeyRelease) {
+        handleKeyRelease(key);
+        return false;
+    }
+    return handleKey(key);
+}
+
+bool MainWindow::deliveredBefore(const QKeyEvent* event) {
+    const DeliveredKey delivered{event->type(), event->key(), event->timestamp()};
+    if (event->timestamp() != 0 && delivered == lastKey_) {
+        return true;
+    }
+    lastKey_ = delivered;
+    return false;
 }
 
 // The menu key and Shift+F10 open the list's menu under the current row, so that the
@@ -857,23 +905,40 @@ bool MainWindow::openMelodyMenuFromKeyboard(QKeyEvent* event) {
 }
 
 bool MainWindow::handleKey(QKeyEvent* event) {
+    const uint32_t tick = pressTime(event);
     if (openMelodyMenuFromKeyboard(event)) {
         return true;
     }
-    // The X server stamps every key event in ms; where a platform gives none, a monotonic
-    // clock stands in.
-    const uint32_t tick =
-        event->timestamp() != 0 ? static_cast<uint32_t>(event->timestamp()) : monotonicMs();
-    bool consumed = false;
     const int virtualKey = virtualKeyOf(event->key());
     if (virtualKey != 0) {
         dispatch([&] { form_.keyDown(virtualKey, tick); });
     }
+    bool consumed = false;
     const QString text = event->text();
     if (text.size() == 1 && text.at(0).isPrint()) {
         dispatch([&] { consumed = form_.keyPress(text.at(0).unicode()); });
     }
     return consumed;
+}
+
+void MainWindow::handleKeyRelease(const QKeyEvent* event) {
+    if (event->key() == Qt::Key_Control) {
+        dispatch([&] { form_.keyUp(kVkControl); });
+    }
+}
+
+// The X server stamps every key event in ms. An event that lost its stamp on the way (a copy
+// from the accessibility bridge) takes the stamp of its native press; where a platform gives
+// none, a monotonic clock stands in.
+uint32_t MainWindow::pressTime(const QKeyEvent* event) {
+    const auto own = event->timestamp() != 0
+                         ? std::optional<uint32_t>(static_cast<uint32_t>(event->timestamp()))
+                         : std::nullopt;
+    const auto native = keyStamps_->takePress(event->nativeScanCode(), own);
+    if (own) {
+        return *own;
+    }
+    return native ? *native : monotonicMs();
 }
 
 bool MainWindow::storeButtonReleased(const QMouseEvent* event) {

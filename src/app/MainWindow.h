@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+#include "NativeKeyStamps.h"
 #include "form/MainForm.h"
 
 class QButtonGroup;
@@ -72,6 +73,11 @@ class MainWindow : public QMainWindow {
     void keepMinimumHeight();
     void settlePosition();
     bool handleKey(QKeyEvent* event);
+    void handleKeyRelease(const QKeyEvent* event);
+    // The time a key went down: the X server's, whatever delayed the event on its way.
+    uint32_t pressTime(const QKeyEvent* event);
+    // After a message box, Qt may hand the key that opened it to the window once more.
+    bool deliveredBefore(const QKeyEvent* event);
     bool openMelodyMenuFromKeyboard(QKeyEvent* event);
     void focusChanged(QWidget* now);
     Focus focusOf(const QWidget* widget) const;
@@ -90,6 +96,14 @@ class MainWindow : public QMainWindow {
     void dispatch(Handler&& handler);
 
     MainForm form_;
+    std::unique_ptr<NativeKeyStamps> keyStamps_;
+    struct DeliveredKey {
+        int type = 0;
+        int key = 0;
+        quint64 timestamp = 0;
+        bool operator==(const DeliveredKey&) const = default;
+    };
+    DeliveredKey lastKey_;
     SettingsStore& settings_;
     bool showing_ = false;  // true while showValues writes into the controls
     bool settingsWritten_ = false;

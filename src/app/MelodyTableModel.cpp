@@ -55,9 +55,14 @@ QVariant MelodyTableModel::headerData(int section, Qt::Orientation orientation, 
 }
 
 void MelodyTableModel::marksChanged() {
-    if (shownRows_ > 0) {
-        emit dataChanged(index(0, 0), index(shownRows_ - 1, columnCount() - 1),
-                         {Qt::ForegroundRole});
+    for (int row = 0; row < RowMarks::kCount; ++row) {
+        if (marks_.isMarked(row) == shownMarks_.isMarked(row)) {
+            continue;
+        }
+        shownMarks_.set(row, marks_.isMarked(row));
+        if (row < shownRows_) {
+            emit dataChanged(index(row, 0), index(row, columnCount() - 1), {Qt::ForegroundRole});
+        }
     }
 }
 

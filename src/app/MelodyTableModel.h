@@ -28,7 +28,8 @@ class MelodyTableModel : public QAbstractTableModel {
 
     MelodyList& melody_;
     const RowMarks& marks_;
-    int shownRows_ = 0;  // the row count the views know of
+    RowMarks shownMarks_;  // the marks the views were last told of
+    int shownRows_ = 0;    // the row count the views know of
     int playingRow_ = -1;
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "../model/DecimalText.h"
+#include "../model/Resets.h"
 
 namespace kavrel {
 
@@ -22,10 +23,6 @@ void recordTap(Workspace& ws, uint32_t tick, const char* startRowInterval) {
         updateLastInterval(ws.melody);
         ws.form.scrollToRow = ws.melody.lastRow();
     }
-}
-
-bool isTempoList(const MelodyList& list) {
-    return !list.empty() && list.field(0, Field::Interval) == " ";
 }
 
 bool holdsFinishedMelody(const MelodyList& list) {
@@ -52,6 +49,14 @@ void tempoTap(Workspace& ws, uint32_t tick) {
     if (ws.form.page == kSendMidiPage) {
         return;
     }
+    // Tempo taps never join a melody: it goes only when the user agrees.
+    if (!ws.melody.empty() && !ws.melody.holdsTempoTaps()) {
+        if (!userAgreesToClear(ws)) {
+            return;
+        }
+        clearMelody(ws);
+        ws.state.stepCounter = 0;
+    }
     recordTap(ws, tick, " ");
     if (ws.melody.size() >= 2) {
         const uint32_t average = tempoAverage(ws.melody);
@@ -64,13 +69,13 @@ void tempoTap(Workspace& ws, uint32_t tick) {
 
 void melodyTap(Workspace& ws, uint32_t tick) {
     if (holdsFinishedMelody(ws.melody)) {
-        if (ws.dialogs.askYesNo("クリアしていいですか？", UserDialogs::Default::No)) {
-            ws.melody.clear();
+        if (userAgreesToClear(ws)) {
+            clearMelody(ws);
         }
         return;
     }
-    if (isTempoList(ws.melody)) {
-        ws.melody.clear();
+    if (ws.melody.holdsTempoTaps()) {
+        clearMelody(ws);
     }
     ws.markChanged();
     if (ws.form.page == kSendMidiPage) {

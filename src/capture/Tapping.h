@@ -14,6 +14,7 @@ inline constexpr uint32_t kTempoTapLimit = 200;
 void ctrlTap(Workspace& ws, uint32_t tick);
 
 // Tempo mode: append a tap, and from the second tap on show the tempo and the quarter note.
+// A melody in the list is emptied first, after the user agreed; otherwise the tap is ignored.
 void tempoTap(Workspace& ws, uint32_t tick);
 
 // Melody mode: protect a finished melody, discard a tempo list, then append a tap.

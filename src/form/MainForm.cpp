@@ -88,14 +88,38 @@ void MainForm::destroy(SettingsStore& settings, WindowPosition position) {
 
 void MainForm::keyDown(int virtualKey, uint32_t tick) {
     guarded([&] {
-        if (previewRunning(ws_)) {
-            return;  // the melody stays as it is while it plays
-        }
         if (virtualKey == kVkControl) {
-            ctrlTap(ws_, tick);
+            if (const auto repeated = ctrlTap_.ctrlDown(tick)) {
+                tap(*repeated);
+            }
+            return;
+        }
+        if (ctrlTap_.otherKeyDown() || previewRunning(ws_)) {
+            return;  // a chord is the focused control's; the melody stays while it plays
         }
         listKeyDown(ws_, virtualKey);
     });
+}
+
+void MainForm::keyUp(int virtualKey) {
+    guarded([&] {
+        if (virtualKey != kVkControl) {
+            return;
+        }
+        if (const auto tick = ctrlTap_.ctrlUp()) {
+            tap(*tick);
+        }
+    });
+}
+
+void MainForm::keyboardLost() {
+    ctrlTap_.reset();
+}
+
+void MainForm::tap(uint32_t tick) {
+    if (!previewRunning(ws_)) {
+        ctrlTap(ws_, tick);
+    }
 }
 
 bool MainForm::keyPress(char16_t ch) {
@@ -104,7 +128,7 @@ bool MainForm::keyPress(char16_t ch) {
     KeyOutcome outcome = KeyOutcome::Pass;
     guarded([&] {
         const Focus focus = ws_.form.focus;
-        if (focus == Focus::TitleEdit || focus == Focus::PhraseNameEdit) {
+        if (isTextBox(focus) || ctrlTap_.ctrlHeld()) {
             return;
         }
         if (previewRunning(ws_)) {

@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 
+#include "../capture/CtrlTap.h"
 #include "../model/Settings.h"
 #include "../model/Workspace.h"
 
@@ -31,8 +32,15 @@ class MainForm {
     // Window destruction: silences the MIDI output at once and writes the settings.
     void destroy(SettingsStore& settings, WindowPosition position);
 
-    // A key went down (virtual-key code) at tick count `tick`; never consumes the key.
+    // A key other than a modifier went down (virtual-key code, kVkOther for keys the
+    // handlers do not name) at tick count `tick`. Ctrl starts a tap that counts when Ctrl
+    // goes up; a key pressed while Ctrl is down makes a chord, withdraws that tap and is left
+    // to the focused control. Never consumes the key.
     void keyDown(int virtualKey, uint32_t tick);
+    // A key came up: Ctrl's held-back tap counts now, at its press time.
+    void keyUp(int virtualKey);
+    // The window lost the keyboard: a Ctrl press in progress is no tap.
+    void keyboardLost();
     // A character was typed; true when a handler consumed it and no control may see it.
     bool keyPress(char16_t ch);
 
@@ -83,8 +91,10 @@ class MainForm {
     auto guarded(Handler&& handler) -> decltype(handler());
 
     bool globalKey(char16_t ch);
+    void tap(uint32_t tick);
 
     Workspace ws_;
+    CtrlTap ctrlTap_;
 };
 
 }  // namespace kavrel

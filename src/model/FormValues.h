@@ -11,12 +11,19 @@ enum Page : int { kTempoPage = 0, kMelodyPage = 1, kSendMidiPage = 2 };
 // Controls whose focus the handlers ask about or move to.
 enum class Focus {
     Other,
-    TitleEdit,       // Edit3
-    PhraseNameEdit,  // Edit4
-    MelodyList,      // ListView1
-    BarRoll,         // StringGrid1
-    AccidentalGroup  // RadioGroup3
+    TitleEdit,        // Edit3
+    PhraseNameEdit,   // Edit4
+    MelodyList,       // ListView1
+    BarRoll,          // StringGrid1
+    AccidentalGroup,  // RadioGroup3
+    OtherTextBox      // any other edit box: file path, min=, 分解能=, start bar, key timing, …
 };
+
+// While an edit box has the focus, typed characters belong to it and are never commands.
+inline bool isTextBox(Focus focus) {
+    return focus == Focus::TitleEdit || focus == Focus::PhraseNameEdit ||
+           focus == Focus::OtherTextBox;
+}
 
 // The bar roll grid as text cells: row 0 is the header (beat digits, and the beats per bar
 // in column 0), row 1 holds "1", "0" or "" for each of the 160 steps.

@@ -24,6 +24,8 @@ class MelodyList {
     int size() const { return static_cast<int>(rows_.size()); }
     bool empty() const { return rows_.empty(); }
     int lastRow() const { return size() - 1; }
+    // Taps of the Tempo page: the start row's interval is a single blank.
+    bool holdsTempoTaps() const { return !empty() && rows_.front()[Field::Interval] == " "; }
 
     const MelodyRow& row(int index) const { return rows_.at(static_cast<std::size_t>(index)); }
     const std::string& field(int index, Field f) const { return row(index)[f]; }

@@ -24,9 +24,15 @@ bool leftTempo(const SharedState& state) {
 void pageControlChange(Workspace& ws, int page) {
     SharedState& state = ws.state;
     const int earlierPrevious = state.previousPage;
+    const int earlierCurrent = state.currentPage;
     recordPage(state, page);
-    if (leftTempo(state)) {
-        ws.melody.clear();
+    ws.form.focus = Focus::MelodyList;
+    if (leftTempo(state) && !clearListUnlessKept(ws)) {
+        state.previousPage = earlierPrevious;
+        state.currentPage = earlierCurrent;
+        ws.form.page = earlierCurrent;
+        ws.form.mode = earlierCurrent;
+        return;
     }
     if (state.currentPage == kTempoPage && state.previousPage > kTempoPage && !ws.melody.empty()) {
         if (ws.dialogs.askYesNo("Tempo切り替えの際、リストをクリアします\nいいですか？",
@@ -44,22 +50,32 @@ void pageControlChange(Workspace& ws, int page) {
         }
     }
     ws.form.mode = ws.form.page;
-    ws.form.focus = Focus::MelodyList;
 }
 
 void radioGroup1Click(Workspace& ws, int item) {
     ws.form.mode = item;
     if (item >= kTempoPage && item <= kSendMidiPage) {
         ws.form.page = item;
+        // The page shown is the page recorded, or a later tab change would take the page
+        // left behind for Tempo and empty the melody.
+        if (ws.state.currentPage != item) {
+            recordPage(ws.state, item);
+        }
     }
 }
 
 void cycleMode(Workspace& ws) {
+    const int earlierPage = ws.form.page;
+    const int earlierMode = ws.form.mode;
+    const SharedState earlier = ws.state;
     ws.form.page = nextIndex(ws.form.page);
     ws.form.mode = nextIndex(ws.form.mode);
     recordPage(ws.state, ws.form.page);
-    if (leftTempo(ws.state)) {
-        ws.melody.clear();
+    if (leftTempo(ws.state) && !clearListUnlessKept(ws)) {
+        ws.form.page = earlierPage;
+        ws.form.mode = earlierMode;
+        ws.state.previousPage = earlier.previousPage;
+        ws.state.currentPage = earlier.currentPage;
     }
     ws.form.focus = Focus::MelodyList;
 }

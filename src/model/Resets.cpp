@@ -8,6 +8,24 @@ void clearBarRollSteps(FormValues& form) {
     }
 }
 
+void clearMelody(Workspace& ws) {
+    ws.melody.clear();
+    clearBarRollSteps(ws.form);
+}
+
+bool userAgreesToClear(Workspace& ws) {
+    return ws.dialogs.askYesNo("クリアしていいですか？", UserDialogs::Default::No);
+}
+
+bool clearListUnlessKept(Workspace& ws) {
+    const bool changedMelody = !ws.melody.holdsTempoTaps() && ws.state.changed;
+    if (!ws.melody.empty() && changedMelody && !userAgreesToClear(ws)) {
+        return false;
+    }
+    clearMelody(ws);
+    return true;
+}
+
 void newWork(Workspace& ws) {
     FormValues& form = ws.form;
     ws.melody.clear();

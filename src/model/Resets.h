@@ -17,4 +17,15 @@ void newPhrase(Workspace& ws);
 // Empties the 160 step cells of the bar roll.
 void clearBarRollSteps(FormValues& form);
 
+// Empties the melody list and the bar roll that shows it.
+void clearMelody(Workspace& ws);
+
+// The list is to be emptied (the Tempo page was left). Tempo taps, and a melody that has not
+// changed since it was stored or recalled, go at once; a changed melody only when the user
+// agrees. False when the user keeps it.
+bool clearListUnlessKept(Workspace& ws);
+
+// The question before a melody is emptied, default No.
+bool userAgreesToClear(Workspace& ws);
+
 }  // namespace kavrel

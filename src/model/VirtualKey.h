@@ -16,6 +16,7 @@ enum VirtualKey : int {
     kVkF8 = 119,
     kVkF9 = 120,
     kVkColon = 0xBA,  // the ":" key of a Japanese keyboard
+    kVkOther = 0xFF,  // any other key that is not a modifier (Shift, Alt, …)
 };
 
 }  // namespace kavrel

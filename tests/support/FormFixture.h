@@ -22,10 +22,11 @@ class FormFixture : public ::testing::Test {
     MelodyList& melody() { return form.workspace().melody; }
     SharedState& state() { return form.workspace().state; }
 
-    // Ctrl taps at the given tick counts.
+    // Ctrl taps (press and release) at the given tick counts.
     void tapAt(std::initializer_list<uint32_t> ticks) {
         for (uint32_t t : ticks) {
             form.keyDown(kVkControl, t);
+            form.keyUp(kVkControl);
         }
     }
 

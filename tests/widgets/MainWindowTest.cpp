@@ -54,6 +54,19 @@ class MainWindowTest : public QObject {
         release.setTimestamp(timestamp + 30);
         QApplication::sendEvent(target, &release);
     }
+    void sendKey(QWidget* target, QEvent::Type type, int key, Qt::KeyboardModifiers modifiers,
+                 ulong timestamp, const QString& text = {}) {
+        QKeyEvent event(type, key, modifiers, text);
+        event.setTimestamp(timestamp);
+        QApplication::sendEvent(target, &event);
+    }
+    // Ctrl held down while `key` is pressed and released.
+    void chord(QWidget* target, int key, ulong timestamp) {
+        sendKey(target, QEvent::KeyPress, Qt::Key_Control, Qt::ControlModifier, timestamp);
+        sendKey(target, QEvent::KeyPress, key, Qt::ControlModifier, timestamp + 80);
+        sendKey(target, QEvent::KeyRelease, key, Qt::ControlModifier, timestamp + 120);
+        sendKey(target, QEvent::KeyRelease, Qt::Key_Control, Qt::NoModifier, timestamp + 150);
+    }
     void typeInto(QWidget* target, char ch) {
         target->setFocus();
         QTest::keyClick(target, ch);
@@ -221,23 +234,142 @@ class MainWindowTest : public QObject {
         QCOMPARE(list->model()->rowCount(), 1);
     }
 
-    void pCyclesThePagesFromAnyControlButTitleAndPhraseName() {
+    void pCyclesThePagesFromTheList() {
+        auto* list = find<QTableView>("ListView1");
+        for (int expected : {1, 2, 0}) {
+            typeInto(list, 'p');
+            QCOMPARE(page(), expected);
+            QCOMPARE(QApplication::focusWidget(), list);
+        }
+        QVERIFY(dialogs.shown.empty());
+    }
+
+    // Characters typed into an edit box are the box's, never commands: a file path holds
+    // m, p, n and c, and "n" would ask to throw the work away.
+    void typingIntoAnyTextBoxTypes() {
+        const std::pair<const char*, int> boxes[] = {
+            {"Edit3", 0}, {"Edit5", 0}, {"Edit4", 1},    {"Emin", 1},         {"Ebunkainou", 1},
+            {"Edit1", 2}, {"Edit2", 2}, {"EdtStart", 2}, {"Edtkeytiming", 2},
+        };
+        const QString path = QStringLiteral("/home/cmpn/qQwWeErR[]ftikl zxda");
+        auto* list = find<QTableView>("ListView1");
+        for (const auto& [name, onPage] : boxes) {
+            find<QTabWidget>("PageControl1")->setCurrentIndex(onPage);
+            QCOMPARE(page(), onPage);
+            ws().melody.replaceAll({kavrel::MelodyRow{{"0", "", "", "", "", "", ""}},
+                                    kavrel::MelodyRow::enteredNote(4)});
+            auto* box = find<QLineEdit>(name);
+            box->clear();
+            box->setFocus();
+            QTest::keyClicks(box, path);
+            QVERIFY2(box->text() == path, name);
+            QCOMPARE(page(), onPage);
+            QCOMPARE(list->model()->rowCount(), 2);
+            QCOMPARE(find<QComboBox>("ComboBox1")->currentIndex(), 0);
+            QVERIFY2(dialogs.shown.empty(), name);
+        }
+    }
+
+    // A Ctrl shortcut is no tap: tempo, rows, step count and flags stay as they were, and the
+    // shortcut does what the control does with it. A plain Ctrl afterwards counts at its press.
+    void ctrlChordsAreNoTaps_data() {
+        QTest::addColumn<int>("onPage");
+        QTest::addColumn<bool>("analysed");
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<int>("key");
+        QTest::newRow("Ctrl+A in the title box, Tempo") << 0 << false << "Edit3" << int(Qt::Key_A);
+        QTest::newRow("Ctrl+Z during a capture") << 1 << false << "ListView1" << int(Qt::Key_Z);
+        QTest::newRow("Ctrl+Home on an analysed melody")
+            << 1 << true << "ListView1" << int(Qt::Key_Home);
+    }
+    void ctrlChordsAreNoTaps() {
+        QFETCH(int, onPage);
+        QFETCH(bool, analysed);
+        QFETCH(QString, target);
+        QFETCH(int, key);
+        auto* list = find<QTableView>("ListView1");
+        find<QTabWidget>("PageControl1")->setCurrentIndex(onPage);
+        for (ulong t : {1000ul, 1500ul, 2000ul}) {
+            pressKey(list, Qt::Key_Control, {}, t);
+        }
+        if (analysed) {
+            ws().form.minimumNote = 1;
+            window->form().analyseClick();
+        }
+        auto* title = find<QLineEdit>("Edit3");
+        title->setText(QStringLiteral("曲名"));
+        const auto rows = ws().melody.rows();
+        const auto form = ws().form;
+        const bool changed = ws().state.changed;
+        auto* widget = find<QWidget>(qPrintable(target));
+        widget->setFocus();
+        chord(widget, key, 2600);
+        QCOMPARE(ws().melody.rows(), rows);
+        QCOMPARE(ws().form.tempo, form.tempo);
+        QCOMPARE(ws().form.quarterNoteMs, form.quarterNoteMs);
+        QCOMPARE(ws().form.status, form.status);
+        QCOMPARE(ws().state.stepCounter, 3u);
+        QCOMPARE(ws().state.changed, changed);
+        QVERIFY(dialogs.shown.empty());
+        if (widget == title) {
+            QCOMPARE(title->selectedText(), title->text());
+        }
+        if (!analysed) {
+            pressKey(widget, Qt::Key_Control, {}, 2600);
+            QCOMPARE(ws().melody.size(), 4);
+            QCOMPARE(ws().melody.field(3, kavrel::Field::Interval), std::string("600"));
+        }
+    }
+
+    // A letter the list does not take must not jump to a row whose text begins with it.
+    void lettersNeverMoveTheSelection() {
         auto* list = find<QTableView>("ListView1");
         typeInto(list, 'p');
-        QCOMPARE(page(), 1);
-        typeInto(find<QLineEdit>("Edit5"), 'p');
-        QCOMPARE(page(), 2);
-        QVERIFY(find<QLineEdit>("Edit5")->text().isEmpty());
-        QCOMPARE(QApplication::focusWidget(), list);
-        typeInto(list, 'p');
-        QCOMPARE(page(), 0);
-        QVERIFY(dialogs.shown.empty());
-
-        for (const char* edit : {"Edit3", "Edit4"}) {
-            typeInto(find<QLineEdit>(edit), 'p');
-            QCOMPARE(page(), 0);
-            QCOMPARE(find<QLineEdit>(edit)->text(), QStringLiteral("p"));
+        ws().melody.replaceAll({kavrel::MelodyRow{{"0", "", "", "", "", "", ""}},
+                                kavrel::MelodyRow{{"0", "0", "0", "4", "4", "C", "60"}},
+                                kavrel::MelodyRow{{"0", "0", "0", "4", "4", "D", "62"}},
+                                kavrel::MelodyRow{{"0", "0", "0", "4", "4", "G", "67"}}});
+        list->selectRow(1);
+        for (char letter : {'d', 'g', 'x', '4', 'D'}) {
+            QTest::keyClick(list, letter);
+            QCOMPARE(list->currentIndex().row(), 1);
         }
+    }
+
+    // The values a screen reader reads: each label's name carries its caption and its value.
+    // (Qt announces a name's change on the accessibility bus; the AT-SPI end-to-end test
+    // listens for it.)
+    void valueLabelsReadTheirValues() {
+        auto* list = find<QTableView>("ListView1");
+        for (ulong t : {1000ul, 1500ul, 2000ul}) {
+            pressKey(list, Qt::Key_Control, {}, t);
+        }
+        auto nameOf = [this](const char* control) {
+            return QAccessible::queryAccessibleInterface(find<QLabel>(control))
+                ->text(QAccessible::Name);
+        };
+        QCOMPARE(nameOf("LTempo"), QStringLiteral("テンポ ♩= 120"));
+        QCOMPARE(nameOf("Lmslength"), QStringLiteral("4分音符長(ms) 500"));
+        QCOMPARE(nameOf("StatusPanel0"), QStringLiteral("ステップ Step 3"));
+    }
+
+    // A screen reader's "Toggle" selects a radio button without a click: the window follows
+    // it as it follows the mouse.
+    void radioGroupsFollowAnAccessibleToggle() {
+        QAbstractButton* melody = find<QRadioButton>("RadioGroup1_1");
+        QAccessibleInterface* iface = QAccessible::queryAccessibleInterface(melody);
+        QVERIFY(iface && iface->actionInterface());
+        iface->actionInterface()->doAction(QAccessibleActionInterface::toggleAction());
+        window->idle();
+        QCOMPARE(page(), 1);
+        QVERIFY(melody->isChecked());
+        QCOMPARE(ws().form.mode, 1);
+        auto* flats = find<QRadioButton>("RadioGroup3_0");
+        QAccessible::queryAccessibleInterface(flats)->actionInterface()->doAction(
+            QAccessibleActionInterface::toggleAction());
+        window->idle();
+        QVERIFY(flats->isChecked());
+        QCOMPARE(ws().form.accidentals, 0);
     }
 
     void nAndCAskAndReset() {

@@ -27,24 +27,24 @@ TEST_F(TempoTapping, WorkedExampleAveragesTheLastIntervals) {
 TEST_F(TempoTapping, OnlyTheLastSixteenIntervalsCount) {
     // The first interval is long; it counts with 17 taps and drops out with 18.
     uint32_t t = 0;
-    form.keyDown(kVkControl, t);
-    form.keyDown(kVkControl, t += 1000);
+    tapAt({t});
+    tapAt({t += 1000});
     for (int i = 0; i < 15; ++i) {
-        form.keyDown(kVkControl, t += 500);
+        tapAt({t += 500});
     }
     EXPECT_EQ(melody().size(), 17);
     EXPECT_EQ(values().quarterNoteMs, "531");  // (1000 + 15 * 500) / 16, truncated
-    form.keyDown(kVkControl, t += 500);
+    tapAt({t += 500});
     EXPECT_EQ(values().quarterNoteMs, "500");
     EXPECT_EQ(values().tempo, "120");
 }
 
 TEST_F(TempoTapping, TheTwoHundredFirstTapIsRefused) {
     for (uint32_t i = 0; i < 200; ++i) {
-        form.keyDown(kVkControl, 1000 + i * 400);
+        tapAt({1000 + i * 400});
     }
     EXPECT_TRUE(dialogs.shown.empty());
-    form.keyDown(kVkControl, 999999);
+    tapAt({999999});
     EXPECT_EQ(dialogs.texts(), (std::vector<std::string>{"Step数が200を超えました"}));
     EXPECT_EQ(melody().size(), 200);
     EXPECT_EQ(state().stepCounter, 200u);
@@ -73,13 +73,28 @@ TEST_F(TempoTapping, NothingIsRecordedWhileTheSendMidiPageIsShown) {
     EXPECT_EQ(state().stepCounter, 0u);
 }
 
-TEST_F(TempoTapping, AppendsToAKeptListAndAveragesWhatItHolds) {
-    enterNotes({4});
-    melody().setField(1, Field::Interval, "400");
-    melody().setField(1, Field::Timing, "1000");
+// Tempo taps never join a melody: its intervals would count in the tempo, and the next note
+// entry would meet rows without a length.
+TEST_F(TempoTapping, AMelodyInTheListIsKeptUnlessTheUserAgreesToClearIt) {
+    enterNotes({4, 8});
+    state().stepCounter = 7;
+    const auto rows = melody().rows();
+    dialogs.answer({false});
     tapAt({1600});
-    EXPECT_EQ(column(Field::Interval), (std::vector<std::string>{"", "400", "600"}));
+    EXPECT_EQ(melody().rows(), rows);
+    EXPECT_EQ(values().tempo, "0");
+    EXPECT_EQ(state().stepCounter, 7u);
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].text, "クリアしていいですか？");
+    EXPECT_EQ(dialogs.shown[0].defaultButton, UserDialogs::Default::No);
+
+    dialogs.answer({true});
+    tapAt({2000});
+    tapAt({2500});
+    EXPECT_EQ(column(Field::Interval), (std::vector<std::string>{" ", "500"}));
     EXPECT_EQ(values().quarterNoteMs, "500");
+    EXPECT_EQ(values().status[0], "Step 2");
+    EXPECT_TRUE(dialogs.allAnswered());
 }
 
 TEST_F(MelodyCapture, FirstTapStartsACaptureAndMarksTheMelodyChanged) {

@@ -170,20 +170,23 @@ TEST_F(GlobalKeys, OtherCharactersAndUpperCaseAreLeftToTheControl) {
 }
 
 TEST_F(GlobalKeys, AFailedConversionStopsTheHandlerAndKeepsWhatItWrote) {
-    // A Tempo-mode tap on a kept list whose last row holds no number: the row is appended and
-    // the counter shown before the average meets the bad field.
-    enterNotes({4});
-    melody().setField(1, Field::Interval, "abc");
+    // A melody tap after a start row whose time is no number: the row is appended and the
+    // counter shown before the interval meets the bad field.
+    values().mode = values().page = state().currentPage = kMelodyPage;
+    melody().append(MelodyRow{{"abc", "", "", "", "", "", ""}});
     tapAt({500});
     EXPECT_EQ(dialogs.texts(), (std::vector<std::string>{"'abc' is not a valid integer value"}));
     EXPECT_EQ(dialogs.shown[0].kind, ScriptedDialogs::Shown::Kind::Error);
-    EXPECT_EQ(melody().size(), 3);
+    EXPECT_EQ(melody().size(), 2);
     EXPECT_EQ(values().status[0], "Step 1");
-    EXPECT_EQ(values().tempo, "0");
     // The form goes on working.
     dialogs.clear();
     form.keyPress(u'p');
-    EXPECT_EQ(values().page, kMelodyPage);
+    EXPECT_EQ(values().page, kSendMidiPage);
+    EXPECT_EQ(values().mode, kSendMidiPage);
+    EXPECT_EQ(melody().size(), 2);
+    EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_EQ(values().focus, Focus::MelodyList);
 }
 
 }  // namespace

@@ -1,14 +1,19 @@
+#include <functional>
+
 #include "FormFixture.h"
+#include "PhraseSamples.h"
 
 namespace kavrel::testing {
 namespace {
 
 class Modes : public FormFixture {
-  protected:
+  public:
     void showTab(int page) {
         values().page = page;  // the tab control has already switched
         form.pageControlChange(page);
     }
+    void pressKey(char16_t ch) { form.keyPress(ch); }
+    void chooseMode(int item) { form.radioGroup1Click(item); }
 };
 
 TEST_F(Modes, LeavingTempoOnTheTabsClearsTheListWithoutAsking) {
@@ -85,16 +90,99 @@ TEST_F(Modes, PCyclesThePagesAndClearsOnlyWhenLeavingTempo) {
     EXPECT_EQ(state().previousPage, kSendMidiPage);
 }
 
-TEST_F(Modes, TheRadioGroupMovesThePageButNotThePageRecord) {
+TEST_F(Modes, TheRadioGroupRecordsThePageItShows) {
     enterNotes({4});
+    state().changed = true;
     form.radioGroup1Click(kMelodyPage);
     EXPECT_EQ(values().page, kMelodyPage);
-    EXPECT_EQ(melody().size(), 2);
-    EXPECT_EQ(state().currentPage, kTempoPage);
-    // The recorded page is still Tempo, so p leaves "Tempo" and clears.
+    EXPECT_EQ(state().currentPage, kMelodyPage);
+    EXPECT_EQ(state().previousPage, kTempoPage);
+    // Melody is the page left, not Tempo: p keeps the melody.
     form.keyPress(u'p');
     EXPECT_EQ(values().page, kSendMidiPage);
+    EXPECT_EQ(melody().size(), 2);
+    EXPECT_TRUE(dialogs.shown.empty());
+}
+
+// Ways of moving between the pages that once emptied an edited melody without a word. A
+// changed melody goes only after "クリアしていいですか？" answered Yes; No keeps it and
+// puts the page back. The bar roll always shows the list.
+TEST_F(Modes, AChangedMelodyIsNeverEmptiedWithoutAQuestion) {
+    struct Case {
+        const char* name;
+        std::function<void(Modes&)> moves;
+        bool asks;
+        bool yes;
+        int pageAfter;
+        bool kept;
+    };
+    auto pThreeTimes = [](Modes& t) {
+        for (int i = 0; i < 3; ++i) {
+            t.pressKey(u'p');
+        }
+    };
+    const Case cases[] = {
+        {"p, p, p from Melody, No", pThreeTimes, true, false, kTempoPage, true},
+        {"p, p, p from Melody, Yes", pThreeTimes, true, true, kMelodyPage, false},
+        {"Tempo tab, then the Melody tab, No",
+         [](Modes& t) {
+             t.chooseMode(kTempoPage);
+             t.showTab(kMelodyPage);
+         },
+         true, false, kTempoPage, true},
+        {"the sendMIDI tab after the radio group chose Melody",
+         [](Modes& t) { t.showTab(kSendMidiPage); }, false, false, kSendMidiPage, true},
+        {"p after the radio group chose Melody", [](Modes& t) { t.pressKey(u'p'); }, false, false,
+         kSendMidiPage, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Tempo taps, then the radio group to Melody, a capture, its analysis and a pitch.
+        tapAt({100, 600});
+        form.radioGroup1Click(kMelodyPage);
+        tapAt({1000, 1500, 1750, 2000});
+        values().minimumNote = 1;
+        form.analyseClick();
+        values().focus = Focus::MelodyList;
+        values().selectedRow = 1;
+        form.keyDown(kVkF8, 2100);
+        ASSERT_TRUE(state().changed);
+        const auto rows = melody().rows();
+        const auto steps = values().barRoll.steps;
+        ASSERT_FALSE(steps[1].empty());
+        dialogs.clear();
+        if (c.asks) {
+            dialogs.answer({c.yes});
+        }
+        c.moves(*this);
+        EXPECT_EQ(dialogs.texts(), c.asks ? std::vector<std::string>{"クリアしていいですか？"}
+                                          : std::vector<std::string>{});
+        EXPECT_EQ(values().page, c.pageAfter);
+        EXPECT_EQ(state().currentPage, c.pageAfter);
+        if (c.kept) {
+            EXPECT_EQ(melody().rows(), rows);
+            EXPECT_EQ(values().barRoll.steps, steps);
+        } else {
+            EXPECT_TRUE(melody().empty());
+            EXPECT_TRUE(values().barRoll.steps[1].empty());
+        }
+        melody().clear();
+        state() = SharedState{};
+        values() = FormValues{};
+    }
+}
+
+TEST_F(Modes, LeavingTempoEmptiesAStoredMelodyAndItsBarRollSilently) {
+    fillSampleWork(ws());
+    form.storePhraseAsNew();
+    form.recallPhrase();
+    EXPECT_EQ(values().page, kMelodyPage);
+    form.radioGroup1Click(kTempoPage);
+    ASSERT_FALSE(values().barRoll.steps[3].empty());
+    showTab(kMelodyPage);
+    EXPECT_TRUE(dialogs.shown.empty());
     EXPECT_TRUE(melody().empty());
+    EXPECT_TRUE(values().barRoll.steps[3].empty());
 }
 
 TEST_F(Modes, IdleRefreshFollowsTheFocusOnTheMelodyPage) {

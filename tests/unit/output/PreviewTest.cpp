@@ -285,6 +285,7 @@ TEST_F(PreviewTest, RefusesEditsAndASecondPreviewWhilePlaying) {
     values().focus = Focus::MelodyList;
     values().selectedRow = 1;
     form.keyDown(kVkControl, 1000);
+    form.keyUp(kVkControl);
     form.keyDown(kVkRight, 1000);
     EXPECT_FALSE(form.keyPress(u'n'));
     EXPECT_FALSE(form.keyPress(u'p'));
