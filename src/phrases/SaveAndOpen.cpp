@@ -88,7 +88,7 @@ void openDroppedItem(Workspace& ws, const std::string& path) {
         return;
     }
     if (!endsWith(path, kPhraseFileSuffix)) {
-        ws.dialogs.showMessage("Fendraのファイルではないかもしれません");
+        ws.dialogs.showMessage("Kavrelのファイルではないかもしれません");
         return;
     }
     const std::string text = readFileText(path);
