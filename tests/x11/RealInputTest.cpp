@@ -5,8 +5,11 @@
 #include <QTableView>
 #include <QtTest>
 
+#include <X11/keysym.h>
+
 #include <thread>
 
+#include "FindControl.h"
 #include "MemorySettings.h"
 #include "ScriptedDialogs.h"
 #include "XTestKeys.h"
@@ -15,6 +18,34 @@
 
 using namespace kavrel;
 using namespace kavrel::testing;
+
+// Stands in for Qt's AT-SPI bridge while a screen reader listens for keys: the key event is
+// held back and a copy, without its timestamp, is delivered 40 ms later.
+class DelayingBridge : public QObject {
+  public:
+    int copies = 0;
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const bool key = event->type() == QEvent::KeyPress || event->type() == QEvent::KeyRelease;
+        if (!key || !event->spontaneous() || !watched->isWidgetType()) {
+            return false;
+        }
+        const auto* original = static_cast<QKeyEvent*>(event);
+        auto* copy = new QKeyEvent(original->type(), original->key(), original->modifiers(),
+                                   original->nativeScanCode(), original->nativeVirtualKey(),
+                                   original->nativeModifiers(), original->text(),
+                                   original->isAutoRepeat(), original->count());
+        QPointer<QObject> target(watched);
+        QTimer::singleShot(40, [this, target, copy] {
+            if (target) {
+                ++copies;
+                QCoreApplication::sendEvent(target, copy);
+            }
+            delete copy;
+        });
+        return true;
+    }
+};
 
 class RealInputTest : public QObject {
     Q_OBJECT
@@ -73,6 +104,53 @@ class RealInputTest : public QObject {
         QCOMPARE(tempo->text(), QString::number(60000 / average));
         QVERIFY(title->text().isEmpty());
         QVERIFY(dialogs.shown.empty());
+    }
+
+    // Every command letter typed into the file path box through the X server lands in the box.
+    void aPathTypedIntoTheFilePathBoxReachesIt() {
+        MainWindow window(dialogs, settings);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        auto* path = findControl<QLineEdit>(&window, "Edit5");
+        path->setFocus();
+        const std::string typed = "/home/cmpn/mnpc";
+        bool injected = true;
+        std::thread injector([&] {
+            for (char ch : typed) {
+                injected = injected && injectKey(ch == '/' ? XK_slash : XK_a + (ch - 'a'));
+            }
+        });
+        const bool arrived = QTest::qWaitFor(
+            [&] { return path->text().size() == static_cast<int>(typed.size()); }, 20000);
+        injector.join();
+        QVERIFY(injected && arrived);
+        QCOMPARE(path->text(), QString::fromStdString(typed));
+        QCOMPARE(window.form().form().page, int(kTempoPage));
+        QCOMPARE(window.form().form().minimumNote, 0);
+        QVERIFY(dialogs.shown.empty());
+    }
+
+    // An accessibility bridge that listens for keys eats each key event, asks the screen
+    // reader, and sends a copy without the server's time. The taps still count from the
+    // presses' own server times.
+    void tapsKeepTheServerTimeWhenTheKeyEventsComeLate() {
+        MainWindow window(dialogs, settings);
+        window.show();
+        window.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        DelayingBridge bridge;
+        qApp->installEventFilter(&bridge);
+        const std::vector<uint32_t> pressed = tapWhileRunning({0, 400, 350, 420}, window);
+        qApp->removeEventFilter(&bridge);
+        QVERIFY(bridge.copies > 0);
+        const MelodyList& melody = window.form().workspace().melody;
+        QCOMPARE(melody.size(), 4);
+        QCOMPARE(pressed.size(), std::size_t{4});
+        for (int row = 0; row < 4; ++row) {
+            QCOMPARE(toUInt32(melody.field(row, Field::Timing)),
+                     pressed[static_cast<std::size_t>(row)]);
+        }
     }
 
     void melodyTapsFromTheBarRollRecordARowEach() {
