@@ -15,6 +15,8 @@ packages=(
   libfluidsynth-dev timgm6mb-soundfont librtmidi-dev libjack-jackd2-dev jackd2
   clang-format clang libclang-rt-14-dev
   midicsv
+  # What a screen reader sees: the accessibility bus and Debian's AT-SPI client for the test.
+  dbus at-spi2-core python3-pyatspi
 )
 
 missing=()
