@@ -35,11 +35,13 @@ using Sent = testing::RecordingMidiOutput::Sent;
 
 constexpr int kNotes = 160;
 
-// Records the moment each message leaves the player, then hands it to the synthesizer (when
-// there is one): what the synthesizer takes to accept a note shows in the notes after it.
+// Records the moment each message leaves the player on the real clock, then hands it to the
+// synthesizer (when there is one): what the synthesizer takes to accept a note shows in the notes
+// after it.
 class TimedOutput : public testing::RecordingMidiOutput {
   public:
-    explicit TimedOutput(FluidSynthEngine* synth) : synth_(synth) {}
+    explicit TimedOutput(FluidSynthEngine* synth)
+        : RecordingMidiOutput(steadyPlayerClock()), synth_(synth) {}
     void send(const ShortMessage& message) override {
         RecordingMidiOutput::send(message);
         if (synth_) {

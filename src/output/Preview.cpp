@@ -22,8 +22,9 @@ void startRun(Workspace& ws, PreviewSchedule schedule, bool playsRows, int pageL
     run->pageLength = pageLength;
     OutputRun& started = *run;
     ws.output.run = std::move(run);
-    started.player = std::make_unique<PreviewPlayer>(ws.output.port, started.schedule.notes,
-                                                     ws.output.wake, ws.output.prepareThread);
+    started.player =
+        std::make_unique<PreviewPlayer>(ws.output.port, *ws.output.clock, started.schedule.notes,
+                                        ws.output.wake, ws.output.prepareThread);
 }
 
 void noteEnded(Workspace& ws, OutputRun& run, const PreviewNote& note) {

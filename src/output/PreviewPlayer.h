@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
@@ -8,6 +9,7 @@
 #include <vector>
 
 #include "MidiPort.h"
+#include "PlayerClock.h"
 #include "PreviewSchedule.h"
 
 namespace kavrel {
@@ -24,13 +26,12 @@ struct PlayerEvent {
 // and the window thread stays free to repaint and take the stop command.
 class PreviewPlayer {
   public:
-    using Clock = std::chrono::steady_clock;
     // Called on the player thread after it queued events; must only hand them on.
     using Wake = std::function<void()>;
 
-    // Starts at once. The port must stay open until the player has finished.
+    // Starts at once. The port and the clock must stay until the player has finished.
     // `prepareThread` runs first on the player thread (e.g. to ask for a real-time priority).
-    PreviewPlayer(MidiPort& port, std::vector<PreviewNote> notes, Wake wake,
+    PreviewPlayer(MidiPort& port, PlayerClock& clock, std::vector<PreviewNote> notes, Wake wake,
                   std::function<void()> prepareThread = {});
     // Ends the sounding note at once and waits for the thread.
     ~PreviewPlayer();
@@ -49,19 +50,19 @@ class PreviewPlayer {
 
   private:
     void run();
-    // Waits until `deadline`; false when aborted first.
-    bool waitUntil(Clock::time_point deadline);
     void post(PlayerEvent event);
 
     MidiPort& port_;
+    PlayerClock& clock_;
     const std::vector<PreviewNote> notes_;
     const Wake wake_;
     const std::function<void()> prepareThread_;
 
+    std::atomic<bool> stopRequested_{false};
+    std::atomic<bool> abortRequested_{false};
+
     std::mutex mutex_;
-    std::condition_variable changed_;
-    bool stopRequested_ = false;
-    bool abortRequested_ = false;
+    std::condition_variable eventsQueued_;
     std::vector<PlayerEvent> events_;
 
     std::thread thread_;  // last: starts once everything above is ready

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <vector>
 
+#include "ManualClock.h"
 #include "RecordingMidiOutput.h"
 #include "ScriptedDialogs.h"
 #include "form/MainForm.h"
@@ -20,14 +21,17 @@ using namespace std::chrono_literals;
 constexpr double kFramesPerMs = FluidSynthEngine::kSampleRate / 1000;
 constexpr int kLeadInMs = 100;  // silence rendered before the first note
 
-// Plays a short preview through the recording output and returns what it sent, and when.
+// Plays a short preview through the recording output on a free-running manual clock and
+// returns what it sent, and when.
 std::vector<RecordingMidiOutput::Sent> playPreview(std::initializer_list<std::pair<int, int>> notes,
                                                    const std::string& resolution) {
     ScriptedDialogs dialogs;
     MainForm form(dialogs);
-    RecordingMidiOutput output;
+    ManualClock clock;
+    RecordingMidiOutput output(clock);
     Workspace& ws = form.workspace();
     ws.output.port.setOutput(&output);
+    ws.output.clock = &clock;
     std::vector<MelodyRow> rows{MelodyRow{{"0", "", "", "", "", "", ""}}};
     for (auto [length, note] : notes) {
         MelodyRow row = MelodyRow::enteredNote(length);
@@ -37,10 +41,11 @@ std::vector<RecordingMidiOutput::Sent> playPreview(std::initializer_list<std::pa
     ws.melody.replaceAll(rows);
     ws.form.resolution = resolution;
     form.previewClick(9);
-    while (ws.output.run) {
+    for (int i = 0; ws.output.run && i < 200; ++i) {  // bounded only against a hang
         ws.output.run->player->waitForEvents(100ms);
         form.outputProgress();
     }
+    EXPECT_FALSE(ws.output.run) << "the preview did not end";
     EXPECT_TRUE(dialogs.shown.empty());
     return output.sent();
 }
@@ -49,7 +54,7 @@ std::vector<RecordingMidiOutput::Sent> playPreview(std::initializer_list<std::pa
 // lead-in, into an offline rendering of `totalMs`.
 std::vector<float> render(FluidSynthEngine& synth,
                           const std::vector<RecordingMidiOutput::Sent>& sent,
-                          RecordingMidiOutput::Clock::time_point zero, int totalMs) {
+                          PlayerClock::TimePoint zero, int totalMs) {
     synth.silence();
     std::vector<float> left(static_cast<std::size_t>(totalMs * kFramesPerMs));
     std::vector<float> right(left.size());
@@ -90,8 +95,12 @@ TEST(BuiltInSynthesizer, SoundStartsAtEachScheduledOnset) {
     // Sixteenths of 60 ms: onsets at 0, 120, 180 and 360 ms, the end at 480 ms.
     const auto sent = playPreview({{2, 60}, {1, 63}, {3, 66}, {2, 69}}, "60");
     ASSERT_EQ(sent.size(), 9u);
-    const double scheduledMs[] = {0, 120, 180, 360};
+    const int64_t scheduledMs[] = {0, 120, 180, 360};
     const auto firstNote = sent[1].at;
+    for (std::size_t k = 0; k < 4; ++k) {
+        EXPECT_EQ(ManualClock::ms(sent[1 + 2 * k].at) - ManualClock::ms(firstNote), scheduledMs[k])
+            << "note " << k << " is sent at its onset";
+    }
     constexpr int kTotalMs = kLeadInMs + 480 + 300;
 
     // The whole preview: silent before the first onset, sounding from it.
@@ -99,20 +108,16 @@ TEST(BuiltInSynthesizer, SoundStartsAtEachScheduledOnset) {
     EXPECT_NEAR(firstSoundMs(whole), 0, 2);
 
     // Each note alone (after the program change) starts sounding at its onset, as late as its
-    // sample starts late when played at a known moment.
+    // sample starts late when played at the very start: the synthesizer adds no delay.
     for (std::size_t k = 0; k < 4; ++k) {
         const std::vector<RecordingMidiOutput::Sent> alone = {sent[0], sent[1 + 2 * k],
                                                               sent[2 + 2 * k]};
         const std::vector<RecordingMidiOutput::Sent> atZero = {
             sent[0], {alone[1].message, firstNote}, {alone[2].message, firstNote + 100ms}};
         const double attackMs = firstSoundMs(render(synth, atZero, firstNote, kTotalMs));
-        const double sentMs =
-            std::chrono::duration<double, std::milli>(alone[1].at - firstNote).count();
         const double soundMs = firstSoundMs(render(synth, alone, firstNote, kTotalMs));
-        EXPECT_NEAR(soundMs, sentMs + attackMs, 2)
-            << "note " << k << ": the synthesizer's own delay";
-        EXPECT_NEAR(soundMs - attackMs, scheduledMs[k], 25)
-            << "note " << k << ": against the schedule";
+        // Within FluidSynth's block of 64 samples (1.5 ms).
+        EXPECT_NEAR(soundMs - attackMs, static_cast<double>(scheduledMs[k]), 2) << "note " << k;
     }
 }
 

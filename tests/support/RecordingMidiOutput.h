@@ -1,23 +1,24 @@
 #pragma once
 
-#include <chrono>
 #include <mutex>
 #include <string>
 #include <vector>
 
 #include "output/MidiOutput.h"
+#include "output/PlayerClock.h"
 
 namespace kavrel::testing {
 
-// A MIDI output that keeps every message with the moment it was sent, and the order of
-// the calls that open and close it.
+// A MIDI output that keeps every message with the moment it was sent by the given clock, and
+// the order of the calls that open and close it.
 class RecordingMidiOutput : public MidiOutput {
   public:
-    using Clock = std::chrono::steady_clock;
     struct Sent {
         ShortMessage message;
-        Clock::time_point at;
+        PlayerClock::TimePoint at;
     };
+
+    explicit RecordingMidiOutput(PlayerClock& clock) : clock_(clock) {}
 
     int devices = 1;
     int openResult = 0;  // what openDefault answers
@@ -35,7 +36,7 @@ class RecordingMidiOutput : public MidiOutput {
     }
     std::string errorText(int) override { return openErrorText; }
     void send(const ShortMessage& message) override {
-        const auto now = Clock::now();
+        const auto now = clock_.now();
         std::lock_guard lock(mutex_);
         sent_.push_back({message, now});
         calls_.push_back("send");
@@ -71,6 +72,7 @@ class RecordingMidiOutput : public MidiOutput {
     }
 
   private:
+    PlayerClock& clock_;
     mutable std::mutex mutex_;
     std::vector<Sent> sent_;
     std::vector<std::string> calls_;
