@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -42,11 +43,12 @@ class TimedOutput : public testing::RecordingMidiOutput {
   public:
     explicit TimedOutput(FluidSynthEngine* synth)
         : RecordingMidiOutput(steadyPlayerClock()), synth_(synth) {}
-    void send(const ShortMessage& message) override {
+    std::optional<OutputError> send(const ShortMessage& message) override {
         RecordingMidiOutput::send(message);
         if (synth_) {
             synth_->send(message);
         }
+        return std::nullopt;
     }
 
   private:
@@ -194,8 +196,7 @@ int main(int argc, char* argv[]) {
     repaint.start(0);
 
     FluidSynthEngine synth(findGeneralMidiSoundFont());
-    std::string error;
-    const bool haveSynth = synth.load(error);
+    const std::optional<OutputError> synthFailure = synth.load();
 
     std::printf("%d notes, %d ms a sixteenth, %.1f s each run; onset error in ms\n", kNotes,
                 resolution, [&] {
@@ -210,8 +211,8 @@ int main(int argc, char* argv[]) {
     std::function<void()>& prepare = window.form().workspace().output.prepareThread;
     const std::function<void()> asTheWindowDoes = prepare;
     for (int withSynth = 0; withSynth < 2; ++withSynth) {
-        if (withSynth && !haveSynth) {
-            std::printf("built-in synthesizer unavailable: %s\n", error.c_str());
+        if (withSynth && synthFailure) {
+            std::printf("%s\n", outputErrorMessage(*synthFailure).c_str());
             break;
         }
         std::unique_ptr<AudioPacer> audio;

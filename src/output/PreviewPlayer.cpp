@@ -37,6 +37,21 @@ bool PreviewPlayer::waitForEvents(std::chrono::milliseconds timeout) {
     return eventsQueued_.wait_for(lock, timeout, [this] { return !events_.empty(); });
 }
 
+std::optional<OutputError> PreviewPlayer::failure() {
+    std::lock_guard lock(mutex_);
+    return failure_;
+}
+
+bool PreviewPlayer::send(const ShortMessage& message) {
+    auto failed = port_.send(message);
+    if (!failed) {
+        return true;
+    }
+    std::lock_guard lock(mutex_);
+    failure_ = std::move(failed);
+    return false;
+}
+
 void PreviewPlayer::post(PlayerEvent event) {
     {
         std::lock_guard lock(mutex_);
@@ -62,16 +77,14 @@ void PreviewPlayer::run() {
         if (!clock_.waitUntil(onset, abortRequested_)) {
             break;
         }
-        if (note.note) {
-            port_.send(noteOn(*note.note));
+        if (note.note && !send(noteOn(*note.note))) {
+            break;
         }
         post({PlayerEvent::Kind::NoteStarted, i});
         const bool ended = clock_.waitUntil(onset + milliseconds(note.durationMs), abortRequested_);
-        if (note.note) {
-            port_.send(noteOff(*note.note));
-        }
+        const bool silenced = !note.note || send(noteOff(*note.note));
         post({PlayerEvent::Kind::NoteEnded, i});
-        if (!ended || stopRequested_ || abortRequested_) {
+        if (!ended || !silenced || stopRequested_ || abortRequested_) {
             break;
         }
     }

@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -23,7 +24,8 @@ struct PlayerEvent {
 
 // Sounds a schedule on its own thread. Every note on and note off is sent at its deadline
 // counted from the start, so the time spent sending and reporting never adds up to drift,
-// and the window thread stays free to repaint and take the stop command.
+// and the window thread stays free to repaint and take the stop command. A message that does
+// not go out ends the run there.
 class PreviewPlayer {
   public:
     // Called on the player thread after it queued events; must only hand them on.
@@ -47,9 +49,13 @@ class PreviewPlayer {
     std::vector<PlayerEvent> takeEvents();
     // Waits until events are queued; false when the time ran out.
     bool waitForEvents(std::chrono::milliseconds timeout);
+    // What failed when a message did not go out; complete once Finished was reported.
+    std::optional<OutputError> failure();
 
   private:
     void run();
+    // False when the message did not go out (the failure is kept).
+    bool send(const ShortMessage& message);
     void post(PlayerEvent event);
 
     MidiPort& port_;
@@ -64,6 +70,7 @@ class PreviewPlayer {
     std::mutex mutex_;
     std::condition_variable eventsQueued_;
     std::vector<PlayerEvent> events_;
+    std::optional<OutputError> failure_;
 
     std::thread thread_;  // last: starts once everything above is ready
 };

@@ -12,6 +12,7 @@
 #include "output/Preview.h"
 #include "platform/FluidSynthEngine.h"
 #include "platform/SoundFont.h"
+#include "platform/SystemMidiOutput.h"
 
 namespace kavrel::testing {
 namespace {
@@ -89,8 +90,8 @@ TEST(BuiltInSynthesizer, SoundStartsAtEachScheduledOnset) {
     const std::string soundFont = findGeneralMidiSoundFont();
     ASSERT_FALSE(soundFont.empty()) << "no General MIDI soundfont installed";
     FluidSynthEngine synth(soundFont);
-    std::string error;
-    ASSERT_TRUE(synth.load(error)) << error;
+    const auto failure = synth.load();
+    ASSERT_FALSE(failure) << outputErrorMessage(*failure);
 
     // Sixteenths of 60 ms: onsets at 0, 120, 180 and 360 ms, the end at 480 ms.
     const auto sent = playPreview({{2, 60}, {1, 63}, {3, 66}, {2, 69}}, "60");
@@ -119,6 +120,40 @@ TEST(BuiltInSynthesizer, SoundStartsAtEachScheduledOnset) {
         // Within FluidSynth's block of 64 samples (1.5 ms).
         EXPECT_NEAR(soundMs - attackMs, static_cast<double>(scheduledMs[k]), 2) << "note " << k;
     }
+}
+
+// The user reads what failed and what to do in Japanese, then FluidSynth's own text.
+TEST(BuiltInSynthesizer, ASoundFontThatDoesNotLoadIsReportedWithFluidSynthsText) {
+    const std::string missing = "/nonexistent/kavrel-test-GM.sf2";
+    SystemMidiOutput output(missing);
+    ScriptedDialogs dialogs;
+    MainForm form(dialogs);
+    form.workspace().output.port.setOutput(&output);
+    form.midiTestClick();
+    ASSERT_EQ(dialogs.texts().size(), 1u);
+    const std::string text = dialogs.texts().front();
+    const std::string expectedStart =
+        "音を出せません: 内蔵シンセサイザーのサウンドフォント「" + missing + "」を読み込めません";
+    EXPECT_EQ(text.rfind(expectedStart, 0), 0u) << text;
+    const std::size_t detail = text.find("\n詳細: ");
+    ASSERT_NE(detail, std::string::npos) << text;
+    EXPECT_GT(text.size(), detail + std::string("\n詳細: ").size()) << "FluidSynth said nothing";
+    EXPECT_FALSE(form.workspace().output.run);
+}
+
+// Without a sound server or card (as on a build machine) the text names every driver tried.
+TEST(BuiltInSynthesizer, AnAudioOutputThatDoesNotStartNamesTheDriversTried) {
+    const std::string soundFont = findGeneralMidiSoundFont();
+    ASSERT_FALSE(soundFont.empty()) << "no General MIDI soundfont installed";
+    FluidSynthEngine synth(soundFont);
+    const auto failure = synth.startAudio();
+    if (!failure) {
+        synth.stopAudio();
+        GTEST_SKIP() << "this machine plays sound";
+    }
+    EXPECT_EQ(failure->cause, OutputError::Cause::AudioDevice);
+    EXPECT_EQ(failure->detail.rfind("pulseaudio: ", 0), 0u) << failure->detail;
+    EXPECT_NE(failure->detail.find("; alsa: "), std::string::npos) << failure->detail;
 }
 
 }  // namespace

@@ -283,15 +283,101 @@ TEST_F(PreviewTest, NotesOutsideTheMidiRangeAreSilentButKeepTheirTime) {
     EXPECT_EQ(timed(), expected);
 }
 
-TEST_F(PreviewTest, AFailedOpenShowsTheSystemsTextAndPlaysNothing) {
+TEST_F(PreviewTest, AFailedOpenSaysInJapaneseWhatFailedAndWhatToDoThenTheLibrarysText) {
+    using Cause = OutputError::Cause;
+    struct Case {
+        OutputError failure;
+        std::string whatFailed;
+        std::string whatToDo;
+    };
+    const std::vector<Case> cases = {
+        {{Cause::AudioDevice, "", "pulseaudio: no audio device; alsa: Device or resource busy"},
+         "内蔵シンセサイザーの音声出力を開けませんでした",
+         "サウンドサーバー (PipeWire や PulseAudio) が動いているか"},
+        {{Cause::SoundFont, "/usr/share/sounds/sf2/default-GM.sf2", "Unable to open file"},
+         "サウンドフォント「/usr/share/sounds/sf2/default-GM.sf2」を読み込めませんでした",
+         "サウンドフォント (fluid-soundfont-gm) を入れ直すか"},
+        {{Cause::Synthesizer, "", "Out of memory"},
+         "内蔵シンセサイザーを起動できませんでした",
+         "別の出力を選んでください"},
+        {{Cause::PortGone, "KavrelTestIn:in 128:0", ""},
+         "MIDIポート「KavrelTestIn:in 128:0」が見つかりません",
+         "機器がつながっているか"},
+        {{Cause::PortRefused, "Midi Through:Midi Through Port-0 14:0",
+          "MidiOutAlsa::openPort: ALSA error making port connection."},
+         "MIDIポート「Midi Through:Midi Through Port-0 14:0」に接続できませんでした",
+         "そのポートを持つアプリが動いているか"},
+        {{Cause::NoOutput, "", ""}, "MIDI出力が見つかりません", "MIDI機器がつながっているか"},
+    };
     notes({1, 1}, "10");
-    output.openResult = 7;
-    form.previewClick(9);
-    EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"the synthesizer is busy"});
-    EXPECT_FALSE(ws().output.run);
-    EXPECT_TRUE(output.messages().empty());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.whatFailed);
+        output.openFailure = c.failure;
+        for (bool testNote : {false, true}) {
+            dialogs.clear();
+            output.clear();
+            testNote ? form.midiTestClick() : form.previewClick(9);
+            ASSERT_EQ(dialogs.shown.size(), 1u);
+            EXPECT_EQ(dialogs.shown[0].kind, ScriptedDialogs::Shown::Kind::Error);
+            const std::string& text = dialogs.shown[0].text;
+            EXPECT_EQ(text.rfind("音を出せません: ", 0), 0u) << text;
+            EXPECT_NE(text.find(c.whatFailed), std::string::npos) << text;
+            EXPECT_NE(text.find(c.whatToDo), std::string::npos) << text;
+            EXPECT_NE(text.find("「midi test」の横の出力先で"), std::string::npos) << text;
+            const std::string libraryText = "\n詳細: " + c.failure.detail;
+            if (c.failure.detail.empty()) {
+                EXPECT_EQ(text.find("詳細"), std::string::npos) << text;
+            } else {
+                EXPECT_EQ(text.substr(text.size() - std::min(text.size(), libraryText.size())),
+                          libraryText);
+            }
+            EXPECT_FALSE(ws().output.run);
+            EXPECT_EQ(output.calls(), (std::vector<std::string>{"count", "open"}));
+            EXPECT_FALSE(ws().output.port.isOpen());
+        }
+    }
     EXPECT_EQ(values().playingRow, -1);
 }
+
+struct SendFailureCase {
+    const char* name;
+    bool testNote;
+    int failingSend;  // 0: the program change
+    std::vector<ShortMessage> wentOut;
+};
+
+void PrintTo(const SendFailureCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SendFailureTest : public PreviewTest,
+                        public ::testing::WithParamInterface<SendFailureCase> {};
+
+TEST_P(SendFailureTest, StopsTheOutputThereAndSaysWhichPort) {
+    const SendFailureCase& c = GetParam();
+    notes({1, 1, 1}, "10");
+    output.failingSend = c.failingSend;
+    c.testNote ? form.midiTestClick() : form.previewClick(9);
+    playToEnd();
+    EXPECT_EQ(output.messages(), c.wentOut);
+    EXPECT_EQ(output.calls().back(), "close");
+    EXPECT_FALSE(ws().output.port.isOpen());
+    EXPECT_EQ(values().playingRow, -1);
+    const std::vector<std::string> expected = {
+        "音を出せません: MIDIポート「KavrelTestIn:in」に送れませんでした。ポートがまだあるか確"
+        "かめて、「midi test」の横の出力先で選び直してください。\n詳細: "
+        "MidiOutAlsa::sendMessage: error sending MIDI message to port."};
+    EXPECT_EQ(dialogs.texts(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sends, SendFailureTest,
+    ::testing::Values(SendFailureCase{"ProgramChange", false, 0, {}},
+                      SendFailureCase{"FirstNoteOff", false, 2, {programChange(), noteOn(61)}},
+                      SendFailureCase{
+                          "SecondNoteOn", false, 3, {programChange(), noteOn(61), noteOff(61)}},
+                      SendFailureCase{"TestNoteOn", true, 1, {programChange()}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PreviewTest, WithoutDevicesThePreviewRunsSilently) {
     notes({1, 1}, "10");
