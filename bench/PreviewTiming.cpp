@@ -14,6 +14,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -35,16 +36,19 @@ using Sent = testing::RecordingMidiOutput::Sent;
 
 constexpr int kNotes = 160;
 
-// Records the moment each message leaves the player, then hands it to the synthesizer (when
-// there is one): what the synthesizer takes to accept a note shows in the notes after it.
+// Records the moment each message leaves the player on the real clock, then hands it to the
+// synthesizer (when there is one): what the synthesizer takes to accept a note shows in the notes
+// after it.
 class TimedOutput : public testing::RecordingMidiOutput {
   public:
-    explicit TimedOutput(FluidSynthEngine* synth) : synth_(synth) {}
-    void send(const ShortMessage& message) override {
+    explicit TimedOutput(FluidSynthEngine* synth)
+        : RecordingMidiOutput(steadyPlayerClock()), synth_(synth) {}
+    std::optional<OutputError> send(const ShortMessage& message) override {
         RecordingMidiOutput::send(message);
         if (synth_) {
             synth_->send(message);
         }
+        return std::nullopt;
     }
 
   private:
@@ -192,8 +196,7 @@ int main(int argc, char* argv[]) {
     repaint.start(0);
 
     FluidSynthEngine synth(findGeneralMidiSoundFont());
-    std::string error;
-    const bool haveSynth = synth.load(error);
+    const std::optional<OutputError> synthFailure = synth.load();
 
     std::printf("%d notes, %d ms a sixteenth, %.1f s each run; onset error in ms\n", kNotes,
                 resolution, [&] {
@@ -208,8 +211,8 @@ int main(int argc, char* argv[]) {
     std::function<void()>& prepare = window.form().workspace().output.prepareThread;
     const std::function<void()> asTheWindowDoes = prepare;
     for (int withSynth = 0; withSynth < 2; ++withSynth) {
-        if (withSynth && !haveSynth) {
-            std::printf("built-in synthesizer unavailable: %s\n", error.c_str());
+        if (withSynth && synthFailure) {
+            std::printf("%s\n", outputErrorMessage(*synthFailure).c_str());
             break;
         }
         std::unique_ptr<AudioPacer> audio;

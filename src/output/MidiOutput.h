@@ -1,7 +1,8 @@
 #pragma once
 
-#include <string>
+#include <optional>
 
+#include "OutputError.h"
 #include "ShortMessage.h"
 
 namespace kavrel {
@@ -14,11 +15,10 @@ class MidiOutput {
 
     // How many outputs the system offers right now.
     virtual int deviceCount() = 0;
-    // Opens the default output: 0 on success, otherwise a code that errorText explains.
-    virtual int openDefault() = 0;
-    // The system's text for the code of a failed open.
-    virtual std::string errorText(int code) = 0;
-    virtual void send(const ShortMessage& message) = 0;
+    // Opens the output chosen for the preview: nothing on success, otherwise what failed.
+    virtual std::optional<OutputError> openDefault() = 0;
+    // Nothing when the message went out, otherwise what failed.
+    virtual std::optional<OutputError> send(const ShortMessage& message) = 0;
     // Silences every sounding note.
     virtual void reset() = 0;
     virtual void close() = 0;

@@ -9,18 +9,21 @@ void MidiPort::open(UserDialogs& dialogs) {
         dialogs.showMessage("iMidiDev=0");
         return;
     }
-    const int result = output_->openDefault();
-    if (result != 0) {
-        throw MidiOpenError(output_->errorText(result));
+    if (const auto failure = output_->openDefault()) {
+        throw MidiOpenError(outputErrorMessage(*failure));
     }
     open_ = true;
-    send(programChange());
+    if (const auto failure = send(programChange())) {
+        close();
+        throw MidiOpenError(outputErrorMessage(*failure));
+    }
 }
 
-void MidiPort::send(const ShortMessage& message) {
+std::optional<OutputError> MidiPort::send(const ShortMessage& message) {
     if (open_ && deviceCount_ != 0) {
-        output_->send(message);
+        return output_->send(message);
     }
+    return std::nullopt;
 }
 
 void MidiPort::close() {

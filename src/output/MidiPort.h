@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <stdexcept>
 
 #include "../model/UserDialogs.h"
@@ -7,7 +8,7 @@
 
 namespace kavrel {
 
-// Opening the MIDI output failed; the text is the system's own.
+// Opening the MIDI output failed; the text is the message for the user.
 class MidiOpenError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
@@ -20,10 +21,12 @@ class MidiPort {
     void setOutput(MidiOutput* output) { output_ = output; }
     MidiOutput* output() const { return output_; }
 
-    // Counts the devices; with none shows "iMidiDev=0" and leaves the port closed. A failed
-    // open throws MidiOpenError. After a good open the program change goes out.
+    // Counts the devices; with none shows "iMidiDev=0" and leaves the port closed. After a
+    // good open the program change goes out. A failed open or program change throws
+    // MidiOpenError with the message for the user, and leaves the port closed.
     void open(UserDialogs& dialogs);
-    void send(const ShortMessage& message);
+    // Nothing when the message went out or was skipped, otherwise what failed.
+    std::optional<OutputError> send(const ShortMessage& message);
     // Reset, then close; nothing when the port is not open.
     void close();
 

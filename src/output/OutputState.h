@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "MidiPort.h"
+#include "PlayerClock.h"
 #include "PreviewPlayer.h"
 
 namespace kavrel {
@@ -21,6 +22,8 @@ struct OutputRun {
 struct OutputState {
     MidiPort port;
     std::unique_ptr<OutputRun> run;
+    // What the player times its notes by; tests put a clock of their own here.
+    PlayerClock* clock = &steadyPlayerClock();
     // How the player tells the window thread that it has news (the window queues a call of
     // its progress handler); without it the news waits for the next handler.
     std::function<void()> wake;

@@ -1,6 +1,7 @@
 #include "Preview.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace kavrel {
 
@@ -22,8 +23,9 @@ void startRun(Workspace& ws, PreviewSchedule schedule, bool playsRows, int pageL
     run->pageLength = pageLength;
     OutputRun& started = *run;
     ws.output.run = std::move(run);
-    started.player = std::make_unique<PreviewPlayer>(ws.output.port, started.schedule.notes,
-                                                     ws.output.wake, ws.output.prepareThread);
+    started.player =
+        std::make_unique<PreviewPlayer>(ws.output.port, *ws.output.clock, started.schedule.notes,
+                                        ws.output.wake, ws.output.prepareThread);
 }
 
 void noteEnded(Workspace& ws, OutputRun& run, const PreviewNote& note) {
@@ -37,13 +39,17 @@ void noteEnded(Workspace& ws, OutputRun& run, const PreviewNote& note) {
     }
 }
 
+// A message that did not go out ended the run before the row that did not convert.
 void finishRun(Workspace& ws) {
-    const std::string failure = ws.output.run->schedule.failure;
+    const std::optional<OutputError> sendFailure = ws.output.run->player->failure();
+    const std::string rowFailure = ws.output.run->schedule.failure;
     ws.output.run.reset();
     ws.form.playingRow = -1;
     ws.output.port.close();
-    if (!failure.empty()) {
-        ws.dialogs.showError(failure);
+    if (sendFailure) {
+        ws.dialogs.showError(outputErrorMessage(*sendFailure));
+    } else if (!rowFailure.empty()) {
+        ws.dialogs.showError(rowFailure);
     }
 }
 

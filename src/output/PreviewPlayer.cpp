@@ -4,9 +4,10 @@
 
 namespace kavrel {
 
-PreviewPlayer::PreviewPlayer(MidiPort& port, std::vector<PreviewNote> notes, Wake wake,
-                             std::function<void()> prepareThread)
+PreviewPlayer::PreviewPlayer(MidiPort& port, PlayerClock& clock, std::vector<PreviewNote> notes,
+                             Wake wake, std::function<void()> prepareThread)
     : port_(port),
+      clock_(clock),
       notes_(std::move(notes)),
       wake_(std::move(wake)),
       prepareThread_(std::move(prepareThread)),
@@ -18,16 +19,12 @@ PreviewPlayer::~PreviewPlayer() {
 }
 
 void PreviewPlayer::stopAtNoteEnd() {
-    std::lock_guard lock(mutex_);
     stopRequested_ = true;
 }
 
 void PreviewPlayer::abort() {
-    {
-        std::lock_guard lock(mutex_);
-        abortRequested_ = true;
-    }
-    changed_.notify_all();
+    abortRequested_ = true;
+    clock_.wake();
 }
 
 std::vector<PlayerEvent> PreviewPlayer::takeEvents() {
@@ -37,12 +34,22 @@ std::vector<PlayerEvent> PreviewPlayer::takeEvents() {
 
 bool PreviewPlayer::waitForEvents(std::chrono::milliseconds timeout) {
     std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, timeout, [this] { return !events_.empty(); });
+    return eventsQueued_.wait_for(lock, timeout, [this] { return !events_.empty(); });
 }
 
-bool PreviewPlayer::waitUntil(Clock::time_point deadline) {
-    std::unique_lock lock(mutex_);
-    return !changed_.wait_until(lock, deadline, [this] { return abortRequested_; });
+std::optional<OutputError> PreviewPlayer::failure() {
+    std::lock_guard lock(mutex_);
+    return failure_;
+}
+
+bool PreviewPlayer::send(const ShortMessage& message) {
+    auto failed = port_.send(message);
+    if (!failed) {
+        return true;
+    }
+    std::lock_guard lock(mutex_);
+    failure_ = std::move(failed);
+    return false;
 }
 
 void PreviewPlayer::post(PlayerEvent event) {
@@ -50,7 +57,7 @@ void PreviewPlayer::post(PlayerEvent event) {
         std::lock_guard lock(mutex_);
         events_.push_back(event);
     }
-    changed_.notify_all();
+    eventsQueued_.notify_all();
     if (wake_) {
         wake_();
     }
@@ -63,28 +70,21 @@ void PreviewPlayer::run() {
     }
     // Counted from the moment the thread runs, so a slow thread start does not shorten the
     // first note.
-    const Clock::time_point start = Clock::now();
+    const PlayerClock::TimePoint start = clock_.now();
     for (int i = 0; i < static_cast<int>(notes_.size()); ++i) {
         const PreviewNote& note = notes_[static_cast<std::size_t>(i)];
         const auto onset = start + milliseconds(note.onsetMs);
-        if (!waitUntil(onset)) {
+        if (!clock_.waitUntil(onset, abortRequested_)) {
             break;
         }
-        if (note.note) {
-            port_.send(noteOn(*note.note));
+        if (note.note && !send(noteOn(*note.note))) {
+            break;
         }
         post({PlayerEvent::Kind::NoteStarted, i});
-        const bool ended = waitUntil(onset + milliseconds(note.durationMs));
-        if (note.note) {
-            port_.send(noteOff(*note.note));
-        }
+        const bool ended = clock_.waitUntil(onset + milliseconds(note.durationMs), abortRequested_);
+        const bool silenced = !note.note || send(noteOff(*note.note));
         post({PlayerEvent::Kind::NoteEnded, i});
-        bool stop = !ended;
-        {
-            std::lock_guard lock(mutex_);
-            stop = stop || stopRequested_ || abortRequested_;
-        }
-        if (stop) {
+        if (!ended || !silenced || stopRequested_ || abortRequested_) {
             break;
         }
     }

@@ -1,13 +1,16 @@
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
 #include "MidiPort.h"
+#include "PlayerClock.h"
 #include "PreviewSchedule.h"
 
 namespace kavrel {
@@ -21,16 +24,16 @@ struct PlayerEvent {
 
 // Sounds a schedule on its own thread. Every note on and note off is sent at its deadline
 // counted from the start, so the time spent sending and reporting never adds up to drift,
-// and the window thread stays free to repaint and take the stop command.
+// and the window thread stays free to repaint and take the stop command. A message that does
+// not go out ends the run there.
 class PreviewPlayer {
   public:
-    using Clock = std::chrono::steady_clock;
     // Called on the player thread after it queued events; must only hand them on.
     using Wake = std::function<void()>;
 
-    // Starts at once. The port must stay open until the player has finished.
+    // Starts at once. The port and the clock must stay until the player has finished.
     // `prepareThread` runs first on the player thread (e.g. to ask for a real-time priority).
-    PreviewPlayer(MidiPort& port, std::vector<PreviewNote> notes, Wake wake,
+    PreviewPlayer(MidiPort& port, PlayerClock& clock, std::vector<PreviewNote> notes, Wake wake,
                   std::function<void()> prepareThread = {});
     // Ends the sounding note at once and waits for the thread.
     ~PreviewPlayer();
@@ -46,23 +49,28 @@ class PreviewPlayer {
     std::vector<PlayerEvent> takeEvents();
     // Waits until events are queued; false when the time ran out.
     bool waitForEvents(std::chrono::milliseconds timeout);
+    // What failed when a message did not go out; complete once Finished was reported.
+    std::optional<OutputError> failure();
 
   private:
     void run();
-    // Waits until `deadline`; false when aborted first.
-    bool waitUntil(Clock::time_point deadline);
+    // False when the message did not go out (the failure is kept).
+    bool send(const ShortMessage& message);
     void post(PlayerEvent event);
 
     MidiPort& port_;
+    PlayerClock& clock_;
     const std::vector<PreviewNote> notes_;
     const Wake wake_;
     const std::function<void()> prepareThread_;
 
+    std::atomic<bool> stopRequested_{false};
+    std::atomic<bool> abortRequested_{false};
+
     std::mutex mutex_;
-    std::condition_variable changed_;
-    bool stopRequested_ = false;
-    bool abortRequested_ = false;
+    std::condition_variable eventsQueued_;
     std::vector<PlayerEvent> events_;
+    std::optional<OutputError> failure_;
 
     std::thread thread_;  // last: starts once everything above is ready
 };

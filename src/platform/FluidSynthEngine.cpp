@@ -65,46 +65,43 @@ FluidSynthEngine::FluidSynthEngine(std::string soundFontPath)
 
 FluidSynthEngine::~FluidSynthEngine() = default;
 
-bool FluidSynthEngine::load(std::string& error) {
+std::optional<OutputError> FluidSynthEngine::load() {
+    using Cause = OutputError::Cause;
     if (backend_) {
-        return true;
+        return std::nullopt;
     }
     routeLogOnce();
     auto backend = std::make_unique<Backend>();
     backend->settings = new_fluid_settings();
     if (!backend->settings) {
-        error = "FluidSynth: " + takeLoggedError();
-        return false;
+        return OutputError{Cause::Synthesizer, {}, takeLoggedError()};
     }
     fluid_settings_setnum(backend->settings, "synth.sample-rate", kSampleRate);
     fluid_settings_setint(backend->settings, "synth.reverb.active", 0);
     fluid_settings_setint(backend->settings, "synth.chorus.active", 0);
     backend->synth = new_fluid_synth(backend->settings);
     if (!backend->synth) {
-        error = "FluidSynth: " + takeLoggedError();
-        return false;
+        return OutputError{Cause::Synthesizer, {}, takeLoggedError()};
     }
     if (soundFontPath_.empty() ||
         fluid_synth_sfload(backend->synth, soundFontPath_.c_str(), 1) == FLUID_FAILED) {
-        error =
-            "FluidSynth: cannot load the soundfont '" + soundFontPath_ + "' " + takeLoggedError();
-        return false;
+        return OutputError{Cause::SoundFont, soundFontPath_, takeLoggedError()};
     }
     backend_ = std::move(backend);
-    return true;
+    return std::nullopt;
 }
 
-bool FluidSynthEngine::startAudio(std::string& error) {
-    if (!load(error)) {
-        return false;
+std::optional<OutputError> FluidSynthEngine::startAudio() {
+    if (auto failure = load()) {
+        return failure;
     }
     if (backend_->audio) {
-        return true;
+        return std::nullopt;
     }
+    // Each driver tried, with FluidSynth's text for it.
     std::string reasons;
     for (const char* driver : kAudioDrivers) {
         if (std::string(driver) == "jack" && !jackServerRuns()) {
-            reasons += std::string(reasons.empty() ? "" : "; ") + "jack: no server runs";
             continue;  // its client would start a server of its own
         }
         if (fluid_settings_setstr(backend_->settings, "audio.driver", driver) != FLUID_OK) {
@@ -112,12 +109,11 @@ bool FluidSynthEngine::startAudio(std::string& error) {
         }
         backend_->audio = new_fluid_audio_driver(backend_->settings, backend_->synth);
         if (backend_->audio) {
-            return true;
+            return std::nullopt;
         }
         reasons += std::string(reasons.empty() ? "" : "; ") + driver + ": " + takeLoggedError();
     }
-    error = "FluidSynth: no audio output could be started (" + reasons + ")";
-    return false;
+    return OutputError{OutputError::Cause::AudioDevice, {}, reasons};
 }
 
 void FluidSynthEngine::stopAudio() {

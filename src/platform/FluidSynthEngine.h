@@ -1,8 +1,10 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "output/OutputError.h"
 #include "output/ShortMessage.h"
 
 namespace kavrel {
@@ -21,10 +23,11 @@ class FluidSynthEngine {
 
     const std::string& soundFontPath() const { return soundFontPath_; }
 
-    // Makes the synthesizer and loads the soundfont, once; false with the reason in `error`.
-    bool load(std::string& error);
-    // Plays through the system's sound server or card; false with the reason in `error`.
-    bool startAudio(std::string& error);
+    // Makes the synthesizer and loads the soundfont, once; nothing on success, otherwise what
+    // failed with FluidSynth's text.
+    std::optional<OutputError> load();
+    // Plays through the system's sound server or card; likewise.
+    std::optional<OutputError> startAudio();
     void stopAudio();
 
     void send(const ShortMessage& message);

@@ -4,12 +4,6 @@
 
 namespace kavrel {
 
-namespace {
-
-constexpr int kOpenFailed = 1;
-
-}  // namespace
-
 const std::string SystemMidiOutput::kBuiltInSynthesizer = "内蔵シンセサイザー (FluidSynth)";
 
 SystemMidiOutput::SystemMidiOutput(std::string soundFontPath) : synth_(std::move(soundFontPath)) {}
@@ -40,38 +34,36 @@ int SystemMidiOutput::deviceCount() {
     return static_cast<int>(destinations().size());
 }
 
-int SystemMidiOutput::openDefault() {
+std::optional<OutputError> SystemMidiOutput::openDefault() {
     close();
     const std::string destination = effectiveDestination();
-    openError_.clear();
     if (destination.empty()) {
-        openError_ = "no MIDI output";
-        return kOpenFailed;
+        return OutputError{OutputError::Cause::NoOutput, {}, {}};
     }
     if (destination == kBuiltInSynthesizer) {
-        if (!synth_.startAudio(openError_)) {
-            return kOpenFailed;
+        if (auto failure = synth_.startAudio()) {
+            return failure;
         }
         opened_ = Opened::Synthesizer;
-        return 0;
+        return std::nullopt;
     }
-    if (!ports_.open(destination, openError_)) {
-        return kOpenFailed;
+    if (auto failure = ports_.open(destination)) {
+        return failure;
     }
     opened_ = Opened::Port;
-    return 0;
+    return std::nullopt;
 }
 
-std::string SystemMidiOutput::errorText(int) {
-    return openError_;
-}
-
-void SystemMidiOutput::send(const ShortMessage& message) {
-    if (opened_ == Opened::Synthesizer) {
-        synth_.send(message);
-    } else if (opened_ == Opened::Port) {
-        ports_.send(message);
+std::optional<OutputError> SystemMidiOutput::send(const ShortMessage& message) {
+    if (opened_ == Opened::Port) {
+        return ports_.send(message);
     }
+    if (opened_ == Opened::Synthesizer) {
+        // FluidSynth refuses only what cannot matter here (e.g. a note off for a note whose
+        // sound has already died away), so its answer is not reported.
+        synth_.send(message);
+    }
+    return std::nullopt;
 }
 
 void SystemMidiOutput::reset() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,9 +30,8 @@ class SystemMidiOutput : public MidiOutput {
     std::string effectiveDestination();
 
     int deviceCount() override;
-    int openDefault() override;
-    std::string errorText(int code) override;
-    void send(const ShortMessage& message) override;
+    std::optional<OutputError> openDefault() override;
+    std::optional<OutputError> send(const ShortMessage& message) override;
     void reset() override;
     void close() override;
 
@@ -45,7 +45,6 @@ class SystemMidiOutput : public MidiOutput {
     SystemMidiPorts ports_;
     std::string chosen_;
     Opened opened_ = Opened::None;
-    std::string openError_;
 };
 
 }  // namespace kavrel

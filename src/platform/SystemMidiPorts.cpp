@@ -42,6 +42,7 @@ std::unique_ptr<RtMidiOut> makeClient(RtMidi::Api api, std::string* errorSink) {
 }  // namespace
 
 struct SystemMidiPorts::Connection {
+    std::string name;
     std::string lastError;
     std::unique_ptr<RtMidiOut> client;
     // A JACK port hands its messages over once per server cycle; closing it sooner drops the
@@ -73,9 +74,11 @@ std::vector<std::string> SystemMidiPorts::names() {
     return result;
 }
 
-bool SystemMidiPorts::open(const std::string& name, std::string& error) {
+std::optional<OutputError> SystemMidiPorts::open(const std::string& name) {
+    using Cause = OutputError::Cause;
     close();
     auto connection = std::make_unique<Connection>();
+    connection->name = name;
     for (RtMidi::Api api : kApis) {
         connection->client = makeClient(api, &connection->lastError);
         if (!connection->client) {
@@ -86,34 +89,39 @@ bool SystemMidiPorts::open(const std::string& name, std::string& error) {
             if (connection->client->getPortName(i) != name) {
                 continue;
             }
+            connection->lastError.clear();
             connection->client->openPort(i, "output");
             if (!connection->client->isPortOpen()) {
-                error = connection->lastError.empty() ? "cannot connect to " + name
-                                                      : connection->lastError;
-                return false;
+                return OutputError{Cause::PortRefused, name, connection->lastError};
             }
             if (api == RtMidi::UNIX_JACK) {
                 connection->drainMs = 2 * jackCycleMs() + 1;
             }
             connection_ = std::move(connection);
-            return true;
+            return std::nullopt;
         }
     }
-    error = "the MIDI port '" + name + "' is gone";
-    return false;
+    return OutputError{Cause::PortGone, name, {}};
 }
 
-void SystemMidiPorts::send(const ShortMessage& message) {
+std::optional<OutputError> SystemMidiPorts::send(const ShortMessage& message) {
     if (!connection_) {
-        return;
+        return std::nullopt;
     }
+    // RtMidi reports a failed send through the error callback, before sendMessage returns.
+    connection_->lastError.clear();
     const unsigned char bytes[3] = {message.status, message.data1, message.data2};
     connection_->client->sendMessage(bytes, static_cast<size_t>(message.length()));
+    if (connection_->lastError.empty()) {
+        return std::nullopt;
+    }
+    return OutputError{OutputError::Cause::SendFailed, connection_->name, connection_->lastError};
 }
 
 void SystemMidiPorts::silence() {
     constexpr unsigned char kAllSoundOff = 120;
     constexpr unsigned char kAllNotesOff = 123;
+    // A port that stopped taking messages has nothing left sounding: failures do not matter.
     for (uint8_t channel = 0; channel < 16; ++channel) {
         send({static_cast<uint8_t>(0xB0 | channel), kAllNotesOff, 0});
         send({static_cast<uint8_t>(0xB0 | channel), kAllSoundOff, 0});

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "output/OutputError.h"
 #include "output/ShortMessage.h"
 
 namespace kavrel {
@@ -19,9 +21,11 @@ class SystemMidiPorts {
 
     // Every port by its own name, ALSA's first.
     std::vector<std::string> names();
-    // Connects to the port of that name; false with the reason in `error`.
-    bool open(const std::string& name, std::string& error);
-    void send(const ShortMessage& message);
+    // Connects to the port of that name; nothing on success, otherwise what failed with
+    // RtMidi's text.
+    std::optional<OutputError> open(const std::string& name);
+    // Nothing when RtMidi took the message, otherwise what failed with its text.
+    std::optional<OutputError> send(const ShortMessage& message);
     // All notes off and all sound off on every channel.
     void silence();
     void close();

@@ -5,12 +5,14 @@
 #include <cmath>
 #include <vector>
 
+#include "ManualClock.h"
 #include "RecordingMidiOutput.h"
 #include "ScriptedDialogs.h"
 #include "form/MainForm.h"
 #include "output/Preview.h"
 #include "platform/FluidSynthEngine.h"
 #include "platform/SoundFont.h"
+#include "platform/SystemMidiOutput.h"
 
 namespace kavrel::testing {
 namespace {
@@ -20,14 +22,17 @@ using namespace std::chrono_literals;
 constexpr double kFramesPerMs = FluidSynthEngine::kSampleRate / 1000;
 constexpr int kLeadInMs = 100;  // silence rendered before the first note
 
-// Plays a short preview through the recording output and returns what it sent, and when.
+// Plays a short preview through the recording output on a free-running manual clock and
+// returns what it sent, and when.
 std::vector<RecordingMidiOutput::Sent> playPreview(std::initializer_list<std::pair<int, int>> notes,
                                                    const std::string& resolution) {
     ScriptedDialogs dialogs;
     MainForm form(dialogs);
-    RecordingMidiOutput output;
+    ManualClock clock;
+    RecordingMidiOutput output(clock);
     Workspace& ws = form.workspace();
     ws.output.port.setOutput(&output);
+    ws.output.clock = &clock;
     std::vector<MelodyRow> rows{MelodyRow{{"0", "", "", "", "", "", ""}}};
     for (auto [length, note] : notes) {
         MelodyRow row = MelodyRow::enteredNote(length);
@@ -37,10 +42,11 @@ std::vector<RecordingMidiOutput::Sent> playPreview(std::initializer_list<std::pa
     ws.melody.replaceAll(rows);
     ws.form.resolution = resolution;
     form.previewClick(9);
-    while (ws.output.run) {
+    for (int i = 0; ws.output.run && i < 200; ++i) {  // bounded only against a hang
         ws.output.run->player->waitForEvents(100ms);
         form.outputProgress();
     }
+    EXPECT_FALSE(ws.output.run) << "the preview did not end";
     EXPECT_TRUE(dialogs.shown.empty());
     return output.sent();
 }
@@ -49,7 +55,7 @@ std::vector<RecordingMidiOutput::Sent> playPreview(std::initializer_list<std::pa
 // lead-in, into an offline rendering of `totalMs`.
 std::vector<float> render(FluidSynthEngine& synth,
                           const std::vector<RecordingMidiOutput::Sent>& sent,
-                          RecordingMidiOutput::Clock::time_point zero, int totalMs) {
+                          PlayerClock::TimePoint zero, int totalMs) {
     synth.silence();
     std::vector<float> left(static_cast<std::size_t>(totalMs * kFramesPerMs));
     std::vector<float> right(left.size());
@@ -84,14 +90,18 @@ TEST(BuiltInSynthesizer, SoundStartsAtEachScheduledOnset) {
     const std::string soundFont = findGeneralMidiSoundFont();
     ASSERT_FALSE(soundFont.empty()) << "no General MIDI soundfont installed";
     FluidSynthEngine synth(soundFont);
-    std::string error;
-    ASSERT_TRUE(synth.load(error)) << error;
+    const auto failure = synth.load();
+    ASSERT_FALSE(failure) << outputErrorMessage(*failure);
 
     // Sixteenths of 60 ms: onsets at 0, 120, 180 and 360 ms, the end at 480 ms.
     const auto sent = playPreview({{2, 60}, {1, 63}, {3, 66}, {2, 69}}, "60");
     ASSERT_EQ(sent.size(), 9u);
-    const double scheduledMs[] = {0, 120, 180, 360};
+    const int64_t scheduledMs[] = {0, 120, 180, 360};
     const auto firstNote = sent[1].at;
+    for (std::size_t k = 0; k < 4; ++k) {
+        EXPECT_EQ(ManualClock::ms(sent[1 + 2 * k].at) - ManualClock::ms(firstNote), scheduledMs[k])
+            << "note " << k << " is sent at its onset";
+    }
     constexpr int kTotalMs = kLeadInMs + 480 + 300;
 
     // The whole preview: silent before the first onset, sounding from it.
@@ -99,21 +109,51 @@ TEST(BuiltInSynthesizer, SoundStartsAtEachScheduledOnset) {
     EXPECT_NEAR(firstSoundMs(whole), 0, 2);
 
     // Each note alone (after the program change) starts sounding at its onset, as late as its
-    // sample starts late when played at a known moment.
+    // sample starts late when played at the very start: the synthesizer adds no delay.
     for (std::size_t k = 0; k < 4; ++k) {
         const std::vector<RecordingMidiOutput::Sent> alone = {sent[0], sent[1 + 2 * k],
                                                               sent[2 + 2 * k]};
         const std::vector<RecordingMidiOutput::Sent> atZero = {
             sent[0], {alone[1].message, firstNote}, {alone[2].message, firstNote + 100ms}};
         const double attackMs = firstSoundMs(render(synth, atZero, firstNote, kTotalMs));
-        const double sentMs =
-            std::chrono::duration<double, std::milli>(alone[1].at - firstNote).count();
         const double soundMs = firstSoundMs(render(synth, alone, firstNote, kTotalMs));
-        EXPECT_NEAR(soundMs, sentMs + attackMs, 2)
-            << "note " << k << ": the synthesizer's own delay";
-        EXPECT_NEAR(soundMs - attackMs, scheduledMs[k], 25)
-            << "note " << k << ": against the schedule";
+        // Within FluidSynth's block of 64 samples (1.5 ms).
+        EXPECT_NEAR(soundMs - attackMs, static_cast<double>(scheduledMs[k]), 2) << "note " << k;
     }
+}
+
+// The user reads what failed and what to do in Japanese, then FluidSynth's own text.
+TEST(BuiltInSynthesizer, ASoundFontThatDoesNotLoadIsReportedWithFluidSynthsText) {
+    const std::string missing = "/nonexistent/kavrel-test-GM.sf2";
+    SystemMidiOutput output(missing);
+    ScriptedDialogs dialogs;
+    MainForm form(dialogs);
+    form.workspace().output.port.setOutput(&output);
+    form.midiTestClick();
+    ASSERT_EQ(dialogs.texts().size(), 1u);
+    const std::string text = dialogs.texts().front();
+    const std::string expectedStart =
+        "音を出せません: 内蔵シンセサイザーのサウンドフォント「" + missing + "」を読み込めません";
+    EXPECT_EQ(text.rfind(expectedStart, 0), 0u) << text;
+    const std::size_t detail = text.find("\n詳細: ");
+    ASSERT_NE(detail, std::string::npos) << text;
+    EXPECT_GT(text.size(), detail + std::string("\n詳細: ").size()) << "FluidSynth said nothing";
+    EXPECT_FALSE(form.workspace().output.run);
+}
+
+// Without a sound server or card (as on a build machine) the text names every driver tried.
+TEST(BuiltInSynthesizer, AnAudioOutputThatDoesNotStartNamesTheDriversTried) {
+    const std::string soundFont = findGeneralMidiSoundFont();
+    ASSERT_FALSE(soundFont.empty()) << "no General MIDI soundfont installed";
+    FluidSynthEngine synth(soundFont);
+    const auto failure = synth.startAudio();
+    if (!failure) {
+        synth.stopAudio();
+        GTEST_SKIP() << "this machine plays sound";
+    }
+    EXPECT_EQ(failure->cause, OutputError::Cause::AudioDevice);
+    EXPECT_EQ(failure->detail.rfind("pulseaudio: ", 0), 0u) << failure->detail;
+    EXPECT_NE(failure->detail.find("; alsa: "), std::string::npos) << failure->detail;
 }
 
 }  // namespace

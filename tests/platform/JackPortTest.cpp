@@ -15,6 +15,7 @@
 #include "form/MainForm.h"
 #include "output/Preview.h"
 #include "platform/SystemMidiOutput.h"
+#include "platform/SystemMidiPorts.h"
 
 namespace kavrel::testing {
 namespace {
@@ -170,6 +171,12 @@ TEST_F(JackPortTest, AChosenPortThatIsGoneFallsBackToTheDefault) {
     EXPECT_EQ(output_.effectiveDestination(), port);
     input_.reset();  // the port goes away
     EXPECT_NE(output_.effectiveDestination(), port);
+}
+
+TEST_F(JackPortTest, APortThatIsGoneIsReportedByItsName) {
+    SystemMidiPorts ports;
+    const std::string name = "a port that was unplugged";
+    EXPECT_EQ(ports.open(name), (OutputError{OutputError::Cause::PortGone, name, ""}));
 }
 
 }  // namespace

@@ -1,44 +1,54 @@
 #pragma once
 
-#include <chrono>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "output/MidiOutput.h"
+#include "output/PlayerClock.h"
 
 namespace kavrel::testing {
 
-// A MIDI output that keeps every message with the moment it was sent, and the order of
-// the calls that open and close it.
+// A MIDI output that keeps every message with the moment it was sent by the given clock, and
+// the order of the calls that open and close it.
 class RecordingMidiOutput : public MidiOutput {
   public:
-    using Clock = std::chrono::steady_clock;
     struct Sent {
         ShortMessage message;
-        Clock::time_point at;
+        PlayerClock::TimePoint at;
     };
 
+    explicit RecordingMidiOutput(PlayerClock& clock) : clock_(clock) {}
+
     int devices = 1;
-    int openResult = 0;  // what openDefault answers
-    std::string openErrorText = "the synthesizer is busy";
+    std::optional<OutputError> openFailure;  // what openDefault answers
+    // From the send with this index on (0: the program change), sends fail with sendFailure
+    // and are not recorded; -1: none fails.
+    int failingSend = -1;
+    OutputError sendFailure{OutputError::Cause::SendFailed, "KavrelTestIn:in",
+                            "MidiOutAlsa::sendMessage: error sending MIDI message to port."};
 
     int deviceCount() override {
         std::lock_guard lock(mutex_);
         calls_.push_back("count");
         return devices;
     }
-    int openDefault() override {
+    std::optional<OutputError> openDefault() override {
         std::lock_guard lock(mutex_);
         calls_.push_back("open");
-        return openResult;
+        return openFailure;
     }
-    std::string errorText(int) override { return openErrorText; }
-    void send(const ShortMessage& message) override {
-        const auto now = Clock::now();
+    std::optional<OutputError> send(const ShortMessage& message) override {
+        const auto now = clock_.now();
         std::lock_guard lock(mutex_);
-        sent_.push_back({message, now});
         calls_.push_back("send");
+        const int index = sends_++;
+        if (failingSend >= 0 && index >= failingSend) {
+            return sendFailure;
+        }
+        sent_.push_back({message, now});
+        return std::nullopt;
     }
     void reset() override {
         std::lock_guard lock(mutex_);
@@ -68,12 +78,15 @@ class RecordingMidiOutput : public MidiOutput {
         std::lock_guard lock(mutex_);
         sent_.clear();
         calls_.clear();
+        sends_ = 0;
     }
 
   private:
+    PlayerClock& clock_;
     mutable std::mutex mutex_;
     std::vector<Sent> sent_;
     std::vector<std::string> calls_;
+    int sends_ = 0;
 };
 
 }  // namespace kavrel::testing

@@ -1,13 +1,14 @@
 // The preview and the test note as the window runs them: the window keeps handling events
 // while notes sound, shows the playing row and takes the stop command; the output chooser.
+// The player runs on a manual clock that holds each note until the test moves time on.
 #include <QAction>
 #include <QComboBox>
-#include <QElapsedTimer>
 #include <QMenu>
 #include <QPushButton>
 #include <QTableView>
 #include <QtTest>
 
+#include "ManualClock.h"
 #include "MemorySettings.h"
 #include "RecordingMidiOutput.h"
 #include "ScriptedDialogs.h"
@@ -20,6 +21,7 @@ using kavrel::Field;
 using kavrel::MainWindow;
 using kavrel::MelodyRow;
 using kavrel::ShortMessage;
+using kavrel::testing::ManualClock;
 using kavrel::testing::MemorySettings;
 using kavrel::testing::RecordingMidiOutput;
 using kavrel::testing::ScriptedDialogs;
@@ -30,7 +32,8 @@ class PreviewWindowTest : public QObject {
   private:
     ScriptedDialogs dialogs;
     MemorySettings settings;
-    RecordingMidiOutput output;
+    std::unique_ptr<ManualClock> clock;
+    std::unique_ptr<RecordingMidiOutput> output;
     std::unique_ptr<MainWindow> window;
 
     kavrel::Workspace& ws() { return window->form().workspace(); }
@@ -43,16 +46,25 @@ class PreviewWindowTest : public QObject {
     }
     void open() {
         window = std::make_unique<MainWindow>(dialogs, settings);
-        ws().output.port.setOutput(&output);
+        ws().output.port.setOutput(output.get());
+        ws().output.clock = clock.get();
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+    }
+    // The player's news is queued before it waits for the clock: it is shown now.
+    static void showQueuedNews() { QCoreApplication::processEvents(); }
+    // The player goes on once the clock has moved; bounded only against a hang.
+    bool waitForTheEnd() {
+        return QTest::qWaitFor([&] { return !ws().output.run; }, 30000);
     }
 
   private slots:
     void init() {
         dialogs = ScriptedDialogs{};
         settings = MemorySettings{};
-        output.clear();
+        clock = std::make_unique<ManualClock>();
+        clock->holdWaits();
+        output = std::make_unique<RecordingMidiOutput>(*clock);
     }
     void cleanup() { window.reset(); }
 
@@ -66,35 +78,36 @@ class PreviewWindowTest : public QObject {
         window->showValues();
 
         trigger("N4");
-        QTRY_COMPARE_WITH_TIMEOUT(timingShown(1), QStringLiteral("♪"), 300);
-        // While the note sounds the window keeps handling its events promptly.
-        QElapsedTimer waited;
-        waited.start();
-        QTest::qWait(20);
-        window->repaint();
-        QVERIFY(waited.elapsed() < 200);
+        QCOMPARE(clock->nextDeadlineMs().value_or(-1), int64_t{400});  // the first note sounds
+        // While it sounds the window handles its events: the player's news, a second preview.
+        showQueuedNews();
+        QCOMPARE(timingShown(1), QStringLiteral("♪"));
         QVERIFY(kavrel::previewRunning(ws()));
-
         trigger("N8");  // a second preview is refused
         QCOMPARE(dialogs.texts(), std::vector<std::string>{"試聴中です"});
+
         trigger("N5");
-        QTRY_VERIFY_WITH_TIMEOUT(!ws().output.run, 2000);
+        clock->advanceToMs(400);
+        QVERIFY(waitForTheEnd());
         QCOMPARE(timingShown(1), QStringLiteral("0"));
         const std::vector<ShortMessage> sent = {kavrel::programChange(), kavrel::noteOn(60),
                                                 kavrel::noteOff(60)};
-        QCOMPARE(output.messages(), sent);
-        QCOMPARE(output.calls().back(), std::string("close"));
+        QCOMPARE(output->messages(), sent);
+        QCOMPARE(output->calls().back(), std::string("close"));
     }
 
     void midiTestSoundsForASecondWithoutBlocking() {
         open();
-        QElapsedTimer clicked;
-        clicked.start();
         window->findChild<QPushButton*>(QStringLiteral("Button13"))->click();
-        QVERIFY(clicked.elapsed() < 500);
-        QTRY_VERIFY_WITH_TIMEOUT(!ws().output.run, 3000);
-        QVERIFY(clicked.elapsed() >= 1000);
-        QCOMPARE(output.messages().size(), std::size_t{3});
+        // The click has returned while the note sounds, until the second is over.
+        QCOMPARE(clock->nextDeadlineMs().value_or(-1), int64_t{1000});
+        QVERIFY(ws().output.run);
+        clock->advanceToMs(1000);
+        QVERIFY(waitForTheEnd());
+        const auto sent = output->sent();
+        QCOMPARE(sent.size(), std::size_t{3});
+        QCOMPARE(sent[2].message, kavrel::noteOff(60));
+        QCOMPARE(ManualClock::ms(sent[2].at) - ManualClock::ms(sent[1].at), int64_t{1000});
     }
 
     void outputChoiceIsRememberedAndAGoneOneFallsBack() {

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "FormFixture.h"
+#include "ManualClock.h"
 #include "MemorySettings.h"
 #include "RecordingMidiOutput.h"
 #include "output/Preview.h"
@@ -13,19 +14,25 @@ namespace kavrel::testing {
 namespace {
 
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
 
-// Onsets and durations are measured on a shared machine: the player keeps to 1 ms, the
-// tests allow for a loaded scheduler.
-constexpr double kToleranceMs = 40;
+// A message and the virtual time it was sent at, in ms.
+struct Timed {
+    ShortMessage message;
+    int64_t atMs;
+    bool operator==(const Timed&) const = default;
+};
 
-double msBetween(Clock::time_point from, Clock::time_point to) {
-    return std::chrono::duration<double, std::milli>(to - from).count();
+void PrintTo(const Timed& t, std::ostream* os) {
+    *os << "{" << std::hex << int(t.message.status) << std::dec << " " << int(t.message.data1)
+        << " @" << t.atMs << "ms}";
 }
 
 class PreviewTest : public FormFixture {
   protected:
-    PreviewTest() { ws().output.port.setOutput(&output); }
+    PreviewTest() {
+        ws().output.port.setOutput(&output);
+        ws().output.clock = &clock;
+    }
     ~PreviewTest() override { shutdownOutput(ws()); }
 
     // Rows 0 to n with the given lengths; row r sounds note 60 + r so the bytes tell rows apart.
@@ -37,19 +44,40 @@ class PreviewTest : public FormFixture {
         values().resolution = resolution;
     }
 
-    // Shows the player's news as the window does, until the preview has ended.
+    // Shows the player's news as the window does, until the preview has ended. The bound only
+    // keeps a player that never finishes from hanging the test.
     void playToEnd() {
-        const auto giveUp = Clock::now() + 20s;
-        while (ws().output.run && Clock::now() < giveUp) {
+        for (int i = 0; ws().output.run && i < 200; ++i) {
             ws().output.run->player->waitForEvents(100ms);
-            form.outputProgress();
-            seenPlayingRows.insert(values().playingRow);
-            if (values().scrollToRow >= 0) {
-                scrolls.push_back(values().scrollToRow);
-                values().scrollToRow = -1;
-            }
+            showProgress();
         }
         ASSERT_FALSE(ws().output.run) << "the preview did not end";
+    }
+
+    void showProgress() {
+        form.outputProgress();
+        seenPlayingRows.insert(values().playingRow);
+        if (values().scrollToRow >= 0) {
+            scrolls.push_back(values().scrollToRow);
+            values().scrollToRow = -1;
+        }
+    }
+
+    // With the clock holding: the row the window shows while each of the first `count` notes
+    // sounds, each note then played to its end.
+    std::vector<int> rowsShownWhileSounding(int count) {
+        std::vector<int> rows;
+        for (int i = 0; i < count; ++i) {
+            const std::optional<int64_t> end = clock.nextDeadlineMs();
+            if (!end) {
+                ADD_FAILURE() << "the player did not reach note " << i + 1;
+                break;
+            }
+            showProgress();
+            rows.push_back(values().playingRow);
+            clock.advanceToMs(*end);
+        }
+        return rows;
     }
 
     // The rows whose note was switched on, in order.
@@ -63,7 +91,16 @@ class PreviewTest : public FormFixture {
         return rows;
     }
 
-    RecordingMidiOutput output;
+    std::vector<Timed> timed() const {
+        std::vector<Timed> result;
+        for (const auto& s : output.sent()) {
+            result.push_back({s.message, ManualClock::ms(s.at)});
+        }
+        return result;
+    }
+
+    ManualClock clock;
+    RecordingMidiOutput output{clock};
     std::set<int> seenPlayingRows;
     std::vector<int> scrolls;
 };
@@ -154,26 +191,38 @@ TEST_F(PreviewTest, SendsProgramChangeThenEachNoteOnChannelTwo) {
 
 TEST_F(PreviewTest, EachNoteSoundsLengthTimesResolution) {
     notes({4, 1, 2}, "125");  // a quarter at 500 ms a quarter
-    const auto before = Clock::now();
     form.previewClick(9);
     playToEnd();
-    const auto sent = output.sent();
-    ASSERT_EQ(sent.size(), 7u);
-    const double expectedOffsets[] = {0, 500, 500, 625, 625, 875};  // on, off, on, off, on, off
-    const auto start = sent[1].at;
-    EXPECT_LT(msBetween(before, start), kToleranceMs);
-    for (std::size_t i = 0; i < 6; ++i) {
-        EXPECT_NEAR(msBetween(start, sent[i + 1].at), expectedOffsets[i], kToleranceMs)
-            << "message " << i + 1;
-    }
+    const std::vector<Timed> expected = {
+        {programChange(), 0}, {noteOn(61), 0},   {noteOff(61), 500}, {noteOn(62), 500},
+        {noteOff(62), 625},   {noteOn(63), 625}, {noteOff(63), 875}};
+    EXPECT_EQ(timed(), expected);
+}
+
+TEST_F(PreviewTest, ALateWakeDoesNotDelayTheNotesAfterIt) {
+    notes({4, 1, 2}, "125");
+    clock.holdWaits();
+    form.previewClick(9);
+    ASSERT_EQ(clock.nextDeadlineMs(), 500);
+    clock.advanceToMs(530);  // the player wakes 30 ms late
+    ASSERT_EQ(clock.nextDeadlineMs(), 625) << "the next note ends on time";
+    clock.advanceToMs(625);
+    ASSERT_EQ(clock.nextDeadlineMs(), 875);
+    clock.advanceToMs(875);
+    playToEnd();
+    const std::vector<Timed> expected = {
+        {programChange(), 0}, {noteOn(61), 0},   {noteOff(61), 530}, {noteOn(62), 530},
+        {noteOff(62), 625},   {noteOn(63), 625}, {noteOff(63), 875}};
+    EXPECT_EQ(timed(), expected);
 }
 
 TEST_F(PreviewTest, ShowsTheSoundingRowAndLeavesTheTimingsAlone) {
     notes({2, 2}, "100");
     const auto timings = column(Field::Timing);
+    clock.holdWaits();
     form.previewClick(9);
+    EXPECT_EQ(rowsShownWhileSounding(2), (std::vector<int>{1, 2}));
     playToEnd();
-    EXPECT_EQ(seenPlayingRows, (std::set<int>{-1, 1, 2}));
     EXPECT_EQ(values().playingRow, -1);
     EXPECT_EQ(column(Field::Timing), timings);
     EXPECT_FALSE(state().changed);
@@ -181,19 +230,20 @@ TEST_F(PreviewTest, ShowsTheSoundingRowAndLeavesTheTimingsAlone) {
 
 TEST_F(PreviewTest, StopEndsThePreviewWhenTheSoundingNoteEnds) {
     notes({8, 1, 1}, "50");  // the first note sounds 400 ms
+    clock.holdWaits();
     form.previewClick(9);
-    ASSERT_TRUE(ws().output.run->player->waitForEvents(1s));
-    form.outputProgress();
+    ASSERT_EQ(clock.nextDeadlineMs(), 400);
+    showProgress();
     ASSERT_EQ(values().playingRow, 1);
-    std::this_thread::sleep_for(100ms);
+    clock.advanceToMs(100);
     form.stopPreviewClick();
     EXPECT_FALSE(state().playing);
     EXPECT_TRUE(previewRunning(ws()));
+    EXPECT_EQ(clock.nextDeadlineMs(), 400) << "the sounding note keeps its length";
+    clock.advanceToMs(400);
     playToEnd();
-    const auto sent = output.sent();
-    ASSERT_EQ(sent.size(), 3u);
-    EXPECT_EQ(sent[2].message, noteOff(61));
-    EXPECT_NEAR(msBetween(sent[1].at, sent[2].at), 400, kToleranceMs);
+    const std::vector<Timed> expected = {{programChange(), 0}, {noteOn(61), 0}, {noteOff(61), 400}};
+    EXPECT_EQ(timed(), expected);
     EXPECT_EQ(output.calls().back(), "close");
     EXPECT_EQ(values().playingRow, -1);
 }
@@ -224,42 +274,128 @@ TEST_F(PreviewTest, NotesOutsideTheMidiRangeAreSilentButKeepTheirTime) {
     notes({2, 2, 2}, "50");
     melody().setField(1, Field::NoteNumber, "128");
     melody().setField(2, Field::NoteNumber, "-1");
+    clock.holdWaits();
     form.previewClick(9);
+    EXPECT_EQ(rowsShownWhileSounding(3), (std::vector<int>{1, 2, 3}));
     playToEnd();
-    const auto sent = output.sent();
-    ASSERT_EQ(sent.size(), 3u);
-    EXPECT_EQ(sent[1].message, noteOn(63));
-    EXPECT_NEAR(msBetween(sent[1].at, sent[2].at), 100, kToleranceMs);
-    EXPECT_EQ(seenPlayingRows.count(1) + seenPlayingRows.count(2), 2u);
+    const std::vector<Timed> expected = {
+        {programChange(), 0}, {noteOn(63), 200}, {noteOff(63), 300}};
+    EXPECT_EQ(timed(), expected);
 }
 
-TEST_F(PreviewTest, AFailedOpenShowsTheSystemsTextAndPlaysNothing) {
+TEST_F(PreviewTest, AFailedOpenSaysInJapaneseWhatFailedAndWhatToDoThenTheLibrarysText) {
+    using Cause = OutputError::Cause;
+    struct Case {
+        OutputError failure;
+        std::string whatFailed;
+        std::string whatToDo;
+    };
+    const std::vector<Case> cases = {
+        {{Cause::AudioDevice, "", "pulseaudio: no audio device; alsa: Device or resource busy"},
+         "内蔵シンセサイザーの音声出力を開けませんでした",
+         "サウンドサーバー (PipeWire や PulseAudio) が動いているか"},
+        {{Cause::SoundFont, "/usr/share/sounds/sf2/default-GM.sf2", "Unable to open file"},
+         "サウンドフォント「/usr/share/sounds/sf2/default-GM.sf2」を読み込めませんでした",
+         "サウンドフォント (fluid-soundfont-gm) を入れ直すか"},
+        {{Cause::Synthesizer, "", "Out of memory"},
+         "内蔵シンセサイザーを起動できませんでした",
+         "別の出力を選んでください"},
+        {{Cause::PortGone, "KavrelTestIn:in 128:0", ""},
+         "MIDIポート「KavrelTestIn:in 128:0」が見つかりません",
+         "機器がつながっているか"},
+        {{Cause::PortRefused, "Midi Through:Midi Through Port-0 14:0",
+          "MidiOutAlsa::openPort: ALSA error making port connection."},
+         "MIDIポート「Midi Through:Midi Through Port-0 14:0」に接続できませんでした",
+         "そのポートを持つアプリが動いているか"},
+        {{Cause::NoOutput, "", ""}, "MIDI出力が見つかりません", "MIDI機器がつながっているか"},
+    };
     notes({1, 1}, "10");
-    output.openResult = 7;
-    form.previewClick(9);
-    EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"the synthesizer is busy"});
-    EXPECT_FALSE(ws().output.run);
-    EXPECT_TRUE(output.messages().empty());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.whatFailed);
+        output.openFailure = c.failure;
+        for (bool testNote : {false, true}) {
+            dialogs.clear();
+            output.clear();
+            testNote ? form.midiTestClick() : form.previewClick(9);
+            ASSERT_EQ(dialogs.shown.size(), 1u);
+            EXPECT_EQ(dialogs.shown[0].kind, ScriptedDialogs::Shown::Kind::Error);
+            const std::string& text = dialogs.shown[0].text;
+            EXPECT_EQ(text.rfind("音を出せません: ", 0), 0u) << text;
+            EXPECT_NE(text.find(c.whatFailed), std::string::npos) << text;
+            EXPECT_NE(text.find(c.whatToDo), std::string::npos) << text;
+            EXPECT_NE(text.find("「midi test」の横の出力先で"), std::string::npos) << text;
+            const std::string libraryText = "\n詳細: " + c.failure.detail;
+            if (c.failure.detail.empty()) {
+                EXPECT_EQ(text.find("詳細"), std::string::npos) << text;
+            } else {
+                EXPECT_EQ(text.substr(text.size() - std::min(text.size(), libraryText.size())),
+                          libraryText);
+            }
+            EXPECT_FALSE(ws().output.run);
+            EXPECT_EQ(output.calls(), (std::vector<std::string>{"count", "open"}));
+            EXPECT_FALSE(ws().output.port.isOpen());
+        }
+    }
     EXPECT_EQ(values().playingRow, -1);
 }
+
+struct SendFailureCase {
+    const char* name;
+    bool testNote;
+    int failingSend;  // 0: the program change
+    std::vector<ShortMessage> wentOut;
+};
+
+void PrintTo(const SendFailureCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class SendFailureTest : public PreviewTest,
+                        public ::testing::WithParamInterface<SendFailureCase> {};
+
+TEST_P(SendFailureTest, StopsTheOutputThereAndSaysWhichPort) {
+    const SendFailureCase& c = GetParam();
+    notes({1, 1, 1}, "10");
+    output.failingSend = c.failingSend;
+    c.testNote ? form.midiTestClick() : form.previewClick(9);
+    playToEnd();
+    EXPECT_EQ(output.messages(), c.wentOut);
+    EXPECT_EQ(output.calls().back(), "close");
+    EXPECT_FALSE(ws().output.port.isOpen());
+    EXPECT_EQ(values().playingRow, -1);
+    const std::vector<std::string> expected = {
+        "音を出せません: MIDIポート「KavrelTestIn:in」に送れませんでした。ポートがまだあるか確"
+        "かめて、「midi test」の横の出力先で選び直してください。\n詳細: "
+        "MidiOutAlsa::sendMessage: error sending MIDI message to port."};
+    EXPECT_EQ(dialogs.texts(), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sends, SendFailureTest,
+    ::testing::Values(SendFailureCase{"ProgramChange", false, 0, {}},
+                      SendFailureCase{"FirstNoteOff", false, 2, {programChange(), noteOn(61)}},
+                      SendFailureCase{
+                          "SecondNoteOn", false, 3, {programChange(), noteOn(61), noteOff(61)}},
+                      SendFailureCase{"TestNoteOn", true, 1, {programChange()}}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PreviewTest, WithoutDevicesThePreviewRunsSilently) {
     notes({1, 1}, "10");
     output.devices = 0;
+    clock.holdWaits();
     form.previewClick(9);
+    EXPECT_EQ(rowsShownWhileSounding(2), (std::vector<int>{1, 2}));
     playToEnd();
     EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"iMidiDev=0"});
     EXPECT_TRUE(output.messages().empty());
     EXPECT_EQ(output.calls(), std::vector<std::string>{"count"});
-    EXPECT_TRUE(seenPlayingRows.count(2));
 }
 
 TEST_F(PreviewTest, ScrollsEveryPageOfRows) {
-    notes({1, 1, 1, 1, 1, 1, 1, 1, 1, 1}, "10");  // rows 0 to 10, 40 ms a note
-    for (int r = 1; r <= 10; ++r) {
-        melody().setField(r, Field::Length, "4");
-    }
+    notes({4, 4, 4, 4, 4, 4, 4, 4, 4, 4}, "10");  // rows 0 to 10
+    clock.holdWaits();
     form.previewClick(3);
+    rowsShownWhileSounding(10);
     playToEnd();
     EXPECT_EQ(scrolls, (std::vector<int>{0, 7, 10, 10}));
 }
@@ -268,7 +404,9 @@ TEST_F(PreviewTest, RefusesEditsAndASecondPreviewWhilePlaying) {
     notes({8}, "50");
     values().page = values().mode = kMelodyPage;
     state().currentPage = kMelodyPage;
+    clock.holdWaits();
     form.previewClick(9);
+    ASSERT_EQ(clock.nextDeadlineMs(), 400);  // the note sounds
     ASSERT_TRUE(previewRunning(ws()));
     const auto rows = melody().rows();
 
@@ -299,36 +437,39 @@ TEST_F(PreviewTest, RefusesEditsAndASecondPreviewWhilePlaying) {
     EXPECT_EQ(dialogs.shown.size(), 6u);
 
     form.stopPreviewClick();
+    clock.advanceToMs(400);
     playToEnd();
     EXPECT_TRUE(form.keyPress(u'p'));  // taken again once the preview ended
     EXPECT_EQ(values().page, kSendMidiPage);
 }
 
 TEST_F(PreviewTest, TestNoteSoundsMiddleCForOneSecond) {
+    clock.holdWaits();
     form.midiTestClick();
     EXPECT_FALSE(previewRunning(ws()));
+    ASSERT_EQ(clock.nextDeadlineMs(), 1000) << "the click returns while the note sounds";
+    showProgress();
+    clock.advanceToMs(1000);
     playToEnd();
-    const auto sent = output.sent();
-    ASSERT_EQ(sent.size(), 3u);
-    EXPECT_EQ(sent[0].message, programChange());
-    EXPECT_EQ(sent[1].message, (ShortMessage{0x91, 60, 127}));
-    EXPECT_EQ(sent[2].message, (ShortMessage{0x81, 60, 127}));
-    EXPECT_NEAR(msBetween(sent[1].at, sent[2].at), 1000, kToleranceMs);
+    const std::vector<Timed> expected = {{programChange(), 0},
+                                         {ShortMessage{0x91, 60, 127}, 0},
+                                         {ShortMessage{0x81, 60, 127}, 1000}};
+    EXPECT_EQ(timed(), expected);
     EXPECT_EQ(output.calls().back(), "close");
     EXPECT_EQ(seenPlayingRows, std::set<int>{-1});
 }
 
 TEST_F(PreviewTest, ClosingTheWindowSilencesAtOnce) {
     notes({100}, "100");  // ten seconds
+    clock.holdWaits();
     form.previewClick(9);
-    ASSERT_TRUE(ws().output.run->player->waitForEvents(1s));  // the note sounds
-    const auto before = Clock::now();
+    ASSERT_EQ(clock.nextDeadlineMs(), 10000);  // the note sounds
+    clock.advanceToMs(250);
     MemorySettings settings;
     form.destroy(settings, WindowPosition{});
-    EXPECT_LT(msBetween(before, Clock::now()), 1000);
     EXPECT_EQ(output.calls().back(), "close");
     EXPECT_FALSE(ws().output.run);
-    EXPECT_EQ(output.messages().back(), noteOff(61));
+    EXPECT_EQ(timed().back(), (Timed{noteOff(61), 250})) << "silenced when the window closed";
 }
 
 }  // namespace
