@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # What an idle window costs: CPU time and wake-ups (voluntary context switches over all its
 # threads) per second over a quiet stretch, for the bare Qt window and for Kavrel just after
-# start and holding a melody of 200 tapped rows. Run under an X server:
-#   xvfb-run -a bench/idle_load.sh build [seconds]
+# start and holding a melody of 200 tapped rows. Run under an X server (openbox is started):
+#   xvfb-run -a bench/idle_load.sh build [seconds] [kavrel binary]
 set -euo pipefail
 build=${1:-build}
 seconds=${2:-10}
@@ -30,8 +30,12 @@ start() {
 }
 
 home=$(mktemp -d)
-trap 'kill ${pid:-} 2>/dev/null || true; rm -rf "$home"' EXIT
-cp "$build/kavrel" "$home/kavrel"
+trap 'kill ${pid:-} ${wm:-} 2>/dev/null || true; rm -rf "$home"' EXIT
+# A window manager gives the window the focus, as on a desktop.
+openbox >/dev/null 2>&1 &
+wm=$!
+sleep 1
+cp "${3:-$build/kavrel}" "$home/kavrel"
 
 start "$build/bench/bench_bare_window"
 printf 'bare Qt window            '
@@ -39,10 +43,11 @@ measure "$pid"
 kill "$pid"
 
 start "$home/kavrel"
-printf 'Kavrel after start        '
-measure "$pid"
 win=$(xdotool search --onlyvisible --name '^Kavrel$' | head -1)
 xdotool windowactivate --sync "$win"
+sleep 1
+printf 'Kavrel after start        '
+measure "$pid"
 xdotool key p # the Melody page: every tap is a row
 for _ in $(seq 200); do xdotool key ctrl; done
 sleep 1
