@@ -153,5 +153,71 @@ TEST_F(MelodyCapture, SendMidiModeRecordsNothing) {
     EXPECT_EQ(state().stepCounter, 0u);
 }
 
+// Which Ctrl presses become taps. A press counts when Ctrl comes up, at the press's own time;
+// another key while Ctrl is down makes a chord and withdraws the tap it started. A held Ctrl
+// repeats its key-down, each repeat a tap of its own.
+TEST_F(MelodyCapture, ACtrlPressIsATapUnlessAnotherKeyJoinsIt) {
+    enum Kind { Down, Up, Other, Lost };
+    struct Event {
+        Kind kind;
+        uint32_t tick = 0;
+        int key = kVkOther;  // the other key
+    };
+    struct Case {
+        const char* name;
+        std::vector<Event> events;
+        std::vector<std::string> timings;
+    };
+    const Case cases[] = {
+        {"press and release", {{Down, 100}, {Up}}, {"100"}},
+        {"Ctrl+Z", {{Down, 100}, {Other, 180}, {Up}}, {}},
+        {"Ctrl+A, then a tap", {{Down, 100}, {Other, 180}, {Up}, {Down, 700}, {Up}}, {"700"}},
+        {"held and repeating",
+         {{Down, 100}, {Down, 600}, {Down, 633}, {Up}},
+         {"100", "600", "633"}},
+        {"held, then a chord", {{Down, 100}, {Down, 600}, {Other, 620}, {Up}}, {"100"}},
+        {"window left with Ctrl down", {{Down, 100}, {Lost}, {Up}}, {}},
+        {"Ctrl+→", {{Down, 100}, {Other, 150, kVkRight}, {Up}}, {}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        melody().clear();
+        for (const Event& e : c.events) {
+            switch (e.kind) {
+                case Down:
+                    form.keyDown(kVkControl, e.tick);
+                    break;
+                case Up:
+                    form.keyUp(kVkControl);
+                    break;
+                case Other:
+                    form.keyDown(e.key, e.tick);
+                    break;
+                case Lost:
+                    form.keyboardLost();
+                    break;
+            }
+        }
+        EXPECT_EQ(column(Field::Timing), c.timings);
+    }
+    EXPECT_TRUE(dialogs.shown.empty());
+}
+
+// While Ctrl is down, characters and list keys belong to the control: Ctrl+→ lengthens no
+// note and a letter typed with Ctrl runs no command.
+TEST_F(MelodyCapture, KeysWithCtrlDownRunNoCommand) {
+    enterNotes({4, 4});
+    values().focus = Focus::MelodyList;
+    values().selectedRow = 1;
+    form.keyDown(kVkControl, 100);
+    form.keyDown(kVkRight, 150);
+    EXPECT_FALSE(form.keyPress(u'p'));
+    EXPECT_FALSE(form.keyPress(u'n'));
+    form.keyUp(kVkControl);
+    EXPECT_EQ(melody().field(1, Field::Length), "4");
+    EXPECT_EQ(values().page, kMelodyPage);
+    EXPECT_TRUE(dialogs.shown.empty());
+}
+
 }  // namespace
 }  // namespace kavrel::testing
