@@ -1,5 +1,7 @@
 #include "Analysis.h"
 
+#include <vector>
+
 #include "../editing/BarRoll.h"
 #include "../editing/PitchNames.h"
 #include "../editing/TenBars.h"
@@ -7,36 +9,7 @@
 
 namespace kavrel {
 
-namespace {
-
-// Minimum-note items, as ComboBox1 and ComboBox2 list them.
-enum NoteValue { kSixteenth = 0, kEighth = 1, kQuarter = 2, kHalf = 3 };
-
-}  // namespace
-
-std::optional<uint32_t> sixteenthLength(uint32_t minimumInterval, int minimumNote,
-                                        int minimumResolution) {
-    if (minimumResolution == kSixteenth) {
-        switch (minimumNote) {
-            case kSixteenth:
-                return minimumInterval;
-            case kEighth:
-                return minimumInterval / 2;
-            case kQuarter:
-                return minimumInterval / 4;
-            case kHalf:
-                return minimumInterval / 8;
-            default:
-                return std::nullopt;
-        }
-    }
-    if (minimumResolution == kEighth && minimumNote == kEighth) {
-        return minimumInterval;
-    }
-    return std::nullopt;
-}
-
-std::optional<uint32_t> analyseNotes(Workspace& ws) {
+std::optional<uint32_t> analyseNotes(Workspace& ws, UnitRule rule) {
     MelodyList& melody = ws.melody;
     FormValues& form = ws.form;
     const int n = melody.size();
@@ -44,44 +17,34 @@ std::optional<uint32_t> analyseNotes(Workspace& ws) {
         ws.dialogs.showMessage("音符が足りません");
         return 0;
     }
-    uint32_t minimum = toUInt32(melody.field(1, Field::Interval));
-    for (int k = 2; k < n; ++k) {
-        const uint32_t interval = toUInt32(melody.field(k, Field::Interval));
-        if (interval < minimum) {
-            minimum = interval;
-        }
+    // Every interval is read before anything is written, so a bad one changes nothing.
+    std::vector<uint32_t> intervals;
+    for (int k = 1; k < n; ++k) {
+        intervals.push_back(toUInt32(melody.field(k, Field::Interval)));
     }
-    form.minimumInterval = toText(minimum);
-    if (minimum == 0) {
+    const int32_t quarterNoteMs = toInt(form.quarterNoteMs);
+    const Quantisation result =
+        quantise(intervals, {rule, quarterNoteMs, form.minimumNote, form.minimumResolution});
+    form.minimumInterval = toText(result.shortest);
+    if (!result.refusal.empty()) {
+        ws.dialogs.showMessage(result.refusal);
+        return std::nullopt;
+    }
+    if (result.notes.empty()) {
         return 0;
     }
-    const auto unit = sixteenthLength(minimum, form.minimumNote, form.minimumResolution);
-    if (!unit) {
-        ws.dialogs.showMessage(
-            "この最小音符と最小分解能の組み合わせでは解析できません\n"
-            "最小音符を選び直してください");
-        return std::nullopt;
-    }
-    if (*unit == 0) {
-        ws.dialogs.showMessage(
-            "最小間隔が短すぎて16分音符の長さが0msになるため、解析できません\n"
-            "最小音符を小さくしてください");
-        return std::nullopt;
-    }
-    form.resolution = toText(toInt(form.quarterNoteMs) / 4);
+    form.resolution = toText(quarterNoteMs / 4);
     for (int k = 1; k < n; ++k) {
+        const NoteLength& note = result.notes[static_cast<std::size_t>(k - 1)];
         MelodyRow row = melody.row(k);
-        // Unsigned 32-bit throughout, as the tick counter counts.
-        const uint32_t correction = toUInt32(row[Field::Interval]) * 100u / *unit;
-        const uint32_t length = (correction + 50u) / 100u;
-        row[Field::Correction] = toText(correction);
-        row[Field::Length] = toText(length);
+        row[Field::Correction] = toText(note.correction);
+        row[Field::Length] = toText(note.sixteenths);
         if (row[Field::Octave].empty()) {
             setDefaultPitch(row);
         }
         melody.setRow(k, std::move(row));
     }
-    return minimum;
+    return result.shortest;
 }
 
 void cutToTenBars(MelodyList& melody, int total) {
@@ -92,7 +55,11 @@ void cutToTenBars(MelodyList& melody, int total) {
     }
 }
 
-void analyseCommand(Workspace& ws) {
+void analyseCommand(Workspace& ws, UnitRule rule) {
+    if (rule == UnitRule::Tempo && !tempoSixteenth(toInt(ws.form.quarterNoteMs))) {
+        ws.dialogs.showMessage(kNoTempoMessage);
+        return;
+    }
     MelodyList& melody = ws.melody;
     if (melody.empty()) {
         ws.dialogs.showMessage("音符がありません(解析)");
@@ -103,7 +70,7 @@ void analyseCommand(Workspace& ws) {
                              UserDialogs::Default::Yes)) {
         return;
     }
-    if (!analyseNotes(ws)) {
+    if (!analyseNotes(ws, rule)) {
         return;  // refused: nothing was written, so there is nothing to redraw or cut
     }
     rebuildBarRoll(ws);

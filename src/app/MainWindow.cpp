@@ -35,6 +35,7 @@
 #include "KeyMapping.h"
 #include "MelodyTableModel.h"
 #include "QtOwnWindow.h"
+#include "analysis/DoubleTaps.h"
 #include "model/HelpTexts.h"
 #include "model/VirtualKey.h"
 #include "output/PreviewSchedule.h"
@@ -483,6 +484,7 @@ void MainWindow::buildMenus() {
     action(storePhraseMenu_, "上書(&O)", "N2");
     melodyMenu_ = named(new QMenu(this), "PopMelody");
     action(melodyMenu_, "解析", "N3");
+    action(melodyMenu_, "テンポで解析", "AnalyseByTempo");
     melodyMenu_->addSeparator();
     action(melodyMenu_, "試聴♪", "N4");
     action(melodyMenu_, "試聴♪(マークまで)", "N8");
@@ -602,6 +604,7 @@ void MainWindow::bindEditing() {
         connect(action, &QAction::triggered, this, [this, handler] { dispatch(handler); });
     };
     onAction("N3", [this] { form_.analyseClick(); });
+    onAction("AnalyseByTempo", [this] { form_.analyseByTempoClick(); });
     onAction("N6", [this] { form_.transposeClick(+1); });
     onAction("b1", [this] { form_.transposeClick(-1); });
     connect(analyseButton_, &QPushButton::clicked, this,
@@ -737,6 +740,8 @@ void MainWindow::showValues() {
     barRoll_->refresh();
     melodyModel_->marksChanged();
     melodyModel_->setPlayingRow(v.playingRow);
+    melodyModel_->setLikelyDoubleTaps(
+        likelyDoubleTapRows(form_.workspace().melody, v.quarterNoteMs));
 
     const int rows = form_.workspace().melody.size();
     if (v.selectedRow >= rows) {

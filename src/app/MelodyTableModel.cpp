@@ -39,7 +39,8 @@ QVariant MelodyTableModel::data(const QModelIndex& index, int role) const {
             return QString::fromStdString(
                 melody_.field(index.row(), static_cast<Field>(index.column())));
         case Qt::ForegroundRole:
-            return QColor(marks_.isMarked(index.row()) ? Qt::red : Qt::black);
+            return QColor(marks_.isMarked(index.row()) || doubleTapShown(index) ? Qt::red
+                                                                                : Qt::black);
         default:
             return {};
     }
@@ -62,6 +63,29 @@ void MelodyTableModel::marksChanged() {
         shownMarks_.set(row, marks_.isMarked(row));
         if (row < shownRows_) {
             emit dataChanged(index(row, 0), index(row, columnCount() - 1), {Qt::ForegroundRole});
+        }
+    }
+}
+
+namespace {
+
+bool flagged(const std::vector<bool>& flags, int row) {
+    return row >= 0 && static_cast<std::size_t>(row) < flags.size() &&
+           flags[static_cast<std::size_t>(row)];
+}
+
+}  // namespace
+
+bool MelodyTableModel::doubleTapShown(const QModelIndex& index) const {
+    return index.column() == static_cast<int>(Field::Interval) && flagged(doubleTaps_, index.row());
+}
+
+void MelodyTableModel::setLikelyDoubleTaps(std::vector<bool> rows) {
+    const std::vector<bool> before = std::exchange(doubleTaps_, std::move(rows));
+    for (int row = 0; row < shownRows_; ++row) {
+        if (flagged(before, row) != flagged(doubleTaps_, row)) {
+            const QModelIndex cell = index(row, static_cast<int>(Field::Interval));
+            emit dataChanged(cell, cell, {Qt::ForegroundRole});
         }
     }
 }

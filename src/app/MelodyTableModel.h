@@ -2,12 +2,15 @@
 
 #include <QAbstractTableModel>
 
+#include <vector>
+
 #include "model/MelodyList.h"
 #include "model/SharedState.h"
 
 namespace kavrel {
 
-// Shows the melody list in the list view: seven text columns, marked rows in red.
+// Shows the melody list in the list view: seven text columns, marked rows in red, and the
+// interval of a likely double tap in red.
 class MelodyTableModel : public QAbstractTableModel {
     Q_OBJECT
   public:
@@ -22,15 +25,19 @@ class MelodyTableModel : public QAbstractTableModel {
     void marksChanged();
     // The row the preview sounds shows "♪" in place of its timing; -1 for none.
     void setPlayingRow(int row);
+    // One flag per row: its interval is a likely double tap (see likelyDoubleTapRows).
+    void setLikelyDoubleTaps(std::vector<bool> rows);
 
   private:
     void onChange(const MelodyChange& change);
+    bool doubleTapShown(const QModelIndex& index) const;
 
     MelodyList& melody_;
     const RowMarks& marks_;
     RowMarks shownMarks_;  // the marks the views were last told of
     int shownRows_ = 0;    // the row count the views know of
     int playingRow_ = -1;
+    std::vector<bool> doubleTaps_;
 };
 
 }  // namespace kavrel

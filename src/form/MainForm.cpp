@@ -210,7 +210,15 @@ void MainForm::timeSignatureClick(int item) {
 void MainForm::analyseClick() {
     guarded([&] {
         if (!refuseWhilePreviewing(ws_)) {
-            analyseCommand(ws_);
+            analyseCommand(ws_, UnitRule::Shortest);
+        }
+    });
+}
+
+void MainForm::analyseByTempoClick() {
+    guarded([&] {
+        if (!refuseWhilePreviewing(ws_)) {
+            analyseCommand(ws_, UnitRule::Tempo);
         }
     });
 }

@@ -51,6 +51,8 @@ class MainForm {
     void timeSignatureClick(int item);
     // "解析" in the melody list's menu (the hidden button "解析").
     void analyseClick();
+    // "テンポで解析" in the same menu: the sixteenth is a quarter of the tapped quarter note.
+    void analyseByTempoClick();
     // An item of the minimum note box was chosen: only the focus moves to the list.
     void minimumNoteSelect(int item);
     // "再描画": redraws the bar roll and gives it the focus, when there is a note row.

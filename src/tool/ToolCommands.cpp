@@ -1,5 +1,6 @@
 #include "ToolCommands.h"
 
+#include <iostream>
 #include <optional>
 #include <stdexcept>
 
@@ -14,6 +15,7 @@
 #include "../phrases/PhraseFile.h"
 #include "../phrases/PhraseLines.h"
 #include "../phrases/TextCodec.h"
+#include "QuantiseCommand.h"
 
 namespace kavrel {
 
@@ -23,11 +25,16 @@ constexpr const char* kUsage =
     "usage: kavrel-tool list WORK-kvrl.txt\n"
     "       kavrel-tool export WORK-kvrl.txt [--phrase NAME-OR-NUMBER] -o OUT.mid\n"
     "       kavrel-tool keys WORK-kvrl.txt --phrase NAME-OR-NUMBER [--start-bar N]\n"
+    "       kavrel-tool quantise TAPS --quarter-ms N [--by tempo|shortest]"
+    " [--minimum-note 16|8|4|2]\n"
     "\n"
     "list    prints the title, the work settings and every phrase of a phrase file\n"
     "export  writes one phrase, or every phrase one after another each from a new bar,\n"
     "        as a Standard MIDI File\n"
-    "keys    prints the keys SendKey would type for a phrase, one key per line\n";
+    "keys    prints the keys SendKey would type for a phrase, one key per line\n"
+    "quantise prints the note length in sixteenths of each interval between tap times in ms\n"
+    "        (one a line, - for standard input), by the tempo's sixteenth (--quarter-ms / 4)\n"
+    "        or by the shortest interval as the minimum note\n";
 
 // A problem with the input: the message goes to stderr and the status is 2.
 class ToolError : public std::runtime_error {
@@ -243,6 +250,9 @@ int runTool(const std::vector<std::string>& args, std::ostream& out, std::ostrea
     if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
         (args.empty() ? err : out) << kUsage;
         return args.empty() ? 2 : 0;
+    }
+    if (args[0] == "quantise") {
+        return runQuantise({args.begin() + 1, args.end()}, std::cin, out, err);
     }
     try {
         const Options options = parse(args);

@@ -140,6 +140,40 @@ class EditingTest : public QObject {
                  std::string("再解析すると音符長が変更されます。いいですか？"));
     }
 
+    // The tempo tapped on the Tempo page, a melody tapped with one double tap (shown in red
+    // until the analysis), then "テンポで解析", the item after "解析" in the list's menu.
+    void analysisByTheTappedTempo() {
+        ulong t = 10000;
+        for (int beat = 0; beat < 5; ++beat, t += 600) {
+            key(list(), Qt::Key_Control, {}, Qt::NoModifier, t);
+        }
+        QCOMPARE(find<QLabel>("Lmslength")->text(), QStringLiteral("600"));
+        toMelodyPage();
+        for (ulong interval : {0ul, 310ul, 40ul, 560ul, 1190ul}) {
+            t += interval;
+            key(list(), Qt::Key_Control, {}, Qt::NoModifier, t);
+        }
+        auto intervalColour = [this](int row) {
+            return list()->model()->index(row, 1).data(Qt::ForegroundRole).value<QColor>();
+        };
+        QCOMPARE(intervalColour(1), QColor(Qt::black));
+        QCOMPARE(intervalColour(2), QColor(Qt::red));
+        QCOMPARE(list()->model()->index(2, 0).data(Qt::ForegroundRole).value<QColor>(),
+                 QColor(Qt::black));
+
+        auto* menu = find<QMenu>("PopMelody");
+        QCOMPARE(menu->actions().at(1)->text(), QStringLiteral("テンポで解析"));
+        QCOMPARE(menu->actions().at(1)->objectName(), QStringLiteral("AnalyseByTempo"));
+        menu->actions().at(1)->trigger();
+        QStringList lengths;
+        for (int r = 1; r < 5; ++r) {
+            lengths << cell(r, Field::Length);
+        }
+        QCOMPARE(lengths, QStringList({"2", "0", "4", "8"}));
+        QCOMPARE(find<QLineEdit>("Ebunkainou")->text(), QStringLiteral("150"));
+        QCOMPARE(intervalColour(2), QColor(Qt::black));
+    }
+
     void f9RedrawAndTimeSignature() {
         toMelodyPage();
         ws().form.quarterNoteMs = "500";

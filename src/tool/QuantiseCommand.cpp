@@ -1,0 +1,154 @@
+#include "QuantiseCommand.h"
+
+#include <fstream>
+#include <optional>
+#include <stdexcept>
+
+#include "../analysis/Quantisation.h"
+#include "../model/DecimalText.h"
+
+namespace kavrel {
+
+namespace {
+
+class QuantiseError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+struct QuantiseOptions {
+    std::string taps;
+    QuantiseSettings settings;
+    bool quarterGiven = false;
+};
+
+// The minimum-note item of a note value: 16 is item 0 (a sixteenth), 2 is item 3 (a half).
+int minimumNoteItem(const std::string& value) {
+    const char* const values[] = {"16", "8", "4", "2"};
+    for (int item = 0; item < 4; ++item) {
+        if (value == values[item]) {
+            return item;
+        }
+    }
+    throw QuantiseError("--minimum-note には 16、8、4、2 のいずれかを指定してください");
+}
+
+QuantiseOptions parseOptions(const std::vector<std::string>& args) {
+    QuantiseOptions options;
+    options.settings.rule = UnitRule::Tempo;
+    std::vector<std::string> positional;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        auto value = [&]() -> std::string {
+            if (i + 1 >= args.size()) {
+                throw QuantiseError(arg + " の値がありません");
+            }
+            return args[++i];
+        };
+        if (arg == "--quarter-ms") {
+            const std::string text = value();
+            std::optional<int32_t> quarter;
+            try {
+                quarter = toInt(text);
+            } catch (const ConversionError&) {
+            }
+            if (!quarter || !tempoSixteenth(*quarter)) {
+                throw QuantiseError(
+                    "--quarter-ms には4分音符の長さを4以上の整数(ms)で指定してください: " + text);
+            }
+            options.settings.quarterNoteMs = *quarter;
+            options.quarterGiven = true;
+        } else if (arg == "--by") {
+            const std::string rule = value();
+            if (rule != "tempo" && rule != "shortest") {
+                throw QuantiseError("--by には tempo か shortest を指定してください");
+            }
+            options.settings.rule = rule == "tempo" ? UnitRule::Tempo : UnitRule::Shortest;
+        } else if (arg == "--minimum-note") {
+            options.settings.minimumNote = minimumNoteItem(value());
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            throw QuantiseError("不明なオプションです: " + arg);
+        } else {
+            positional.push_back(arg);
+        }
+    }
+    if (positional.size() != 1) {
+        throw QuantiseError("タップ時刻のファイルを1つ指定してください(標準入力は -)");
+    }
+    if (!options.quarterGiven) {
+        throw QuantiseError("--quarter-ms で4分音符の長さ(ms)を指定してください");
+    }
+    options.taps = positional[0];
+    return options;
+}
+
+// Tap times, one a line; blank lines and the CR of CR LF line ends are passed over.
+std::vector<uint32_t> readTaps(std::istream& in, const std::string& name) {
+    std::vector<uint32_t> taps;
+    std::string line;
+    for (int number = 1; std::getline(in, line); ++number) {
+        const auto first = line.find_first_not_of(" \t\r");
+        if (first == std::string::npos) {
+            continue;
+        }
+        const auto last = line.find_last_not_of(" \t\r");
+        const std::string text = line.substr(first, last - first + 1);
+        try {
+            taps.push_back(toUInt32(text));
+        } catch (const ConversionError&) {
+            throw QuantiseError(name + " の" + toText(number) +
+                                "行目がタップ時刻(ms)ではありません: " + text);
+        }
+    }
+    if (in.bad()) {
+        throw QuantiseError(name + " を読めません");
+    }
+    return taps;
+}
+
+// The intervals between the taps, in 32-bit wrap-around arithmetic as the list computes them.
+std::vector<uint32_t> intervalsOf(const std::vector<uint32_t>& taps) {
+    std::vector<uint32_t> intervals;
+    for (std::size_t i = 1; i < taps.size(); ++i) {
+        intervals.push_back(taps[i] - taps[i - 1]);
+    }
+    return intervals;
+}
+
+}  // namespace
+
+int runQuantise(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+                std::ostream& err) {
+    try {
+        const QuantiseOptions options = parseOptions(args);
+        std::vector<uint32_t> taps;
+        if (options.taps == "-") {
+            taps = readTaps(in, "標準入力");
+        } else {
+            std::ifstream file(options.taps, std::ios::binary);
+            if (!file) {
+                throw QuantiseError(options.taps + " を開けません");
+            }
+            taps = readTaps(file, options.taps);
+        }
+        if (taps.size() < 2) {
+            throw QuantiseError("タップ時刻が2つ以上必要です");
+        }
+        const Quantisation result = quantise(intervalsOf(taps), options.settings);
+        if (!result.refusal.empty()) {
+            throw QuantiseError(result.refusal);
+        }
+        if (result.notes.empty()) {
+            throw QuantiseError("同じ時刻のタップがあるため、音符長を決められません");
+        }
+        for (const NoteLength& note : result.notes) {
+            out << note.sixteenths << '\n';
+        }
+        return 0;
+    } catch (const std::exception& e) {
+        err << "kavrel-tool quantise: " << e.what() << '\n';
+        return 2;
+    }
+}
+
+}  // namespace kavrel
