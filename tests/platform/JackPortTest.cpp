@@ -149,6 +149,7 @@ TEST_F(JackPortTest, ThePreviewArrivesInOrderWithItsBytes) {
         form.outputProgress();
     }
     EXPECT_TRUE(dialogs.shown.empty()) << dialogs.texts().front();
+    shutdownOutput(ws);  // the port stays open until the window closes
 
     const std::vector<Bytes> expected = {
         {0xC0, 0},       {0x91, 60, 127}, {0x81, 60, 127}, {0x91, 67, 127},
