@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # Runs the benchmarks under Xvfb after building them: start-up beside a bare Qt window, and
-# tap timing fidelity, preview onset accuracy; then the phrase file and the note lengths the
-# analysis rules get right from human-like tapping. Figures go to standard output.
+# tap timing fidelity, preview onset accuracy, audition latency; then the phrase file and the
+# note lengths the analysis rules get right from human-like tapping. Figures go to standard
+# output.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
 cmake --build "$build" --target kavrel bench_bare_window bench_startup_probe bench_tap_fidelity \
-  bench_preview_timing bench_phrase_file bench_quantise_accuracy >/dev/null
+  bench_preview_timing bench_phrase_file bench_quantise_accuracy bench_audition >/dev/null
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c "
   echo '== start-up (launch to mapped window, resident memory) =='
   '$build/bench/bench_startup_probe' 15 '$build/bench/bench_bare_window'
@@ -17,6 +18,8 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c "
   echo '== preview onset accuracy: 160 notes against their schedule, while the window repaints =='
   QT_QPA_PLATFORM=xcb '$build/bench/bench_preview_timing'
 "
+echo '== audition and preview start at a JACK port (dummy driver, 256 frames) =='
+"$build/bench/bench_audition"
 echo '== opening and saving 1,000 phrases of 170 rows, against iconv on the same file =='
 "$build/bench/bench_phrase_file"
 echo '== note lengths right from human-like tapping, under each analysis rule =='

@@ -102,6 +102,10 @@ void BarRollDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         const int top = barroll::cursorTop(r.y(), bottom);
         painter->fillRect(QRect(r.x(), top, r.width(), bottom - top), Qt::red);
     }
+    if (barroll::showsPlayhead(column, cells_.playingColumn)) {
+        painter->fillRect(QRect(r.x(), r.y(), barroll::kPlayheadWidth, r.height()),
+                          colourOf(barroll::kPlayhead));
+    }
     painter->restore();
 }
 
@@ -133,7 +137,8 @@ BarRollView::BarRollView(BarRollCells& cells, QWidget* parent)
 void BarRollView::refresh() {
     // The bar lines and fills span cells: a changed cell repaints the whole roll. Nothing is
     // painted when nothing changed, so an idle window stays asleep.
-    if (model_->refresh()) {
+    if (model_->refresh() || shownPlayingColumn_ != cells_.playingColumn) {
+        shownPlayingColumn_ = cells_.playingColumn;
         viewport()->update();
     }
     if (currentIndex().column() != cells_.currentColumn || currentIndex().row() != 1) {

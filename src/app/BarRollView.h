@@ -28,7 +28,8 @@ class BarRollModel : public QAbstractTableModel {
     BarRollCells shown_;
 };
 
-// Paints a bar roll cell as the bar roll's geometry says: fills, beat and bar lines, cursor.
+// Paints a bar roll cell as the bar roll's geometry says: fills, beat and bar lines, cursor,
+// playhead.
 class BarRollDelegate : public QStyledItemDelegate {
     Q_OBJECT
   public:
@@ -56,6 +57,7 @@ class BarRollView : public QTableView {
   private:
     BarRollCells& cells_;
     BarRollModel* model_;
+    int shownPlayingColumn_ = -1;
 };
 
 }  // namespace kavrel

@@ -398,6 +398,9 @@ QWidget* MainWindow::buildMelodyPage() {
         leadInLayout->addWidget(leadInBoxes_[i]);
     }
     grid->addWidget(leadIn, 0, 2, 5, 1);
+    auditionBox_ = named(new QCheckBox(QStringLiteral("音で確認")), "AuditionBox");
+    auditionBox_->setToolTip(QStringLiteral("音の高さを変えた音符を鳴らします"));
+    grid->addWidget(auditionBox_, 4, 0, 1, 2);
 
     auto* timeSignature =
         radioGroup("拍子", "RadioGroup2", timeSignatureGroup_, {"3/4", "4/4"}, this);
@@ -539,6 +542,11 @@ void MainWindow::bindControls() {
             }
         });
     }
+    connect(auditionBox_, &QCheckBox::toggled, this, [this, &v](bool checked) {
+        if (!showing_) {
+            v.audition = checked;
+        }
+    });
     // A selection changed by the mouse, the keyboard or a screen reader's action alike.
     auto onSelected = [this](QButtonGroup* group, void (MainForm::*handler)(int)) {
         connect(group, &QButtonGroup::idToggled, this, [this, handler](int id, bool checked) {
@@ -636,6 +644,7 @@ void MainWindow::bindOutput() {
     midiOutput_->choose(settings_.readString("setting", kMidiOutputKey).value_or(""));
     OutputState& output = form_.workspace().output;
     output.port.setOutput(midiOutput_.get());
+    output.opener = std::make_unique<ThreadOpener>();  // opening a port never holds the window
     output.prepareThread = [] { raiseToRealTimePriority(); };
     // The player thread only queues a call; the news is shown on this thread.
     output.wake = [this] {
@@ -657,19 +666,23 @@ void MainWindow::bindOutput() {
     };
     connect(midiOutputBox_, &QComboBox::activated, this, [this](int index) {
         const std::string name = ss(midiOutputBox_->itemText(index));
-        midiOutput_->choose(name);
         settings_.writeString("setting", kMidiOutputKey, name);
+        if (name != midiOutput_->chosen()) {
+            midiOutput_->choose(name);
+            dispatch([&] { form_.outputChosen(); });
+        }
     });
     refreshOutputChooser();
 }
 
 // Lists the outputs there are now and shows the one a preview would open.
 void MainWindow::refreshOutputChooser() {
+    const std::vector<std::string> names = midiOutput_->destinations();
     midiOutputBox_->clear();
-    for (const std::string& name : midiOutput_->destinations()) {
+    for (const std::string& name : names) {
         midiOutputBox_->addItem(qs(name));
     }
-    midiOutputBox_->setCurrentText(qs(midiOutput_->effectiveDestination()));
+    midiOutputBox_->setCurrentText(qs(midiOutput_->pick(names)));
     midiOutputBox_->setEnabled(midiOutputBox_->count() > 0);
     midiOutputBox_->view()->setMinimumWidth(midiOutputBox_->view()->sizeHintForColumn(0) + 8);
 }
@@ -709,6 +722,9 @@ void MainWindow::showValues() {
         if (leadInBoxes_[i]->isChecked() != v.leadInBoxes[static_cast<std::size_t>(i)]) {
             leadInBoxes_[i]->setChecked(v.leadInBoxes[static_cast<std::size_t>(i)]);
         }
+    }
+    if (auditionBox_->isChecked() != v.audition) {
+        auditionBox_->setChecked(v.audition);
     }
     if (minimumNoteBox_->currentIndex() != v.minimumNote) {
         minimumNoteBox_->setCurrentIndex(v.minimumNote);

@@ -127,6 +127,7 @@ class MainWindow : public QMainWindow {
     QLineEdit* minimumIntervalEdit_ = nullptr;    // Emin
     QLineEdit* resolutionEdit_ = nullptr;         // Ebunkainou
     QCheckBox* leadInBoxes_[4] = {};              // onpu2, onpu4, onpu8, onpu16
+    QCheckBox* auditionBox_ = nullptr;            // "音で確認"
     QButtonGroup* timeSignatureGroup_ = nullptr;  // RadioGroup2
     QButtonGroup* accidentalGroup_ = nullptr;     // RadioGroup3
     QWidget* accidentalBox_ = nullptr;

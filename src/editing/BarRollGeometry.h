@@ -19,6 +19,8 @@ struct Rgb {
 };
 inline constexpr Rgb kSkyBlue{166, 202, 240};
 inline constexpr Rgb kMoneyGreen{192, 220, 192};
+inline constexpr Rgb kPlayhead{0, 64, 224};
+inline constexpr int kPlayheadWidth = 2;
 
 // The fill of a cell: step cells take their parity's colour, every other row-1 cell white;
 // the header row keeps its fixed look.
@@ -31,6 +33,12 @@ int beatsPerBar(const std::string& headerLabel);
 bool startsBeat(int column, int row);
 // A red line along the left edge of the first step of every bar.
 bool startsBar(int column, int row, int beats);
+
+// The playhead: a blue line down the left edge of the step the preview sounds, through the
+// header and the step row; none while nothing plays (-1) or the step is off the roll.
+inline bool showsPlayhead(int column, int playingColumn) {
+    return column == playingColumn && column >= kFirstStepColumn && column <= kLastStepColumn;
+}
 
 // The cursor's rectangle covers the lower half of the cell: its top, rounding toward zero.
 inline int cursorTop(int top, int bottom) {

@@ -15,6 +15,7 @@
 #include "../model/Modes.h"
 #include "../model/Resets.h"
 #include "../model/VirtualKey.h"
+#include "../output/Audition.h"
 #include "../output/KeySending.h"
 #include "../output/MidiFileCommand.h"
 #include "../output/Preview.h"
@@ -97,7 +98,9 @@ void MainForm::keyDown(int virtualKey, uint32_t tick) {
         if (ctrlTap_.otherKeyDown() || previewRunning(ws_)) {
             return;  // a chord is the focused control's; the melody stays while it plays
         }
+        const PitchColumn before = pitchColumn(ws_.melody);
         listKeyDown(ws_, virtualKey);
+        auditionChangedPitch(ws_, before);
     });
 }
 
@@ -126,6 +129,7 @@ bool MainForm::keyPress(char16_t ch) {
     // The stages record whether they took the character before they work on it, so a
     // conversion error half-way leaves it consumed.
     KeyOutcome outcome = KeyOutcome::Pass;
+    const PitchColumn before = pitchColumn(ws_.melody);
     guarded([&] {
         const Focus focus = ws_.form.focus;
         if (isTextBox(focus) || ctrlTap_.ctrlHeld()) {
@@ -149,6 +153,7 @@ bool MainForm::keyPress(char16_t ch) {
             listKey(ws_, ch, outcome);
         }
     });
+    guarded([&] { auditionChangedPitch(ws_, before); });
     return outcome == KeyOutcome::Consumed;
 }
 
@@ -275,6 +280,10 @@ void MainForm::stopPreviewClick() {
 
 void MainForm::midiTestClick() {
     guarded([&] { testNoteCommand(ws_); });
+}
+
+void MainForm::outputChosen() {
+    guarded([&] { kavrel::outputChosen(ws_); });
 }
 
 void MainForm::outputProgress() {

@@ -42,6 +42,7 @@ class MainForm {
     // The window lost the keyboard: a Ctrl press in progress is no tap.
     void keyboardLost();
     // A character was typed; true when a handler consumed it and no control may see it.
+    // keyDown and keyPress sound the note whose pitch the key changed ("音で確認").
     bool keyPress(char16_t ch);
 
     void pageControlChange(int page);
@@ -85,7 +86,10 @@ class MainForm {
     void previewToMarkClick(int pageLength);  // N8
     void stopPreviewClick();                  // N5
     void midiTestClick();                     // Button13
-    // The player of the preview or the test note has news for the window.
+    // Another MIDI output was chosen beside "midi test".
+    void outputChosen();
+    // The port's opener or the player of the preview, the test note or an audition has news
+    // for the window.
     void outputProgress();
 
   private:

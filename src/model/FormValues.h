@@ -31,7 +31,8 @@ struct BarRollCells {
     static constexpr int kColumns = 161;
     std::array<std::string, kColumns> header;
     std::array<std::string, kColumns> steps;
-    int currentColumn = 1;  // the cursor, 1 to 160
+    int currentColumn = 1;   // the cursor, 1 to 160
+    int playingColumn = -1;  // the step the preview sounds (the playhead), -1 none
 };
 
 // The minimum-note items of ComboBox1 and ComboBox2.
@@ -72,6 +73,7 @@ struct FormValues {
     bool barRollHelpVisible = false;      // Label9
     bool listHighlighted = false;         // the pale mint background of ListView1
     bool barRollBold = false;
+    bool audition = true;  // AuditionBox "音で確認": a note whose pitch a key changed sounds
     BarRollCells barRoll;
 };
 

@@ -29,12 +29,12 @@ struct WindowPosition {
 
 inline constexpr int kDefaultKeyTimingMs = 100;
 
-// At window creation: fills the file path and the key timing, and returns the stored window
-// position; nothing when there is no settings file (the window is then centred).
+// At window creation: fills the file path, the key timing and "音で確認", and returns the stored
+// window position; nothing when there is no settings file (the window is then centred).
 std::optional<WindowPosition> loadSettings(SettingsStore& store, FormValues& form);
 
-// At window destruction: the position always; the file path and the key timing only while a
-// file path is filled in. A key timing that is not a number throws after the other keys are
+// At window destruction: the position and "音で確認" always; the file path and the key timing only
+// while a file path is filled in. A key timing that is not a number throws after the other keys are
 // written, so only "Keytiming" is lost.
 void saveSettings(SettingsStore& store, const FormValues& form, WindowPosition position);
 

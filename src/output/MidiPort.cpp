@@ -2,21 +2,21 @@
 
 namespace kavrel {
 
-void MidiPort::open(UserDialogs& dialogs) {
+PortOpened MidiPort::open() {
     close();
     deviceCount_ = output_ ? output_->deviceCount() : 0;
     if (deviceCount_ == 0) {
-        dialogs.showMessage("iMidiDev=0");
-        return;
+        return {PortOpened::Result::NoDevice, {}};
     }
-    if (const auto failure = output_->openDefault()) {
-        throw MidiOpenError(outputErrorMessage(*failure));
+    if (auto failure = output_->openDefault()) {
+        return {PortOpened::Result::Failed, std::move(*failure)};
     }
     open_ = true;
-    if (const auto failure = send(programChange())) {
+    if (auto failure = send(programChange())) {
         close();
-        throw MidiOpenError(outputErrorMessage(*failure));
+        return {PortOpened::Result::Failed, std::move(*failure)};
     }
+    return {PortOpened::Result::Open, {}};
 }
 
 std::optional<OutputError> MidiPort::send(const ShortMessage& message) {

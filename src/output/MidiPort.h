@@ -1,30 +1,31 @@
 #pragma once
 
 #include <optional>
-#include <stdexcept>
 
-#include "../model/UserDialogs.h"
 #include "MidiOutput.h"
 
 namespace kavrel {
 
-// Opening the MIDI output failed; the text is the message for the user.
-class MidiOpenError : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
+// What opening the output came to.
+struct PortOpened {
+    enum class Result { Open, NoDevice, Failed };
+    Result result = Result::Failed;
+    OutputError failure;  // what failed, with Failed
+
+    bool operator==(const PortOpened&) const = default;
 };
 
-// The output as the commands use it: opened at the start of a preview or test, closed at
-// its end. With no device counted every send is skipped, so the command runs silently.
+// The output as the commands use it. It is opened on the opener's thread and stays open while
+// the same output is chosen. With no device counted every send is skipped, so a command runs
+// silently.
 class MidiPort {
   public:
     void setOutput(MidiOutput* output) { output_ = output; }
     MidiOutput* output() const { return output_; }
 
-    // Counts the devices; with none shows "iMidiDev=0" and leaves the port closed. After a
-    // good open the program change goes out. A failed open or program change throws
-    // MidiOpenError with the message for the user, and leaves the port closed.
-    void open(UserDialogs& dialogs);
+    // Counts the devices and, when there is one, opens the output and sends the program
+    // change. A failed open or program change leaves the port closed.
+    PortOpened open();
     // Nothing when the message went out or was skipped, otherwise what failed.
     std::optional<OutputError> send(const ShortMessage& message);
     // Reset, then close; nothing when the port is not open.

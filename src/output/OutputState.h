@@ -2,33 +2,66 @@
 
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <optional>
+#include <vector>
 
 #include "MidiPort.h"
 #include "PlayerClock.h"
+#include "PortOpener.h"
 #include "PreviewPlayer.h"
 
 namespace kavrel {
 
-// The preview or the test note that is sounding.
-struct OutputRun {
-    bool playsRows = false;  // a preview of the melody, not the test note
+enum class RunKind {
+    Preview,   // the melody's rows
+    TestNote,  // "midi test"
+    Audition,  // one note whose pitch a key changed; any other command cuts it off
+};
+
+// What a command plays once the port is open.
+struct OutputCommand {
+    RunKind kind = RunKind::Preview;
     PreviewSchedule schedule;
-    int pageLength = 0;  // rows between two scrolls of the list
+    int pageLength = 0;             // rows between two scrolls of the list
+    std::vector<int> startColumns;  // a preview's bar-roll column of each note's first step
+};
+
+// The command that is sounding.
+struct OutputRun {
+    OutputCommand command;
     int rowCounter = 0;  // rows played since the last scroll
     std::unique_ptr<PreviewPlayer> player;
+};
+
+// The port as the window thread knows it; the opener's thread does the opening and closing.
+enum class PortStatus { Closed, Opening, Open };
+
+// Where the opener's thread leaves the outcome of an open for the window thread.
+struct OpenMailbox {
+    std::mutex mutex;
+    std::optional<PortOpened> outcome;
 };
 
 // The MIDI output of the window and what is playing on it.
 struct OutputState {
     MidiPort port;
+    PortStatus portStatus = PortStatus::Closed;
+    // The open in progress; an outcome arriving in a mailbox no longer held here is stale.
+    std::shared_ptr<OpenMailbox> opening;
+    // The command that starts once the open in progress ends.
+    std::optional<OutputCommand> waiting;
     std::unique_ptr<OutputRun> run;
     // What the player times its notes by; tests put a clock of their own here.
     PlayerClock* clock = &steadyPlayerClock();
-    // How the player tells the window thread that it has news (the window queues a call of
-    // its progress handler); without it the news waits for the next handler.
+    // How the player and the opener tell the window thread that they have news (the window
+    // queues a call of its progress handler); without it the news waits for the next handler.
     std::function<void()> wake;
     // Runs first on each player thread; the window asks for a real-time priority there.
     std::function<void()> prepareThread;
+    // Opens and closes the port; the window puts a thread opener here. Last: its tasks end
+    // before the port goes.
+    std::unique_ptr<PortOpener> opener = std::make_unique<InlineOpener>();
 };
 
 }  // namespace kavrel

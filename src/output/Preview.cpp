@@ -2,52 +2,184 @@
 
 #include <algorithm>
 #include <optional>
+#include <utility>
+
+#include "../editing/BarRoll.h"
+#include "../editing/BarRollGeometry.h"
+#include "../model/DecimalText.h"
 
 namespace kavrel {
 
 namespace {
 
-// Both commands wait for the one output.
+// A preview or the test note plays, or waits for the port.
+bool commandSounding(const OutputState& output) {
+    const auto owns = [](RunKind kind) { return kind != RunKind::Audition; };
+    return (output.run && owns(output.run->command.kind)) ||
+           (output.waiting && owns(output.waiting->kind));
+}
+
+// The preview and the test note wait for the one output.
 bool refuseWhileSounding(Workspace& ws) {
-    if (ws.output.run) {
+    if (commandSounding(ws.output)) {
         ws.dialogs.showMessage("試聴中です");
         return true;
     }
     return false;
 }
 
-void startRun(Workspace& ws, PreviewSchedule schedule, bool playsRows, int pageLength) {
+// The bar-roll column of each scheduled note's first step: after the lead-in rest and the
+// rows before it; -1 beyond the roll's last step.
+std::vector<int> startColumns(const Workspace& ws, const PreviewSchedule& schedule) {
+    std::vector<int> columns(schedule.notes.size(), -1);
+    int64_t column = leadInRest(ws.form) + barroll::kFirstStepColumn;
+    std::size_t next = 0;
+    try {
+        for (int row = 1; row <= ws.melody.lastRow() && next < columns.size(); ++row) {
+            if (row == schedule.notes[next].row) {
+                const bool shown = column <= barroll::kLastStepColumn;
+                columns[next++] = shown ? static_cast<int>(column) : -1;
+            }
+            column += toInt(ws.melody.field(row, Field::Length));
+        }
+    } catch (const ConversionError&) {
+        // A row before the preview without a length: its notes show no playhead.
+    }
+    return columns;
+}
+
+void clearPlayingMarks(Workspace& ws) {
+    ws.form.playingRow = -1;
+    ws.form.barRoll.playingColumn = -1;
+}
+
+// Ends what sounds at once (its note off goes out first).
+void silenceRun(Workspace& ws) {
+    if (ws.output.run) {
+        ws.output.run.reset();
+        clearPlayingMarks(ws);
+    }
+}
+
+void startRun(Workspace& ws, OutputCommand command) {
+    silenceRun(ws);  // an audition that still sounds
+    if (command.kind == RunKind::Preview) {
+        ws.state.playing = true;
+        ws.form.scrollToRow = 0;
+    }
     auto run = std::make_unique<OutputRun>();
-    run->playsRows = playsRows;
-    run->schedule = std::move(schedule);
-    run->pageLength = pageLength;
+    run->command = std::move(command);
     OutputRun& started = *run;
     ws.output.run = std::move(run);
-    started.player =
-        std::make_unique<PreviewPlayer>(ws.output.port, *ws.output.clock, started.schedule.notes,
-                                        ws.output.wake, ws.output.prepareThread);
+    started.player = std::make_unique<PreviewPlayer>(ws.output.port, *ws.output.clock,
+                                                     started.command.schedule.notes, ws.output.wake,
+                                                     ws.output.prepareThread);
+}
+
+// The port closes on the opener's thread, after an open it may still be running.
+void closePort(Workspace& ws) {
+    ws.output.opening.reset();  // what that open reports is stale
+    if (ws.output.portStatus == PortStatus::Closed) {
+        return;
+    }
+    ws.output.portStatus = PortStatus::Closed;
+    MidiPort& port = ws.output.port;
+    ws.output.opener->post([&port] { port.close(); });
+}
+
+void beginOpen(Workspace& ws) {
+    auto mailbox = std::make_shared<OpenMailbox>();
+    ws.output.opening = mailbox;
+    ws.output.portStatus = PortStatus::Opening;
+    MidiPort& port = ws.output.port;
+    ws.output.opener->post([&port, mailbox, wake = ws.output.wake] {
+        const PortOpened outcome = port.open();
+        {
+            std::lock_guard lock(mailbox->mutex);
+            mailbox->outcome = outcome;
+        }
+        if (wake) {
+            wake();
+        }
+    });
+}
+
+// Once the open has ended: the waiting command starts, or says why it cannot. An audition
+// never interrupts the user with a message: it just stays silent.
+void collectOpen(Workspace& ws) {
+    if (!ws.output.opening) {
+        return;
+    }
+    std::optional<PortOpened> outcome;
+    {
+        std::lock_guard lock(ws.output.opening->mutex);
+        outcome = ws.output.opening->outcome;
+    }
+    if (!outcome) {
+        return;
+    }
+    ws.output.opening.reset();
+    std::optional<OutputCommand> command = std::exchange(ws.output.waiting, std::nullopt);
+    const bool audition = !command || command->kind == RunKind::Audition;
+    switch (outcome->result) {
+        case PortOpened::Result::Open:
+            ws.output.portStatus = PortStatus::Open;
+            break;
+        case PortOpened::Result::NoDevice:  // the command runs silently
+            ws.output.portStatus = PortStatus::Closed;
+            if (audition) {
+                return;
+            }
+            ws.dialogs.showMessage("iMidiDev=0");
+            break;
+        case PortOpened::Result::Failed:
+            ws.output.portStatus = PortStatus::Closed;
+            if (!audition) {
+                ws.dialogs.showError(outputErrorMessage(outcome->failure));
+            }
+            return;
+    }
+    if (command) {
+        startRun(ws, std::move(*command));
+    }
+}
+
+// Plays the command once the port is open, opening it first when it is not.
+void play(Workspace& ws, OutputCommand command) {
+    if (ws.output.portStatus == PortStatus::Open) {
+        startRun(ws, std::move(command));
+        return;
+    }
+    ws.output.waiting = std::move(command);
+    if (ws.output.portStatus == PortStatus::Closed) {
+        beginOpen(ws);
+    }
+    collectOpen(ws);  // an opener that runs inline has finished already
 }
 
 void noteEnded(Workspace& ws, OutputRun& run, const PreviewNote& note) {
-    ws.form.playingRow = -1;
+    clearPlayingMarks(ws);
     if (!ws.state.playing) {
         return;
     }
-    if (++run.rowCounter == run.pageLength) {
-        ws.form.scrollToRow = std::min(note.row + 1 + run.pageLength, ws.melody.lastRow());
+    if (++run.rowCounter == run.command.pageLength) {
+        ws.form.scrollToRow = std::min(note.row + 1 + run.command.pageLength, ws.melody.lastRow());
         run.rowCounter = 0;
     }
 }
 
-// A message that did not go out ended the run before the row that did not convert.
+// A message that did not go out ended the run before the row that did not convert, and
+// closes the port: the next command opens it again.
 void finishRun(Workspace& ws) {
     const std::optional<OutputError> sendFailure = ws.output.run->player->failure();
-    const std::string rowFailure = ws.output.run->schedule.failure;
-    ws.output.run.reset();
-    ws.form.playingRow = -1;
-    ws.output.port.close();
+    const RunKind kind = ws.output.run->command.kind;
+    const std::string rowFailure = ws.output.run->command.schedule.failure;
+    silenceRun(ws);
     if (sendFailure) {
-        ws.dialogs.showError(outputErrorMessage(*sendFailure));
+        closePort(ws);
+        if (kind != RunKind::Audition) {
+            ws.dialogs.showError(outputErrorMessage(*sendFailure));
+        }
     } else if (!rowFailure.empty()) {
         ws.dialogs.showError(rowFailure);
     }
@@ -88,28 +220,49 @@ void previewRows(Workspace& ws, int start, int last, int pageLength) {
         ws.dialogs.showMessage("音符がありません(試聴1)");
         return;
     }
-    ws.state.playing = true;
-    ws.output.port.open(ws.dialogs);
-    ws.form.scrollToRow = 0;
-    startRun(ws, schedulePreview(ws.melody, ws.form.resolution, start, last), true, pageLength);
+    OutputCommand command{RunKind::Preview,
+                          schedulePreview(ws.melody, ws.form.resolution, start, last),
+                          pageLength,
+                          {}};
+    command.startColumns = startColumns(ws, command.schedule);
+    play(ws, std::move(command));
 }
 
 void stopPreviewCommand(Workspace& ws) {
     ws.state.playing = false;
-    if (previewRunning(ws)) {
-        ws.output.run->player->stopAtNoteEnd();
+    OutputState& output = ws.output;
+    if (output.waiting && output.waiting->kind == RunKind::Preview) {
+        output.waiting.reset();  // the port is still opening: the preview never starts
+    } else if (output.run && output.run->command.kind == RunKind::Preview) {
+        output.run->player->stopAtNoteEnd();
     }
 }
 
 void testNoteCommand(Workspace& ws) {
-    if (refuseWhileSounding(ws)) {
-        return;
+    if (!refuseWhileSounding(ws)) {
+        play(ws, OutputCommand{RunKind::TestNote, testNoteSchedule(), 0, {}});
     }
-    ws.output.port.open(ws.dialogs);
-    startRun(ws, testNoteSchedule(), false, 0);
+}
+
+void auditionNote(Workspace& ws, uint8_t note, int64_t durationMs) {
+    if (!commandSounding(ws.output)) {
+        play(ws,
+             OutputCommand{RunKind::Audition, {{PreviewNote{-1, 0, durationMs, note}}, {}}, 0, {}});
+    }
+}
+
+void outputChosen(Workspace& ws) {
+    silenceRun(ws);
+    ws.state.playing = false;
+    closePort(ws);
+    if (ws.output.waiting) {
+        beginOpen(ws);
+        collectOpen(ws);
+    }
 }
 
 void showOutputProgress(Workspace& ws) {
+    collectOpen(ws);
     if (!ws.output.run) {
         return;
     }
@@ -119,12 +272,14 @@ void showOutputProgress(Workspace& ws) {
             finishRun(ws);
             return;
         }
-        if (!run.playsRows) {
+        if (run.command.kind != RunKind::Preview) {
             continue;
         }
-        const PreviewNote& note = run.schedule.notes[static_cast<std::size_t>(event.index)];
+        const auto index = static_cast<std::size_t>(event.index);
+        const PreviewNote& note = run.command.schedule.notes[index];
         if (event.kind == PlayerEvent::Kind::NoteStarted) {
             ws.form.playingRow = note.row;
+            ws.form.barRoll.playingColumn = run.command.startColumns[index];
         } else {
             noteEnded(ws, run, note);
         }
@@ -132,7 +287,9 @@ void showOutputProgress(Workspace& ws) {
 }
 
 bool previewRunning(const Workspace& ws) {
-    return ws.output.run && ws.output.run->playsRows;
+    const OutputState& output = ws.output;
+    return (output.run && output.run->command.kind == RunKind::Preview) ||
+           (output.waiting && output.waiting->kind == RunKind::Preview);
 }
 
 bool refuseWhilePreviewing(Workspace& ws) {
@@ -144,9 +301,10 @@ bool refuseWhilePreviewing(Workspace& ws) {
 }
 
 void shutdownOutput(Workspace& ws) {
-    ws.output.run.reset();
-    ws.form.playingRow = -1;
-    ws.output.port.close();
+    ws.output.waiting.reset();
+    silenceRun(ws);
+    closePort(ws);
+    ws.output.opener->finish();
 }
 
 }  // namespace kavrel

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+
 #include "../model/Workspace.h"
 
 namespace kavrel {
@@ -8,6 +10,10 @@ enum class PreviewRange {
     ToEnd,   // "試聴♪": from the selected row to the last row
     ToMark,  // "試聴♪(マークまで)": from the selected row to the next marked row
 };
+
+// The commands below play once the port is open: at once when it is, otherwise when the
+// opener reports the open through the output's wake (the port then stays open). Only an
+// opener that runs inline has them sounding before they return.
 
 // Starts the preview of the melody list; returns while the first note sounds. The list
 // scrolls by `pageLength` rows as the preview goes on. Refused while something plays.
@@ -22,17 +28,27 @@ void stopPreviewCommand(Workspace& ws);
 // "midi test": middle C for one second. Refused while something plays.
 void testNoteCommand(Workspace& ws);
 
-// Shows what the player reported: the playing row, the scrolling, and at the end the
-// closing of the output and the error of a row that did not convert.
+// Sounds one note, cutting off the audition before it (its note off first). Nothing while a
+// preview or the test note plays or waits; a port that cannot open stays silent.
+void auditionNote(Workspace& ws, uint8_t note, int64_t durationMs);
+
+// Another output was chosen: what sounds stops and the port closes; the next command opens
+// the new one.
+void outputChosen(Workspace& ws);
+
+// Shows what the opener and the player reported: the start of a command waiting for the
+// port, the playing row and step, the scrolling, and at the end the error of a row that did
+// not convert or of a message that did not go out (which closes the port).
 void showOutputProgress(Workspace& ws);
 
-// True while a preview plays the melody: commands that change the list are refused then.
+// True while a preview plays the melody or waits for the port: commands that change the list
+// are refused then.
 bool previewRunning(const Workspace& ws);
 
 // For a command that would change the list: while a preview plays, says so and returns true.
 bool refuseWhilePreviewing(Workspace& ws);
 
-// The window is going away: silence and close the output now.
+// The window is going away: silence and close the output now (waits for the opener).
 void shutdownOutput(Workspace& ws);
 
 }  // namespace kavrel

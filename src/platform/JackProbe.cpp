@@ -26,10 +26,10 @@ bool jackServerRuns() {
     return true;
 }
 
-double jackCycleMs() {
+std::optional<double> jackCycleMs() {
     jack_client_t* probe = openProbe();
     if (!probe) {
-        return 0;
+        return std::nullopt;
     }
     const double rate = jack_get_sample_rate(probe);
     const double ms = rate > 0 ? 1000.0 * jack_get_buffer_size(probe) / rate : 0;

@@ -1,6 +1,7 @@
 #include "SystemMidiOutput.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace kavrel {
 
@@ -19,7 +20,18 @@ std::vector<std::string> SystemMidiOutput::destinations() {
     return result;
 }
 
+void SystemMidiOutput::choose(std::string destination) {
+    std::lock_guard lock(choiceMutex_);
+    chosen_ = std::move(destination);
+}
+
+std::string SystemMidiOutput::chosen() const {
+    std::lock_guard lock(choiceMutex_);
+    return chosen_;
+}
+
 std::string SystemMidiOutput::pick(const std::vector<std::string>& available) const {
+    std::lock_guard lock(choiceMutex_);
     if (std::find(available.begin(), available.end(), chosen_) != available.end()) {
         return chosen_;
     }
@@ -31,12 +43,14 @@ std::string SystemMidiOutput::effectiveDestination() {
 }
 
 int SystemMidiOutput::deviceCount() {
-    return static_cast<int>(destinations().size());
+    counted_ = destinations();
+    return static_cast<int>(counted_->size());
 }
 
 std::optional<OutputError> SystemMidiOutput::openDefault() {
     close();
-    const std::string destination = effectiveDestination();
+    const std::string destination =
+        counted_ ? pick(*std::exchange(counted_, std::nullopt)) : effectiveDestination();
     if (destination.empty()) {
         return OutputError{OutputError::Cause::NoOutput, {}, {}};
     }

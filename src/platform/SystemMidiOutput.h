@@ -1,5 +1,6 @@
 #pragma once
 
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -13,7 +14,8 @@ namespace kavrel {
 // The MIDI output of a Linux desktop: the built-in synthesizer (when a General MIDI soundfont
 // is installed) and every ALSA or JACK port. The user's choice is opened; a chosen port that
 // has gone falls back to the default, which is the built-in synthesizer when there is one and
-// the first port otherwise.
+// the first port otherwise. The window thread lists and chooses while the opener's thread
+// opens: the choice is locked.
 class SystemMidiOutput : public MidiOutput {
   public:
     static const std::string kBuiltInSynthesizer;
@@ -24,8 +26,10 @@ class SystemMidiOutput : public MidiOutput {
     // What the user can choose from, in the order shown.
     std::vector<std::string> destinations();
     // Empty for the default.
-    void choose(std::string destination) { chosen_ = std::move(destination); }
-    const std::string& chosen() const { return chosen_; }
+    void choose(std::string destination);
+    std::string chosen() const;
+    // What an open would use among `available` (a listing of destinations()).
+    std::string pick(const std::vector<std::string>& available) const;
     // What an open would use now.
     std::string effectiveDestination();
 
@@ -39,11 +43,13 @@ class SystemMidiOutput : public MidiOutput {
 
   private:
     enum class Opened { None, Synthesizer, Port };
-    std::string pick(const std::vector<std::string>& available) const;
 
     FluidSynthEngine synth_;
     SystemMidiPorts ports_;
+    mutable std::mutex choiceMutex_;
     std::string chosen_;
+    // What deviceCount() listed, for the open that follows it: one listing an open.
+    std::optional<std::vector<std::string>> counted_;
     Opened opened_ = Opened::None;
 };
 

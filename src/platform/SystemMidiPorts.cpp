@@ -21,14 +21,22 @@ void keepRtMidiError(RtMidiError::Type, const std::string& text, void* userData)
     *static_cast<std::string*>(userData) = text;
 }
 
-// An output client of one API, or nothing where that API cannot be used here.
-std::unique_ptr<RtMidiOut> makeClient(RtMidi::Api api, std::string* errorSink) {
+// An output client of one API, or nothing where that API cannot be used here. For JACK,
+// `cycleMs` gets the server's cycle.
+std::unique_ptr<RtMidiOut> makeClient(RtMidi::Api api, std::string* errorSink,
+                                      double* cycleMs = nullptr) {
     std::error_code missing;
     if (api == RtMidi::LINUX_ALSA && !std::filesystem::exists("/dev/snd/seq", missing)) {
         return nullptr;  // no sequencer: spare the user ALSA's complaint on every look
     }
-    if (api == RtMidi::UNIX_JACK && !jackServerRuns()) {
-        return nullptr;  // likewise RtMidi's warning when no JACK server runs
+    if (api == RtMidi::UNIX_JACK) {
+        const std::optional<double> cycle = jackCycleMs();
+        if (!cycle) {
+            return nullptr;  // likewise RtMidi's warning when no JACK server runs
+        }
+        if (cycleMs) {
+            *cycleMs = *cycle;
+        }
     }
     try {
         auto client = std::make_unique<RtMidiOut>(api, kClientName);
@@ -80,7 +88,8 @@ std::optional<OutputError> SystemMidiPorts::open(const std::string& name) {
     auto connection = std::make_unique<Connection>();
     connection->name = name;
     for (RtMidi::Api api : kApis) {
-        connection->client = makeClient(api, &connection->lastError);
+        double cycleMs = 0;
+        connection->client = makeClient(api, &connection->lastError, &cycleMs);
         if (!connection->client) {
             continue;
         }
@@ -95,7 +104,7 @@ std::optional<OutputError> SystemMidiPorts::open(const std::string& name) {
                 return OutputError{Cause::PortRefused, name, connection->lastError};
             }
             if (api == RtMidi::UNIX_JACK) {
-                connection->drainMs = 2 * jackCycleMs() + 1;
+                connection->drainMs = 2 * cycleMs + 1;
             }
             connection_ = std::move(connection);
             return std::nullopt;

@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "JackServer.h"
 #include "ScriptedDialogs.h"
 #include "form/MainForm.h"
 #include "output/Preview.h"
@@ -22,57 +23,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using Bytes = std::vector<unsigned char>;
-
-// A JACK server of the test's own on the dummy driver (no sound card needed), started and
-// stopped by its process id. Clients of this process reach it through JACK_DEFAULT_SERVER.
-class JackServer {
-  public:
-    JackServer() : name_("kavrel-test-" + std::to_string(getpid())) {
-        pid_ = fork();
-        if (pid_ == 0) {
-            const std::string log = "/tmp/" + name_ + ".log";
-            if (!freopen(log.c_str(), "w", stdout) || !freopen(log.c_str(), "a", stderr)) {
-                _exit(126);
-            }
-            // Long periods: on a loaded machine a client that misses a short cycle loses the
-            // MIDI events of that cycle.
-            execlp("jackd", "jackd", "--no-realtime", "-n", name_.c_str(), "-d", "dummy", "-r",
-                   "48000", "-p", "2048", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
-        setenv("JACK_NO_START_SERVER", "1", 1);
-        const auto giveUp = std::chrono::steady_clock::now() + 10s;
-        while (pid_ > 0 && !ready_ && std::chrono::steady_clock::now() < giveUp) {
-            int status = 0;
-            if (waitpid(pid_, &status, WNOHANG) == pid_) {
-                pid_ = -1;  // it ended: no JACK on this machine
-                break;
-            }
-            if (jack_client_t* probe = jack_client_open("probe", JackNoStartServer, nullptr)) {
-                jack_client_close(probe);
-                ready_ = true;
-            } else {
-                std::this_thread::sleep_for(50ms);
-            }
-        }
-    }
-
-    ~JackServer() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            int status = 0;
-            waitpid(pid_, &status, 0);
-        }
-    }
-
-    bool ready() const { return ready_; }
-
-  private:
-    std::string name_;
-    pid_t pid_ = -1;
-    bool ready_ = false;
-};
 
 class JackPortTest : public ::testing::Test {
   protected:
@@ -149,6 +99,7 @@ TEST_F(JackPortTest, ThePreviewArrivesInOrderWithItsBytes) {
         form.outputProgress();
     }
     EXPECT_TRUE(dialogs.shown.empty()) << dialogs.texts().front();
+    shutdownOutput(ws);  // the port stays open until the window closes
 
     const std::vector<Bytes> expected = {
         {0xC0, 0},       {0x91, 60, 127}, {0x81, 60, 127}, {0x91, 67, 127},

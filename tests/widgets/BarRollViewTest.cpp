@@ -101,6 +101,33 @@ class BarRollViewTest : public QObject {
         QCOMPARE(at(image, cell(160).x() + 5, cell(160).bottom()), QColor(Qt::white));
     }
 
+    void playheadFollowsThePlayingStepThroughBothRows() {
+        const QColor blue(0, 64, 224);
+        const QColor sky(166, 202, 240);
+        for (int c = 1; c <= 12; ++c) {
+            cells.steps[c] = "1";
+        }
+        cells.playingColumn = 5;  // on a beat line: the playhead is drawn over it
+        QImage image = render();
+        const QRect step = cell(5);
+        const QRect header = view->visualRect(view->model()->index(0, 5));
+        for (int y : {header.y(), header.bottom(), step.y(), step.bottom()}) {
+            QCOMPARE(at(image, step.x(), y), blue);
+            QCOMPARE(at(image, step.x() + 1, y), blue);
+        }
+        QCOMPARE(at(image, step.x() + 2, step.y() + 3), sky);
+
+        cells.playingColumn = 10;  // the preview moves on: the old line goes
+        image = render();
+        QCOMPARE(leftEdgeOf(image, 10), blue);
+        QCOMPARE(leftEdgeOf(image, 5), QColor(Qt::black));
+        QCOMPARE(at(image, cell(5).x() + 1, cell(5).y() + 3), sky);
+
+        cells.playingColumn = -1;
+        image = render();
+        QCOMPARE(leftEdgeOf(image, 10), sky);
+    }
+
     void arrowKeysMoveTheCursorWithinTheSteps() {
         cells.currentColumn = 2;
         view->refresh();

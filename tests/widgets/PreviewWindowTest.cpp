@@ -2,6 +2,7 @@
 // while notes sound, shows the playing row and takes the stop command; the output chooser.
 // The player runs on a manual clock that holds each note until the test moves time on.
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QMenu>
 #include <QPushButton>
@@ -13,6 +14,7 @@
 #include "RecordingMidiOutput.h"
 #include "ScriptedDialogs.h"
 #include "app/MainWindow.h"
+#include "model/VirtualKey.h"
 #include "output/Preview.h"
 #include "platform/SoundFont.h"
 #include "platform/SystemMidiOutput.h"
@@ -48,6 +50,7 @@ class PreviewWindowTest : public QObject {
         window = std::make_unique<MainWindow>(dialogs, settings);
         ws().output.port.setOutput(output.get());
         ws().output.clock = clock.get();
+        ws().output.opener = std::make_unique<kavrel::InlineOpener>();
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
     }
@@ -93,7 +96,6 @@ class PreviewWindowTest : public QObject {
         const std::vector<ShortMessage> sent = {kavrel::programChange(), kavrel::noteOn(60),
                                                 kavrel::noteOff(60)};
         QCOMPARE(output->messages(), sent);
-        QCOMPARE(output->calls().back(), std::string("close"));
     }
 
     void midiTestSoundsForASecondWithoutBlocking() {
@@ -108,6 +110,36 @@ class PreviewWindowTest : public QObject {
         QCOMPARE(sent.size(), std::size_t{3});
         QCOMPARE(sent[2].message, kavrel::noteOff(60));
         QCOMPARE(ManualClock::ms(sent[2].at) - ManualClock::ms(sent[1].at), int64_t{1000});
+    }
+
+    void auditionBoxIsOnByDefaultAndSilencesThePitchKeys() {
+        open();
+        auto* box = window->findChild<QCheckBox*>(QStringLiteral("AuditionBox"));
+        QVERIFY(box);
+        QCOMPARE(box->text(), QStringLiteral("音で確認"));
+        QVERIFY(box->isChecked());
+        std::vector<MelodyRow> rows{MelodyRow{{"0", "", "", "", "", "", ""}}};
+        rows.push_back(MelodyRow::enteredNote(2));
+        ws().melody.replaceAll(rows);
+        ws().form.resolution = "100";
+        ws().form.mode = ws().form.page = kavrel::kMelodyPage;
+        ws().form.selectedRow = 1;
+        ws().form.focus = kavrel::Focus::MelodyList;
+
+        box->click();
+        QVERIFY(!ws().form.audition);
+        window->form().keyDown(kavrel::kVkF8, 1000);
+        QCOMPARE(ws().melody.field(1, Field::NoteNumber), std::string("61"));
+        QVERIFY(output->calls().empty());
+
+        box->click();
+        QVERIFY(ws().form.audition);
+        window->form().keyDown(kavrel::kVkF8, 1000);
+        QCOMPARE(clock->nextDeadlineMs().value_or(-1), int64_t{200});
+        QCOMPARE(output->messages().back(), kavrel::noteOn(62));
+        clock->advanceToMs(200);
+        QVERIFY(waitForTheEnd());
+        QCOMPARE(output->messages().back(), kavrel::noteOff(62));
     }
 
     void outputChoiceIsRememberedAndAGoneOneFallsBack() {

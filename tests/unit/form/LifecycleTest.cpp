@@ -9,13 +9,34 @@ class Lifecycle : public FormFixture {
     MemorySettings settings;
 };
 
-TEST_F(Lifecycle, FirstStartWithoutSettingsCentresAndWritesThePositionOnly) {
+TEST_F(Lifecycle, FirstStartWithoutSettingsCentresAndWritesThePositionAndAudition) {
     EXPECT_FALSE(form.create(settings).has_value());
     EXPECT_EQ(values().filePath, "");
     EXPECT_EQ(values().keyTiming, "100");
+    EXPECT_TRUE(values().audition) << "音で確認 is on by default";
     form.destroy(settings, {40, 30});
-    EXPECT_EQ(settings.keys,
-              (decltype(settings.keys){{{"position", "Top"}, "40"}, {{"position", "Left"}, "30"}}));
+    EXPECT_EQ(settings.keys, (decltype(settings.keys){{{"position", "Top"}, "40"},
+                                                      {{"position", "Left"}, "30"},
+                                                      {{"setting", "Audition"}, "1"}}));
+}
+
+TEST_F(Lifecycle, AuditionIsKeptInTheSettings) {
+    struct Case {
+        const char* stored;
+        bool read;
+    } cases[] = {{"0", false}, {"1", true}, {"yes", true}, {nullptr, true}};
+    for (const Case& c : cases) {
+        MemorySettings store;
+        store.present = true;
+        if (c.stored) {
+            store.keys[{"setting", "Audition"}] = c.stored;
+        }
+        form.create(store);
+        EXPECT_EQ(values().audition, c.read) << (c.stored ? c.stored : "missing");
+        values().audition = !c.read;
+        form.destroy(store, {});
+        EXPECT_EQ(store.keys[std::make_pair("setting", "Audition")], c.read ? "0" : "1");
+    }
 }
 
 TEST_F(Lifecycle, StoredValuesComeBackAndBrokenOnesReadAsDefaults) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <set>
 
@@ -184,9 +185,9 @@ TEST_F(PreviewTest, SendsProgramChangeThenEachNoteOnChannelTwo) {
     const std::vector<ShortMessage> expected = {
         {0xC0, 0, 0}, {0x91, 61, 127}, {0x81, 61, 127}, {0x91, 62, 127}, {0x81, 62, 127}};
     EXPECT_EQ(output.messages(), expected);
-    const std::vector<std::string> calls = {"count", "open", "send",  "send", "send",
-                                            "send",  "send", "reset", "close"};
-    EXPECT_EQ(output.calls(), calls);
+    const std::vector<std::string> calls = {"count", "open", "send", "send",
+                                            "send",  "send", "send"};
+    EXPECT_EQ(output.calls(), calls) << "the port stays open for the next command";
 }
 
 TEST_F(PreviewTest, EachNoteSoundsLengthTimesResolution) {
@@ -228,6 +229,41 @@ TEST_F(PreviewTest, ShowsTheSoundingRowAndLeavesTheTimingsAlone) {
     EXPECT_FALSE(state().changed);
 }
 
+TEST_F(PreviewTest, TheBarRollShowsTheStepOfTheSoundingRow) {
+    struct Case {
+        const char* name;
+        std::initializer_list<int> lengths;
+        std::array<bool, 4> leadIn;
+        int selected;
+        std::vector<int> columns;
+    };
+    const Case cases[] = {
+        // Row 2 after an eighth's rest and row 1's four steps, then after two and eight more.
+        {"from row 2 after a rest", {4, 2, 8, 1}, {false, false, true, false}, 2, {7, 9, 17}},
+        // Row 3 starts at step 161, past the roll: no playhead there.
+        {"beyond the last step", {100, 60, 4}, {}, -1, {1, 101, -1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        notes(c.lengths, "1");
+        values().leadInBoxes = c.leadIn;
+        values().selectedRow = c.selected;
+        clock.holdWaits();
+        form.previewClick(9);
+        std::vector<int> columns;
+        for (std::size_t i = 0; i < c.columns.size(); ++i) {
+            const std::optional<int64_t> end = clock.nextDeadlineMs();
+            ASSERT_TRUE(end);
+            showProgress();
+            columns.push_back(values().barRoll.playingColumn);
+            clock.advanceToMs(*end);
+        }
+        playToEnd();
+        EXPECT_EQ(columns, c.columns);
+        EXPECT_EQ(values().barRoll.playingColumn, -1);
+    }
+}
+
 TEST_F(PreviewTest, StopEndsThePreviewWhenTheSoundingNoteEnds) {
     notes({8, 1, 1}, "50");  // the first note sounds 400 ms
     clock.holdWaits();
@@ -244,7 +280,6 @@ TEST_F(PreviewTest, StopEndsThePreviewWhenTheSoundingNoteEnds) {
     playToEnd();
     const std::vector<Timed> expected = {{programChange(), 0}, {noteOn(61), 0}, {noteOff(61), 400}};
     EXPECT_EQ(timed(), expected);
-    EXPECT_EQ(output.calls().back(), "close");
     EXPECT_EQ(values().playingRow, -1);
 }
 
@@ -256,7 +291,6 @@ TEST_F(PreviewTest, ABadLengthEndsThePreviewAtItsRow) {
     playToEnd();
     EXPECT_EQ(playedRows(), (std::vector<int>{1, 2, 3}));
     EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"'x' is not a valid integer value"});
-    EXPECT_EQ(output.calls().back(), "close");
     EXPECT_EQ(column(Field::Timing), timings);
     EXPECT_EQ(values().playingRow, -1);
 }
@@ -455,7 +489,6 @@ TEST_F(PreviewTest, TestNoteSoundsMiddleCForOneSecond) {
                                          {ShortMessage{0x91, 60, 127}, 0},
                                          {ShortMessage{0x81, 60, 127}, 1000}};
     EXPECT_EQ(timed(), expected);
-    EXPECT_EQ(output.calls().back(), "close");
     EXPECT_EQ(seenPlayingRows, std::set<int>{-1});
 }
 

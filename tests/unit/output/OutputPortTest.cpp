@@ -1,0 +1,174 @@
+// The port stays open between commands and opens on the opener's thread: a command waits for
+// the open and starts when the window hears of it.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "FormFixture.h"
+#include "HeldOpener.h"
+#include "ManualClock.h"
+#include "RecordingMidiOutput.h"
+#include "output/Preview.h"
+
+namespace kavrel::testing {
+namespace {
+
+using namespace std::chrono_literals;
+using Calls = std::vector<std::string>;
+
+class OutputPortTest : public FormFixture {
+  protected:
+    OutputPortTest() {
+        ws().output.port.setOutput(&output);
+        ws().output.clock = &clock;
+        enterNotes({1, 1});
+        values().resolution = "10";
+    }
+    ~OutputPortTest() override { shutdownOutput(ws()); }
+
+    HeldOpener& holdOpens() {
+        auto opener = std::make_unique<HeldOpener>();
+        HeldOpener& held = *opener;
+        ws().output.opener = std::move(opener);
+        return held;
+    }
+
+    void playToEnd() {
+        for (int i = 0; ws().output.run && i < 200; ++i) {
+            ws().output.run->player->waitForEvents(100ms);
+            form.outputProgress();
+        }
+        ASSERT_FALSE(ws().output.run) << "the command did not end";
+    }
+
+    int noteOns() const {
+        int count = 0;
+        for (const ShortMessage& m : output.messages()) {
+            count += (m.status & 0xF0) == 0x90;
+        }
+        return count;
+    }
+
+    ManualClock clock;
+    RecordingMidiOutput output{clock};
+};
+
+TEST_F(OutputPortTest, StaysOpenAcrossCommandsUntilAnotherOutputIsChosenOrTheWindowCloses) {
+    form.midiTestClick();
+    playToEnd();
+    form.previewClick(9);
+    playToEnd();
+    auditionNote(ws(), 64, 100);
+    playToEnd();
+    EXPECT_EQ(noteOns(), 4);
+    const Calls opened = {"count", "open", "send"};
+    Calls calls = output.calls();
+    EXPECT_EQ(Calls(calls.begin(), calls.begin() + 3), opened);
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "open"), 1) << "opened once";
+    EXPECT_EQ(std::count(calls.begin(), calls.end(), "close"), 0);
+
+    output.clear();
+    form.outputChosen();
+    EXPECT_EQ(output.calls(), (Calls{"reset", "close"}));
+    form.midiTestClick();
+    playToEnd();
+    calls = output.calls();
+    ASSERT_GE(calls.size(), 5u);
+    EXPECT_EQ(Calls(calls.begin() + 2, calls.begin() + 5), opened)
+        << "the next command opens the new choice";
+
+    output.clear();
+    shutdownOutput(ws());
+    EXPECT_EQ(output.calls(), (Calls{"reset", "close"}));
+}
+
+TEST_F(OutputPortTest, ACommandWaitsForTheOpenAndStartsWhenTheWindowHearsOfIt) {
+    HeldOpener& opener = holdOpens();
+    int wakes = 0;
+    ws().output.wake = [&] { ++wakes; };
+    form.midiTestClick();
+    EXPECT_TRUE(output.calls().empty()) << "nothing opened on the window thread";
+    EXPECT_FALSE(ws().output.run);
+
+    // While it waits it owns the output like a sounding test note.
+    form.previewClick(9);
+    EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"試聴中です"});
+    auditionNote(ws(), 64, 100);
+    EXPECT_EQ(opener.tasks.size(), 1u) << "one open";
+
+    opener.runAll();
+    EXPECT_EQ(wakes, 1);
+    EXPECT_EQ(noteOns(), 0) << "the player starts on the window thread";
+    form.outputProgress();
+    playToEnd();
+    EXPECT_EQ(output.messages(),
+              (std::vector<ShortMessage>{programChange(), noteOn(60), noteOff(60)}));
+}
+
+TEST_F(OutputPortTest, StopBeforeTheOpenEndsMeansThePreviewNeverStarts) {
+    HeldOpener& opener = holdOpens();
+    values().mode = values().page = kMelodyPage;
+    values().focus = Focus::MelodyList;
+    values().selectedRow = 1;
+    form.previewClick(9);
+    EXPECT_TRUE(previewRunning(ws()));
+    form.keyDown(kVkF8, 1000);
+    EXPECT_EQ(melody().field(1, Field::NoteNumber), "60") << "the melody stays while it waits";
+    form.stopPreviewClick();
+    EXPECT_FALSE(previewRunning(ws()));
+    opener.runAll();
+    form.outputProgress();
+    EXPECT_FALSE(ws().output.run);
+    EXPECT_EQ(output.messages(), std::vector<ShortMessage>{programChange()});
+    EXPECT_TRUE(ws().output.port.isOpen()) << "kept for the next command";
+}
+
+TEST_F(OutputPortTest, AnotherOutputChosenWhileOpeningIsTheOneThatPlays) {
+    HeldOpener& opener = holdOpens();
+    form.midiTestClick();
+    form.outputChosen();
+    opener.runAll();  // the first open, its close, the open of the new choice
+    form.outputProgress();
+    playToEnd();
+    const Calls expected = {"count", "open", "send", "reset", "close",
+                            "count", "open", "send", "send",  "send"};
+    EXPECT_EQ(output.calls(), expected);
+    EXPECT_EQ(noteOns(), 1);
+}
+
+TEST_F(OutputPortTest, AFailedOpenIsReportedOnceTheOpenerIsDone) {
+    HeldOpener& opener = holdOpens();
+    output.openFailure = OutputError{OutputError::Cause::NoOutput, "", ""};
+    form.midiTestClick();
+    EXPECT_TRUE(dialogs.shown.empty());
+    opener.runAll();
+    form.outputProgress();
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].kind, ScriptedDialogs::Shown::Kind::Error);
+    EXPECT_FALSE(ws().output.run);
+    form.midiTestClick();  // tried again
+    EXPECT_EQ(opener.tasks.size(), 1u);
+}
+
+TEST(ThreadOpener, RunsTheTasksInOrderOnAThreadOfItsOwn) {
+    ThreadOpener opener;
+    std::vector<int> order;
+    std::thread::id ranOn;
+    for (int i = 0; i < 3; ++i) {
+        opener.post([&, i] {
+            std::this_thread::sleep_for(1ms);  // a later task must not overtake
+            order.push_back(i);
+            ranOn = std::this_thread::get_id();
+        });
+    }
+    opener.finish();
+    EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
+    EXPECT_NE(ranOn, std::this_thread::get_id());
+    opener.post([&] { order.push_back(3); });
+    opener.finish();
+    EXPECT_EQ(order.back(), 3);
+}
+
+}  // namespace
+}  // namespace kavrel::testing
