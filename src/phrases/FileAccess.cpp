@@ -368,22 +368,27 @@ void replaceAtomically(const std::string& path, const std::string& target, std::
         mode = 0666 & ~mask;
     }
     try {
+        bool written = false;
         {
             TemporaryFile unnamed(folder);
             if (unnamedTemporaryFilesAllowed && unnamed.openUnnamed()) {
                 fill(unnamed.fd(), bytes, mode, existing);
+                // Named only for the moment between the link and the rename; a save killed
+                // just then leaves a name the next save removes.
                 if (unnamed.link()) {
-                    unnamed.close();
                     unnamed.renameTo(target);
-                    return;
+                    unnamed.close();
+                    written = true;
                 }
             }
         }
-        TemporaryFile named(folder);
-        named.openNamed();
-        fill(named.fd(), bytes, mode, existing);
-        named.close();
-        named.renameTo(target);
+        if (!written) {
+            TemporaryFile named(folder);
+            named.openNamed();
+            fill(named.fd(), bytes, mode, existing);
+            named.close();
+            named.renameTo(target);
+        }
     } catch (const SystemError& e) {
         failWrite(path, reason(e.error));
     }

@@ -326,6 +326,9 @@ std::optional<std::string> phraseFileRefusal(const Workspace& ws) {
         if (auto problem = lineValueProblem(phrase.name, label + "名前")) {
             return problem;
         }
+        if (isKeyword(phrase.name)) {
+            return label + "名前はファイルのキーワードです";
+        }
         for (std::size_t l = 0; l < phrase.lines.size(); ++l) {
             const std::string_view line = phrase.lines[l];
             if (lineValueProblem(line, "")) {
@@ -378,8 +381,8 @@ std::string phraseFileText(const Workspace& ws) {
     return text;
 }
 
-std::string phraseFileBytes(const Workspace& ws, std::vector<std::string>* replaced) {
-    return encodeCp932(phraseFileText(ws), replaced);
+std::string phraseFileBytes(const Workspace& ws, std::vector<CharacterChange>* changes) {
+    return encodeCp932(phraseFileText(ws), changes);
 }
 
 void writePhraseFile(const Workspace& ws, const std::string& path) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "../model/Workspace.h"
+#include "TextCodec.h"
 
 namespace kavrel {
 
@@ -71,7 +72,7 @@ void readPhraseFile(Workspace& ws, std::string_view text);
 
 // Why the work cannot be written to a phrase file, or nothing when it can: the first field
 // (title, work settings, a phrase's name or any of its lines) that cannot stand on a line,
-// named in the message.
+// named in the message, or a phrase name that is a keyword.
 std::optional<std::string> phraseFileRefusal(const Workspace& ws);
 
 // The phrase file of the current work as text, every line followed by CR LF: "#START",
@@ -80,8 +81,8 @@ std::optional<std::string> phraseFileRefusal(const Workspace& ws);
 std::string phraseFileText(const Workspace& ws);
 
 // The phrase file as it goes to disk: the text above in CP932, no byte-order mark. When
-// `replaced` is given it receives the characters CP932 cannot hold, written as "?".
-std::string phraseFileBytes(const Workspace& ws, std::vector<std::string>* replaced = nullptr);
+// `changes` is given it receives the characters that do not read back the same (encodeCp932).
+std::string phraseFileBytes(const Workspace& ws, std::vector<CharacterChange>* changes = nullptr);
 
 // Writes the phrase file of the current work to `path` (writeFileAtomically). A work that
 // phraseFileRefusal refuses throws FileError before anything is written; a failed write

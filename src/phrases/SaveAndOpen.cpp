@@ -47,17 +47,19 @@ std::string lineList(const std::vector<std::size_t>& lines) {
     return text;
 }
 
-// What a save is about to lose: the characters CP932 cannot hold, written as "?".
-std::string replacedCharactersText(const std::vector<std::string>& characters) {
+// What a save is about to change: the characters that do not read back the same, most
+// written as "?".
+std::string changedCharactersText(const std::vector<CharacterChange>& changes) {
     std::string list;
-    for (std::size_t i = 0; i < characters.size() && i < kListedAtMost * 2; ++i) {
-        list += (i == 0 ? "「" : " 「") + characters[i] + "」";
+    for (std::size_t i = 0; i < changes.size() && i < kListedAtMost * 2; ++i) {
+        list += (i == 0 ? "" : " ") + changes[i].from + "→" + changes[i].to;
     }
-    if (characters.size() > kListedAtMost * 2) {
-        list +=
-            " ほか" + toText(static_cast<int64_t>(characters.size() - kListedAtMost * 2)) + "文字";
+    if (changes.size() > kListedAtMost * 2) {
+        list += " ほか" + toText(static_cast<int64_t>(changes.size() - kListedAtMost * 2)) + "文字";
     }
-    return "次の文字はShift-JIS(CP932)で書けないため、ファイルでは「?」になります\n" + list + "\n";
+    return "次の文字はShift-JIS(CP932)"
+           "でそのまま書けないため、ファイルでは矢印の右の文字になります\n" +
+           list + "\n";
 }
 
 // ... and what the file a work was opened from in part holds beyond the work.
@@ -132,8 +134,8 @@ void saveFileCommand(Workspace& ws) {
         return;
     }
     const std::string path = ws.form.filePath + ws.form.title + kPhraseFileSuffix;
-    std::vector<std::string> replaced;
-    const std::string bytes = phraseFileBytes(ws, &replaced);
+    std::vector<CharacterChange> changes;
+    const std::string bytes = phraseFileBytes(ws, &changes);
     const IncompleteSource& source = ws.state.openedFrom;
     const bool overSource = !source.path.empty() && canonicalFilePath(path) == source.path;
     // One question for whatever the save would lose; No writes nothing.
@@ -141,8 +143,8 @@ void saveFileCommand(Workspace& ws) {
     if (overSource) {
         loss += overSourceText(source, path);
     }
-    if (!replaced.empty()) {
-        loss += replacedCharactersText(replaced);
+    if (!changes.empty()) {
+        loss += changedCharactersText(changes);
     }
     if (!loss.empty() &&
         !ws.dialogs.askYesNo(loss + (overSource ? "上書き保存しますか？" : "保存しますか？"),

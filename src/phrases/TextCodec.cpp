@@ -103,19 +103,27 @@ bool startsWith(std::string_view bytes, std::string_view prefix) {
 
 }  // namespace
 
-std::string encodeCp932(std::string_view utf8, std::vector<std::string>* replaced) {
+std::string encodeCp932(std::string_view utf8, std::vector<CharacterChange>* changes) {
     Converter converter("CP932", "UTF-8");
-    std::unordered_set<std::string_view> seen;
-    return converter.convert(
-        utf8, "?",
-        [replaced, &seen](std::string_view rest) {
-            const std::size_t length = utf8CharLength(rest);
-            if (replaced && seen.insert(rest.substr(0, length)).second) {
-                replaced->emplace_back(rest.substr(0, length));
+    std::string bytes = converter.convert(utf8, "?", utf8CharLength, utf8.size());
+    if (changes) {
+        // Every character (or invalid byte run) becomes one CP932 character, so the text read
+        // back walks along the original one character at a time.
+        const std::string back = decodeWith("CP932", bytes, 1);
+        std::unordered_set<std::string_view> seen;
+        std::string_view a = utf8;
+        std::string_view b = back;
+        while (!a.empty() && !b.empty()) {
+            const std::string_view from = a.substr(0, utf8CharLength(a));
+            const std::string_view to = b.substr(0, utf8CharLength(b));
+            if (from != to && seen.insert(from).second) {
+                changes->push_back({std::string(from), std::string(to)});
             }
-            return length;
-        },
-        utf8.size());
+            a.remove_prefix(from.size());
+            b.remove_prefix(to.size());
+        }
+    }
+    return bytes;
 }
 
 std::string decodeFileText(std::string_view bytes) {

@@ -9,10 +9,19 @@ namespace kavrel {
 // Text in memory is UTF-8. Phrase files on disk are Shift-JIS (code page 932) when written
 // here; files saved by other editors may be UTF-8 or UTF-16 with a byte-order mark.
 
+// A character that does not come back the same from a CP932 file: what it is and what reading
+// the file gives (UTF-8 both).
+struct CharacterChange {
+    std::string from;
+    std::string to;
+    bool operator==(const CharacterChange&) const = default;
+};
+
 // UTF-8 text as CP932 bytes. A character CP932 cannot hold, and a byte that is not valid
-// UTF-8, becomes "?". When `replaced` is given, it receives each such character once (as its
-// UTF-8 bytes), in the order they first occur.
-std::string encodeCp932(std::string_view utf8, std::vector<std::string>* replaced = nullptr);
+// UTF-8, becomes "?"; a few characters become a look-alike (¥ becomes \, 〜 becomes ～).
+// When `changes` is given, it receives each character that reading the bytes does not give
+// back, once, in the order they first occur.
+std::string encodeCp932(std::string_view utf8, std::vector<CharacterChange>* changes = nullptr);
 
 // File bytes as UTF-8 text: after a UTF-8 byte-order mark as UTF-8, after FF FE as UTF-16
 // little-endian, after FE FF as UTF-16 big-endian, otherwise as CP932. A byte sequence that

@@ -427,16 +427,16 @@ TEST_F(PhraseFileTest, AFieldThatCannotStandOnALineIsRefusedByName) {
     EXPECT_EQ(phraseFileRefusal(ws()), std::nullopt);
 }
 
-TEST_F(PhraseFileTest, TheCharactersShiftJisCannotHoldAreListedOnce) {
+TEST_F(PhraseFileTest, TheCharactersThatDoNotReadBackAreListedOnce) {
     fillSampleWork(ws());
     values().title = "曲🎵";
     for (const char* name : {"🎵1", "🎶1", "ok"}) {
         values().phraseName = name;
         form.storePhraseAsNew();
     }
-    std::vector<std::string> replaced;
-    const std::string bytes = phraseFileBytes(ws(), &replaced);
-    EXPECT_EQ(replaced, (std::vector<std::string>{"🎵", "🎶"}));
+    std::vector<CharacterChange> changes;
+    const std::string bytes = phraseFileBytes(ws(), &changes);
+    EXPECT_EQ(changes, (std::vector<CharacterChange>{{"🎵", "?"}, {"🎶", "?"}}));
     EXPECT_EQ(splitLines(bytes).at(2), "\x8B\xC8?");  // 曲?
 }
 
