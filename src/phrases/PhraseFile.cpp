@@ -1,6 +1,7 @@
 #include "PhraseFile.h"
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "../editing/TimeSignature.h"
@@ -275,7 +276,7 @@ PhraseFileContent parsePhraseFile(std::string_view text) {
     return content;
 }
 
-void applyPhraseFile(Workspace& ws, const PhraseFileContent& content) {
+void applyPhraseFile(Workspace& ws, PhraseFileContent content) {
     FormValues& form = ws.form;
     ws.phrases.clear();
     form.selectedPhrase = -1;
@@ -293,17 +294,17 @@ void applyPhraseFile(Workspace& ws, const PhraseFileContent& content) {
             applyTimeSignature(form, signature);
         }
     }
-    for (const Phrase& phrase : content.phrases) {
-        ws.phrases.append(phrase);
+    for (Phrase& phrase : content.phrases) {
+        ws.phrases.append(std::move(phrase));
     }
 }
 
 void readPhraseFile(Workspace& ws, std::string_view text) {
-    const PhraseFileContent content = parsePhraseFile(text);
+    PhraseFileContent content = parsePhraseFile(text);
     if (content.fault) {
         throw PhraseFileError(describeFault(*content.fault));
     }
-    applyPhraseFile(ws, content);
+    applyPhraseFile(ws, std::move(content));
 }
 
 std::optional<std::string> phraseFileRefusal(const Workspace& ws) {

@@ -63,8 +63,9 @@ struct PhraseFileContent {
 PhraseFileContent parsePhraseFile(std::string_view text);
 
 // Puts what was read in place of the open work's phrases (none selected), its title and its
-// work settings; a title or settings the file did not hold keep the window's values.
-void applyPhraseFile(Workspace& ws, const PhraseFileContent& content);
+// work settings; a title or settings the file did not hold keep the window's values. The
+// phrases are moved, not copied: a large work holds megabytes of lines.
+void applyPhraseFile(Workspace& ws, PhraseFileContent content);
 
 // parsePhraseFile and applyPhraseFile for a whole file: when reading stops at a fault it
 // throws PhraseFileError (describeFault's message) and the work stays as it was.

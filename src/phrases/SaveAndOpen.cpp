@@ -1,6 +1,7 @@
 #include "SaveAndOpen.h"
 
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "../model/DecimalText.h"
@@ -174,7 +175,7 @@ void openDroppedItem(Workspace& ws, const std::string& path) {
         return;
     }
     // Read apart from the open work, which changes only when the user takes what was read.
-    const PhraseFileContent content = parsePhraseFile(text);
+    PhraseFileContent content = parsePhraseFile(text);
     std::vector<std::size_t> undecoded = content.undecodedLines;
     if (content.fault) {
         const PhraseFileFault& fault = *content.fault;
@@ -194,8 +195,8 @@ void openDroppedItem(Workspace& ws, const std::string& path) {
         }
         std::erase_if(undecoded, [&](std::size_t line) { return line >= fault.line; });
     }
-    applyPhraseFile(ws, content);
     const bool partly = content.fault.has_value();
+    applyPhraseFile(ws, std::move(content));
     if (partly || !undecoded.empty()) {
         std::string canonical = canonicalFilePath(path);
         ws.state.openedFrom = {canonical.empty() ? path : canonical, partly, !undecoded.empty()};

@@ -5,6 +5,7 @@
 #include <optional>
 #include <set>
 #include <stdexcept>
+#include <utility>
 
 #include "../editing/BarRoll.h"
 #include "../model/DecimalText.h"
@@ -193,7 +194,7 @@ void load(Work& work, const std::string& path, std::istream& in, std::ostream& e
         throw ToolError("ファイル「" + name +
                         "」はフレーズファイルではありません(1行目が#STARTではありません)");
     }
-    const PhraseFileContent content = parsePhraseFile(text);
+    PhraseFileContent content = parsePhraseFile(text);
     if (content.fault) {
         throw ToolError("ファイル「" + name +
                         "」を最後まで読めません: " + describeFault(*content.fault));
@@ -207,7 +208,7 @@ void load(Work& work, const std::string& path, std::istream& in, std::ostream& e
             << (content.undecodedLines.size() > 10 ? "行目ほか" : "行目")
             << "に読めない文字があり、「\xEF\xBF\xBD」として扱います\n";
     }
-    applyPhraseFile(work.ws, content);
+    applyPhraseFile(work.ws, std::move(content));
 }
 
 // A phrase by its name, else by its number from 1.
