@@ -35,6 +35,9 @@ bool endsWith(std::string_view text, std::string_view suffix) {
 
 constexpr std::size_t kListedAtMost = 10;
 
+constexpr const char* kPartlyOpenedNote =
+    "開いた作品は未保存になり、このファイルに上書き保存する前に確認します";
+
 // "3, 17行目" or "3, 5, …行目ほか(全120行)".
 std::string lineList(const std::vector<std::size_t>& lines) {
     std::string text;
@@ -185,12 +188,10 @@ void openDroppedItem(Workspace& ws, const std::string& path) {
             ws.dialogs.showError(what);
             return;
         }
-        if (!ws.dialogs.askYesNo(what + "\n\nその前までに読めたフレーズ(" +
-                                     toText(static_cast<int64_t>(content.phrases.size())) +
-                                     "個)"
-                                     "を開きますか？\n開いた作品は未保存になり、このファイルに上書"
-                                     "き保存する前に確認します",
-                                 UserDialogs::Default::No)) {
+        const std::string count = toText(static_cast<int64_t>(content.phrases.size()));
+        const std::string question = what + "\n\nその前までに読めたフレーズ(" + count +
+                                     "個)を開きますか？\n" + kPartlyOpenedNote;
+        if (!ws.dialogs.askYesNo(question, UserDialogs::Default::No)) {
             return;
         }
         std::erase_if(undecoded, [&](std::size_t line) { return line >= fault.line; });
