@@ -3,10 +3,12 @@
 #include <charconv>
 #include <limits>
 
+#include "TextExcerpt.h"
+
 namespace kavrel {
 
 ConversionError::ConversionError(std::string_view text)
-    : std::runtime_error("'" + std::string(text) + "' is not a valid integer value") {}
+    : std::runtime_error("'" + excerpt(text) + "' is not a valid integer value") {}
 
 int32_t toInt(std::string_view text) {
     std::string_view digits = text;

@@ -8,7 +8,7 @@
 namespace kavrel {
 
 // A text that should have held a whole number did not. The message is the one the user sees,
-// e.g. "'abc' is not a valid integer value".
+// e.g. "'abc' is not a valid integer value"; a long text is quoted by its first characters.
 class ConversionError : public std::runtime_error {
   public:
     explicit ConversionError(std::string_view text);

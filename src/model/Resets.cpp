@@ -48,6 +48,7 @@ void newWork(Workspace& ws) {
     form.selectedPhrase = -1;
     form.leadInBoxes = {};
     ws.state.changed = false;
+    ws.state.openedFrom = {};
 }
 
 void newPhrase(Workspace& ws) {

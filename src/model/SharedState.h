@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <string>
 
 namespace kavrel {
 
@@ -22,6 +23,14 @@ class RowMarks {
     std::array<uint8_t, kCount> flags_{};
 };
 
+// The phrase file a work was opened from when it was not opened whole: "ファイル保存" asks
+// before it replaces that file, which still holds what the work lacks.
+struct IncompleteSource {
+    std::string path;        // the file's canonical path; empty when the work is whole
+    bool partly = false;     // reading stopped at a fault: later phrases were not opened
+    bool undecoded = false;  // bytes that could not be decoded became U+FFFD
+};
+
 // Flags and counters that the window's handlers share, held once for the window.
 struct SharedState {
     uint32_t stepCounter = 0;  // taps since the last new work / new phrase
@@ -38,6 +47,7 @@ struct SharedState {
     uint64_t targetWindow = 0;
     int matchCount = 0;
     bool sendingKeys = false;
+    IncompleteSource openedFrom;
 };
 
 }  // namespace kavrel

@@ -15,14 +15,21 @@ class ExportError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// The last tick a track may reach. A delta time is a variable-length number of at most four
+// bytes (0x0FFFFFFF); with every event between tick 0 and this, no delta can be longer.
+// 268,435,455 ticks are 2,236,962 sixteenths, some 9 hours at 120 beats per minute.
+inline constexpr uint32_t kMaxMidiTick = 0x0FFFFFFF;
+
 // The notes of a melody (row 0 is the start row) as a track starting at `startTick`: the
-// lead-in rest first, then each note row for its length; a row whose note number is not a
-// number from 0 to 127 is a rest of its length. A note row without a length throws
-// ExportError, a length that is not a number ConversionError.
+// lead-in rest first, then each note row for its length; a row with an empty note number is a
+// rest of its length. Throws ExportError naming the row for what the file cannot hold: a row
+// without a length, a length that is not a whole number of 0 or more, a note number that is not
+// a number from 0 to 127, or a melody that would end beyond kMaxMidiTick.
 SmfTrack trackFromMelody(std::string name, const std::vector<MelodyRow>& rows, int leadInSixteenths,
                          uint32_t startTick = 0);
 
-// Where a track ends: its start, lead-in rest and every length, in ticks.
+// Where a track ends: its start, lead-in rest and every length, in ticks. Throws ExportError
+// as trackFromMelody does for the lengths.
 uint32_t melodyEndTick(const std::vector<MelodyRow>& rows, int leadInSixteenths,
                        uint32_t startTick);
 

@@ -1,6 +1,8 @@
 #include "StandardMidiFile.h"
 
 #include <algorithm>
+#include <stdexcept>
+#include <string>
 
 namespace kavrel {
 
@@ -10,6 +12,9 @@ class TrackBytes {
   public:
     // Appends an event `tick` ticks after the start of the track; events come in time order.
     void event(uint32_t tick, std::initializer_list<uint8_t> bytes) {
+        if (tick < lastTick_) {
+            throw std::logic_error("MIDI events out of time order");
+        }
         variableLength(tick - lastTick_);
         lastTick_ = tick;
         data_.insert(data_.end(), bytes);
@@ -36,7 +41,11 @@ class TrackBytes {
 
   private:
     void variableLength(uint32_t value) {
-        uint8_t groups[5];
+        if (value > 0x0FFFFFFF) {
+            // The format's numbers take four bytes at most; the export keeps every tick within.
+            throw std::length_error("a MIDI number beyond four bytes: " + std::to_string(value));
+        }
+        uint8_t groups[4];
         int count = 0;
         do {
             groups[count++] = static_cast<uint8_t>(value & 0x7F);
@@ -83,6 +92,9 @@ std::vector<uint8_t> writeStandardMidiFile(const SmfSong& song) {
         bytes.meta(0, 0x03, std::vector<uint8_t>(track.name.begin(), track.name.end()));
         std::vector<TimedMessage> messages;
         for (const SmfNote& note : track.notes) {
+            if (uint64_t{note.startTick} + note.lengthTicks > 0x0FFFFFFF) {
+                throw std::length_error("a MIDI note ending beyond tick 0x0FFFFFFF");
+            }
             messages.push_back({note.startTick, true, note.noteNumber});
             messages.push_back({note.startTick + note.lengthTicks, false, note.noteNumber});
         }

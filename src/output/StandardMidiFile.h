@@ -30,7 +30,9 @@ struct SmfSong {
 };
 
 // The bytes of a format 1 file: a conductor track with the tempo and the time signature, then
-// one track per melody with its name and its notes.
+// one track per melody with its name and its notes. A note ending beyond tick 0x0FFFFFFF
+// (whose delta time would take five bytes) throws std::length_error; trackFromMelody never
+// makes one.
 std::vector<uint8_t> writeStandardMidiFile(const SmfSong& song);
 
 }  // namespace kavrel

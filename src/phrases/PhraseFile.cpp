@@ -1,15 +1,16 @@
 #include "PhraseFile.h"
 
-#include <algorithm>
 #include <optional>
-#include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "../editing/TimeSignature.h"
 #include "../model/DecimalText.h"
+#include "../model/TextExcerpt.h"
 #include "ControlItems.h"
 #include "FileAccess.h"
 #include "Keywords.h"
+#include "LineValues.h"
 #include "TextCodec.h"
 
 namespace kavrel {
@@ -18,34 +19,32 @@ namespace {
 
 constexpr int kNoteValueCount = 4;
 constexpr int kTimeSignatureCount = 2;
+constexpr std::size_t kUndecodedLinesKept = 100;
 
-// Malformed phrase file content; the message tells the user where and what.
-class PhraseFileError : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
+// Reading stops here: the line (from 1) and why.
+struct Stop {
+    std::size_t line;
+    std::string reason;
 };
-
-[[noreturn]] void endedEarly(const std::string& what) {
-    throw PhraseFileError("フレーズファイルが途中で終わっています(" + what + ")");
-}
-
-[[noreturn]] void unreadable(std::size_t line, const std::string& expected) {
-    throw PhraseFileError("フレーズファイルの" + toText(static_cast<int64_t>(line) + 1) +
-                          "行目が読めません(" + expected + "があるはずです)");
-}
-
-std::string phraseLabel(int number) {
-    return "フレーズ" + toText(number) + "の";
-}
 
 // Reads the file's lines front to back.
 class LineReader {
   public:
     explicit LineReader(std::string_view text) : cursor_(text) {}
 
-    std::size_t position() const { return cursor_.index(); }
+    // The number of the current line, from 1.
+    std::size_t lineNumber() const { return cursor_.index() + 1; }
+    // The number of the file's last line (walks to the end: for messages only).
+    std::size_t lastLineNumber() const {
+        LineCursor ahead = cursor_;
+        while (!ahead.atEnd()) {
+            ahead.next();
+        }
+        return ahead.index();
+    }
     bool atEnd() const { return cursor_.atEnd(); }
     bool is(std::string_view key) const { return !atEnd() && cursor_.line() == key; }
+    std::string_view current() const { return cursor_.line(); }
     // True when `count` more lines follow the current one.
     bool has(std::size_t count) const { return cursor_.hasAhead(count); }
     // The current line (a view into the text), moving on to the next.
@@ -72,64 +71,274 @@ class LineReader {
     LineCursor cursor_;
 };
 
-// One section of a phrase block: its keyword and `values` value lines, copied unchanged.
-// The values are returned, so that the caller can look at them before they are kept.
-std::vector<std::string_view> takeSection(LineReader& in, std::string_view key, std::size_t values,
-                                          int number) {
-    if (!in.is(key)) {
-        if (in.atEnd()) {
-            endedEarly(phraseLabel(number) + std::string(key) + "がありません");
+class Parser {
+  public:
+    Parser(std::string_view text, PhraseFileContent& content) : in_(text), content_(content) {}
+
+    void run() {
+        in_.skip();  // "#START"
+        if (in_.is(keyword::kTitle)) {
+            if (!in_.has(1)) {
+                endedEarly("タイトルがありません");
+            }
+            in_.skip();
+            content_.title = std::string(value("タイトル"));
         }
-        unreadable(in.position(), phraseLabel(number) + std::string(key));
+        if (in_.is(keyword::kSetting)) {
+            if (!in_.has(6)) {
+                endedEarly("SETTINGの値がありません");
+            }
+            in_.skip();
+            PhraseFileSettings settings;
+            settings.tempo = value("テンポ(SETTINGの1番目)");
+            settings.quarterNoteMs = value("四分音符の長さ(SETTINGの2番目)");
+            settings.minimumResolution =
+                number(value("最小分解能(SETTINGの3番目)"), "最小分解能(SETTINGの3番目)");
+            settings.minimumInterval = value("min=(SETTINGの4番目)");
+            settings.resolution = value("分解能=(SETTINGの5番目)");
+            settings.timeSignature = number(value("拍子(SETTINGの6番目)"), "拍子(SETTINGの6番目)");
+            content_.settings = settings;
+        }
+        for (int number = 1;; ++number) {
+            phrase = number;
+            phraseName.clear();
+            if (in_.is(keyword::kFileEnd)) {
+                return;
+            }
+            if (in_.atEnd()) {
+                endedEarly("#ENDがありません");
+            }
+            if (!in_.is(keyword::kData)) {
+                unexpected("DATAか#END");
+            }
+            in_.skip();
+            content_.phrases.push_back(readBlock());
+        }
     }
-    if (!in.has(values)) {
-        endedEarly(phraseLabel(number) + std::string(key) + "の値がありません");
-    }
-    in.skip();
-    std::vector<std::string_view> taken;
-    for (std::size_t i = 0; i < values; ++i) {
-        taken.push_back(in.take());
-    }
-    return taken;
-}
 
-void keep(TextLines& lines, std::string_view key, const std::vector<std::string_view>& values) {
-    lines.push_back(key);
-    for (std::string_view value : values) {
-        lines.push_back(value);
-    }
-}
+    int phrase = 0;
+    std::string phraseName;
 
-// A "DATA" block after its "DATA" line: the four sections, then the melody lines through
-// the first "END".
-Phrase readBlock(LineReader& in, int number) {
-    const std::string minimumNote =
-        toText(toInt(takeSection(in, keyword::kMinimumNote, 1, number).front()));
-    const auto name = takeSection(in, keyword::kName, 1, number);
-    if (isKeyword(name.front())) {
-        throw PhraseFileError(phraseLabel(number) + "名前「" + std::string(name.front()) +
-                              "」はキーワードなので読めません");
+  private:
+    [[noreturn]] void endedEarly(const std::string& what) const {
+        throw Stop{in_.lastLineNumber(), "ファイルが途中で終わっています(" + what + ")"};
     }
-    const auto rest = takeSection(in, keyword::kRest, 4, number);
-    const auto accidentals = takeSection(in, keyword::kAccidentals, 1, number);
-    const auto melodyLines = in.linesBefore(keyword::kEnd);
-    if (!melodyLines) {
-        endedEarly(phraseLabel(number) + "ENDがありません");
+
+    [[noreturn]] void unexpected(const std::string& expected) const {
+        throw Stop{in_.lineNumber(),
+                   expected + "があるはずです(「" + excerpt(in_.current()) + "」があります)"};
     }
-    Phrase phrase;
-    phrase.name = std::string(name.front());
-    phrase.lines.reserve(11 + *melodyLines + 1, 64 + 8 * *melodyLines);
-    keep(phrase.lines, keyword::kMinimumNote, {minimumNote});
-    keep(phrase.lines, keyword::kName, name);
-    keep(phrase.lines, keyword::kRest, rest);
-    keep(phrase.lines, keyword::kAccidentals, accidentals);
-    for (std::size_t i = 0; i <= *melodyLines; ++i) {
-        phrase.lines.push_back(in.take());
+
+    // The current line as a value, checked as the writer checks its fields.
+    std::string_view value(std::string_view what) {
+        const std::size_t line = in_.lineNumber();
+        const std::string_view text = in_.take();
+        if (auto problem = lineValueProblem(text, what)) {
+            throw Stop{line, *problem};
+        }
+        return text;
     }
-    return phrase;
+
+    int32_t number(std::string_view text, std::string_view what) const {
+        try {
+            return toInt(text);
+        } catch (const ConversionError&) {
+            throw Stop{in_.lineNumber() - 1,
+                       std::string(what) + "「" + excerpt(text) + "」が整数ではありません"};
+        }
+    }
+
+    // One section of a phrase block: its keyword and `values` value lines, copied unchanged.
+    std::vector<std::string_view> section(std::string_view key, std::size_t values) {
+        const std::string name(key);
+        if (!in_.is(key)) {
+            if (in_.atEnd()) {
+                endedEarly(name + "がありません");
+            }
+            unexpected(name);
+        }
+        if (!in_.has(values)) {
+            endedEarly(name + "の値がありません");
+        }
+        in_.skip();
+        std::vector<std::string_view> taken;
+        for (std::size_t i = 0; i < values; ++i) {
+            taken.push_back(value(name + "の値"));
+        }
+        return taken;
+    }
+
+    static void keep(TextLines& lines, std::string_view key,
+                     const std::vector<std::string_view>& values) {
+        lines.push_back(key);
+        for (std::string_view v : values) {
+            lines.push_back(v);
+        }
+    }
+
+    // A "DATA" block after its "DATA" line: the four sections, then the melody lines through
+    // the first "END".
+    Phrase readBlock() {
+        const std::string minimumNote =
+            toText(number(section(keyword::kMinimumNote, 1).front(), "MINIMUMONPUの値"));
+        const auto name = section(keyword::kName, 1);
+        if (isKeyword(name.front())) {
+            throw Stop{in_.lineNumber() - 1,
+                       "名前「" + std::string(name.front()) + "」はキーワードなので読めません"};
+        }
+        phraseName = excerpt(name.front());
+        const auto rest = section(keyword::kRest, 4);
+        const auto accidentals = section(keyword::kAccidentals, 1);
+        const auto melodyLines = in_.linesBefore(keyword::kEnd);
+        if (!melodyLines) {
+            endedEarly("ENDがありません");
+        }
+        Phrase phrase;
+        phrase.name = std::string(name.front());
+        phrase.lines.reserve(11 + *melodyLines + 1, 64 + 8 * *melodyLines);
+        keep(phrase.lines, keyword::kMinimumNote, {minimumNote});
+        keep(phrase.lines, keyword::kName, name);
+        keep(phrase.lines, keyword::kRest, rest);
+        keep(phrase.lines, keyword::kAccidentals, accidentals);
+        for (std::size_t i = 0; i < *melodyLines; ++i) {
+            phrase.lines.push_back(value("メロディの値"));
+        }
+        phrase.lines.push_back(in_.take());  // "END"
+        return phrase;
+    }
+
+    LineReader in_;
+    PhraseFileContent& content_;
+};
+
+// The name of phrase line `index` in messages: its section or its melody row and field.
+std::string phraseLineName(std::size_t index) {
+    static const char* const kFields[kFieldCount] = {"タイミング", "間隔", "補正値",    "音符長",
+                                                     "オクターブ", "音階", "ノート番号"};
+    switch (index) {
+        case 1:
+            return "最小音符(MINIMUMONPU)";
+        case 3:
+            return "名前";
+        case 5:
+        case 6:
+        case 7:
+        case 8:
+            return "音符前休符(REST)";
+        case 10:
+            return "臨時記号(HAN-ON)";
+        case 11:
+            return "開始行のタイミング";
+        default:
+            break;
+    }
+    if (index < 11) {
+        return toText(static_cast<int64_t>(index) + 1) + "行目";
+    }
+    const std::size_t melodyIndex = index - 12;
+    return toText(static_cast<int64_t>(melodyIndex / kFieldCount) + 1) + "行目の" +
+           kFields[melodyIndex % kFieldCount];
 }
 
 }  // namespace
+
+std::string describeFault(const PhraseFileFault& fault) {
+    std::string where;
+    if (fault.phrase == 0) {
+        where = "タイトルと設定";
+    } else {
+        where = "フレーズ" + toText(fault.phrase);
+        if (!fault.phraseName.empty()) {
+            where += "「" + fault.phraseName + "」";
+        }
+    }
+    return toText(static_cast<int64_t>(fault.line)) + "行目(" + where + "): " + fault.reason;
+}
+
+PhraseFileContent parsePhraseFile(std::string_view text) {
+    PhraseFileContent content;
+    Parser parser(text, content);
+    try {
+        parser.run();
+    } catch (const Stop& stop) {
+        content.fault = PhraseFileFault{stop.line, parser.phrase, parser.phraseName, stop.reason};
+    }
+    if (text.find(kReplacementCharacter) != std::string_view::npos) {
+        for (LineCursor cursor(text); !cursor.atEnd(); cursor.next()) {
+            if (cursor.line().find(kReplacementCharacter) != std::string_view::npos) {
+                if (content.undecodedLines.size() == kUndecodedLinesKept) {
+                    break;
+                }
+                content.undecodedLines.push_back(cursor.index() + 1);
+            }
+        }
+    }
+    return content;
+}
+
+void applyPhraseFile(Workspace& ws, PhraseFileContent content) {
+    FormValues& form = ws.form;
+    ws.phrases.clear();
+    form.selectedPhrase = -1;
+    if (content.title) {
+        form.title = *content.title;
+    }
+    if (const auto& settings = content.settings) {
+        form.tempo = settings->tempo;
+        form.quarterNoteMs = settings->quarterNoteMs;
+        form.minimumResolution = comboBoxItem(settings->minimumResolution, kNoteValueCount);
+        form.minimumInterval = settings->minimumInterval;
+        form.resolution = settings->resolution;
+        const int signature = radioGroupItem(settings->timeSignature, kTimeSignatureCount);
+        if (signature != form.timeSignature) {
+            applyTimeSignature(form, signature);
+        }
+    }
+    for (Phrase& phrase : content.phrases) {
+        ws.phrases.append(std::move(phrase));
+    }
+}
+
+void readPhraseFile(Workspace& ws, std::string_view text) {
+    PhraseFileContent content = parsePhraseFile(text);
+    if (content.fault) {
+        throw PhraseFileError(describeFault(*content.fault));
+    }
+    applyPhraseFile(ws, std::move(content));
+}
+
+std::optional<std::string> phraseFileRefusal(const Workspace& ws) {
+    const FormValues& form = ws.form;
+    const std::pair<const std::string*, const char*> header[] = {
+        {&form.title, "タイトル"},
+        {&form.tempo, "テンポ(♩=)"},
+        {&form.quarterNoteMs, "四分音符の長さ(ms)"},
+        {&form.minimumInterval, "min="},
+        {&form.resolution, "分解能="},
+    };
+    for (const auto& [text, what] : header) {
+        if (auto problem = lineValueProblem(*text, what)) {
+            return problem;
+        }
+    }
+    for (int i = 0; i < ws.phrases.size(); ++i) {
+        const Phrase& phrase = ws.phrases.at(i);
+        const std::string label = "フレーズ" + toText(i + 1) + "「" + excerpt(phrase.name) + "」の";
+        if (auto problem = lineValueProblem(phrase.name, label + "名前")) {
+            return problem;
+        }
+        if (isKeyword(phrase.name)) {
+            return label + "名前はファイルのキーワードです";
+        }
+        for (std::size_t l = 0; l < phrase.lines.size(); ++l) {
+            const std::string_view line = phrase.lines[l];
+            if (lineValueProblem(line, "")) {
+                return lineValueProblem(line, label + phraseLineName(l));
+            }
+        }
+    }
+    return std::nullopt;
+}
 
 std::string phraseFileText(const Workspace& ws) {
     const FormValues& form = ws.form;
@@ -173,20 +382,29 @@ std::string phraseFileText(const Workspace& ws) {
     return text;
 }
 
-std::string phraseFileBytes(const Workspace& ws) {
-    return encodeCp932(phraseFileText(ws));
+std::string phraseFileBytes(const Workspace& ws, std::vector<CharacterChange>* changes) {
+    return encodeCp932(phraseFileText(ws), changes);
 }
 
 void writePhraseFile(const Workspace& ws, const std::string& path) {
+    if (auto refusal = phraseFileRefusal(ws)) {
+        throw FileError("ファイル「" + path + "」を保存できません\n" + *refusal);
+    }
     writeFileAtomically(path, phraseFileBytes(ws));
 }
 
 std::string readFileText(const std::string& path) {
-    std::string text = decodeFileText(readWholeFile(path, kMaxPhraseFileBytes));
-    const auto breaks = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n') +
-                                                 std::count(text.begin(), text.end(), '\r'));
-    if (breaks > kMaxPhraseFileLines) {
-        throw FileError("ファイル「" + path + "」を読み込めません\n行数が多すぎます(" +
+    return decodePhraseFileBytes(readWholeFile(path, kMaxPhraseFileBytes), path);
+}
+
+std::string decodePhraseFileBytes(std::string_view bytes, const std::string& name) {
+    if (bytes.size() > kMaxPhraseFileBytes) {
+        throw FileError("ファイル「" + name + "」を読み込めません\nファイルが大きすぎます(" +
+                        toText(static_cast<int64_t>(kMaxPhraseFileBytes)) + " バイトまで)");
+    }
+    std::string text = decodeFileText(bytes);
+    if (countLines(text) > kMaxPhraseFileLines) {
+        throw FileError("ファイル「" + name + "」を読み込めません\n行数が多すぎます(" +
                         toText(static_cast<int64_t>(kMaxPhraseFileLines)) + "行まで)");
     }
     return text;
@@ -194,50 +412,6 @@ std::string readFileText(const std::string& path) {
 
 bool startsPhraseFile(std::string_view text) {
     return LineCursor(text).line() == keyword::kStart;
-}
-
-void readPhraseFile(Workspace& ws, std::string_view text) {
-    FormValues& form = ws.form;
-    ws.phrases.clear();
-    form.selectedPhrase = -1;
-
-    LineReader in(text);
-    in.skip();  // "#START"
-    if (in.is(keyword::kTitle)) {
-        if (!in.has(1)) {
-            endedEarly("タイトルがありません");
-        }
-        in.skip();
-        form.title = std::string(in.take());
-    }
-    if (in.is(keyword::kSetting)) {
-        if (!in.has(6)) {
-            endedEarly("SETTINGの値がありません");
-        }
-        in.skip();
-        form.tempo = std::string(in.take());
-        form.quarterNoteMs = std::string(in.take());
-        form.minimumResolution = comboBoxItem(toInt(in.take()), kNoteValueCount);
-        form.minimumInterval = std::string(in.take());
-        form.resolution = std::string(in.take());
-        const int signature = radioGroupItem(toInt(in.take()), kTimeSignatureCount);
-        if (signature != form.timeSignature) {
-            applyTimeSignature(form, signature);
-        }
-    }
-    for (int number = 1;; ++number) {
-        if (in.is(keyword::kFileEnd)) {
-            return;
-        }
-        if (in.atEnd()) {
-            endedEarly("#ENDがありません");
-        }
-        if (!in.is(keyword::kData)) {
-            unreadable(in.position(), "DATAか#END");
-        }
-        in.skip();
-        ws.phrases.append(readBlock(in, number));
-    }
 }
 
 }  // namespace kavrel

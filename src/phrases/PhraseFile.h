@@ -1,27 +1,92 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "../model/Workspace.h"
+#include "TextCodec.h"
 
 namespace kavrel {
 
 // Limits on a phrase file that is opened: a work of a thousand long phrases is about 6 MB
-// and 1.2 million lines, so these leave room while keeping memory use bounded.
+// and 1.2 million lines, so these leave room while keeping memory use bounded. Lines are
+// counted as lines: CR LF ends one line.
 inline constexpr std::size_t kMaxPhraseFileBytes = 64u << 20;
 inline constexpr std::size_t kMaxPhraseFileLines = 8'000'000;
+
+// Malformed phrase file content; the message names the line and the phrase.
+class PhraseFileError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// The six work settings after "SETTING", as the window takes them.
+struct PhraseFileSettings {
+    std::string tempo;
+    std::string quarterNoteMs;
+    int minimumResolution = 0;
+    std::string minimumInterval;
+    std::string resolution;
+    int timeSignature = 1;
+};
+
+// Where and why reading a phrase file stopped.
+struct PhraseFileFault {
+    std::size_t line = 0;    // from 1; the last line when the file ended too early
+    int phrase = 0;          // the phrase being read, from 1; 0 in the title and settings
+    std::string phraseName;  // its name once it was read (as an excerpt)
+    std::string reason;
+};
+
+// "35行目(フレーズ2「b」): reason", "3行目(タイトルと設定): reason".
+std::string describeFault(const PhraseFileFault& fault);
+
+// What a phrase file holds, read apart from any open work.
+struct PhraseFileContent {
+    std::optional<std::string> title;
+    std::optional<PhraseFileSettings> settings;  // all six values, or none
+    std::vector<Phrase> phrases;                 // every phrase read whole before any fault
+    std::optional<PhraseFileFault> fault;        // none when the whole file was read
+    // Lines (from 1) holding U+FFFD: bytes that could not be decoded, which a save writes as
+    // "?".
+    std::vector<std::size_t> undecodedLines;
+};
+
+// Reads a phrase file's text whose first line is "#START". Never changes a work and never
+// throws for malformed content: reading stops at the first fault, which it records. Every
+// value line is checked (lineValueProblem); the minimum notes and the two item indexes of the
+// settings must be whole numbers.
+PhraseFileContent parsePhraseFile(std::string_view text);
+
+// Puts what was read in place of the open work's phrases (none selected), its title and its
+// work settings; a title or settings the file did not hold keep the window's values. The
+// phrases are moved, not copied: a large work holds megabytes of lines.
+void applyPhraseFile(Workspace& ws, PhraseFileContent content);
+
+// parsePhraseFile and applyPhraseFile for a whole file: when reading stops at a fault it
+// throws PhraseFileError (describeFault's message) and the work stays as it was.
+void readPhraseFile(Workspace& ws, std::string_view text);
+
+// Why the work cannot be written to a phrase file, or nothing when it can: the first field
+// (title, work settings, a phrase's name or any of its lines) that cannot stand on a line,
+// named in the message, or a phrase name that is a keyword.
+std::optional<std::string> phraseFileRefusal(const Workspace& ws);
 
 // The phrase file of the current work as text, every line followed by CR LF: "#START",
 // "TITLE" and the title, "SETTING" and the six work settings, "DATA" and the phrase lines of
 // every phrase in order, "#END".
 std::string phraseFileText(const Workspace& ws);
 
-// The phrase file as it goes to disk: the text above in CP932, no byte-order mark.
-std::string phraseFileBytes(const Workspace& ws);
+// The phrase file as it goes to disk: the text above in CP932, no byte-order mark. When
+// `changes` is given it receives the characters that do not read back the same (encodeCp932).
+std::string phraseFileBytes(const Workspace& ws, std::vector<CharacterChange>* changes = nullptr);
 
-// Writes the phrase file of the current work to `path`, replacing any file there. On failure
+// Writes the phrase file of the current work to `path` (writeFileAtomically). A work that
+// phraseFileRefusal refuses throws FileError before anything is written; a failed write
 // throws FileError and leaves an existing file whole.
 void writePhraseFile(const Workspace& ws, const std::string& path);
 
@@ -29,13 +94,10 @@ void writePhraseFile(const Workspace& ws, const std::string& path);
 // when the file cannot be read or is beyond the limits above.
 std::string readFileText(const std::string& path);
 
+// The same for bytes already read (standard input): `name` stands for the file in messages.
+std::string decodePhraseFileBytes(std::string_view bytes, const std::string& name);
+
 // True when the text's first line is exactly "#START".
 bool startsPhraseFile(std::string_view text);
-
-// Reads a phrase file's text whose first line is "#START": empties the phrase book (with no
-// entry selected), sets the title and the work settings from the header lines present and
-// appends every complete phrase block. Malformed input ends reading with an exception
-// carrying a clear message; the phrases completed before it stay.
-void readPhraseFile(Workspace& ws, std::string_view text);
 
 }  // namespace kavrel

@@ -4,6 +4,7 @@
 #include "../model/DecimalText.h"
 #include "ControlItems.h"
 #include "Keywords.h"
+#include "LineValues.h"
 
 namespace kavrel {
 
@@ -15,6 +16,10 @@ constexpr int kAccidentalCount = 2;
 bool hasLineBreak(const std::string& text) {
     return text.find_first_of("\r\n") != std::string::npos;
 }
+
+// The list's column captions, for messages.
+const char* const kFieldNames[kFieldCount] = {"タイミング", "間隔", "補正値",    "音符長",
+                                              "オクターブ", "音階", "ノート番号"};
 
 }  // namespace
 
@@ -53,12 +58,18 @@ std::optional<std::string> phraseRefusal(const Workspace& ws) {
     if (hasLineBreak(name)) {
         return std::string("フレーズ名に改行は使えません");
     }
+    if (auto problem = lineValueProblem(name, "フレーズ名")) {
+        return problem;
+    }
     for (int i = 0; i < ws.melody.size(); ++i) {
         const auto& fields = ws.melody.row(i).fields;
         const std::size_t stored = i == 0 ? 1 : fields.size();  // the start row keeps its timing
         for (std::size_t f = 0; f < stored; ++f) {
             if (fields[f] == keyword::kEnd || hasLineBreak(fields[f])) {
                 return toText(i) + "行目に「END」または改行を含む値があるため保存できません";
+            }
+            if (auto problem = lineValueProblem(fields[f], toText(i) + "行目の" + kFieldNames[f])) {
+                return problem;
             }
         }
     }

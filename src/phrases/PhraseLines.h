@@ -15,8 +15,8 @@ namespace kavrel {
 TextLines phraseLinesOf(const Workspace& ws);
 
 // Why the window's phrase could not be stored safely in the phrase lines or in a file, or
-// nothing when it can: a phrase name that is a keyword or holds a line break, or a melody
-// field that would be read as the "END" line (or would break a line).
+// nothing when it can: a phrase name that is a keyword, or a phrase name or melody field that
+// would be read as the "END" line or cannot stand on a line (lineValueProblem).
 std::optional<std::string> phraseRefusal(const Workspace& ws);
 
 // Recall of phrase lines into the window: the per-phrase settings whose keywords stand where

@@ -1,11 +1,14 @@
 #include "SaveAndOpen.h"
 
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "../model/DecimalText.h"
 #include "FileAccess.h"
 #include "Keywords.h"
 #include "PhraseFile.h"
+#include "TextCodec.h"
 
 namespace kavrel {
 
@@ -28,6 +31,58 @@ int64_t utf16Length(std::string_view utf8) {
 
 bool endsWith(std::string_view text, std::string_view suffix) {
     return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
+constexpr std::size_t kListedAtMost = 10;
+
+constexpr const char* kPartlyOpenedNote =
+    "開いた作品は未保存になり、このファイルに上書き保存する前に確認します";
+
+// "3, 17行目" or "3, 5, …行目ほか(全120行)".
+std::string lineList(const std::vector<std::size_t>& lines) {
+    std::string text;
+    for (std::size_t i = 0; i < lines.size() && i < kListedAtMost; ++i) {
+        text += (i == 0 ? "" : ", ") + toText(static_cast<int64_t>(lines[i]));
+    }
+    text += "行目";
+    if (lines.size() > kListedAtMost) {
+        text += "ほか";
+    }
+    return text;
+}
+
+// What a save is about to change: the characters that do not read back the same, most
+// written as "?".
+std::string changedCharactersText(const std::vector<CharacterChange>& changes) {
+    std::string list;
+    for (std::size_t i = 0; i < changes.size() && i < kListedAtMost * 2; ++i) {
+        list += (i == 0 ? "" : " ") + changes[i].from + "→" + changes[i].to;
+    }
+    if (changes.size() > kListedAtMost * 2) {
+        list += " ほか" + toText(static_cast<int64_t>(changes.size() - kListedAtMost * 2)) + "文字";
+    }
+    return "次の文字はShift-JIS(CP932)"
+           "でそのまま書けないため、ファイルでは矢印の右の文字になります\n" +
+           list + "\n";
+}
+
+// ... and what the file a work was opened from in part holds beyond the work.
+std::string overSourceText(const IncompleteSource& source, const std::string& path) {
+    std::string text = "この作品はファイル「" + path + "」から";
+    if (source.partly) {
+        text +=
+            "途中までのフレーズだけを開いたものです\n"
+            "上書き保存すると、開かなかったフレーズはファイルから失われます\n";
+    }
+    if (source.partly && source.undecoded) {
+        text += "また、";
+    }
+    if (source.undecoded) {
+        text +=
+            "読めない文字を「\xEF\xBF\xBD」に置き換えて開いたものです\n"
+            "上書き保存すると、それらの文字は「?」になります\n";
+    }
+    return text;
 }
 
 }  // namespace
@@ -77,9 +132,35 @@ void saveFileCommand(Workspace& ws) {
     if (!titleNamesAFile(ws)) {
         return;
     }
-    writePhraseFile(ws, ws.form.filePath + ws.form.title + kPhraseFileSuffix);
+    if (auto refusal = phraseFileRefusal(ws)) {
+        ws.dialogs.showMessage("ファイル保存できません\n" + *refusal +
+                               "\n修正してから保存してください");
+        return;
+    }
+    const std::string path = ws.form.filePath + ws.form.title + kPhraseFileSuffix;
+    std::vector<CharacterChange> changes;
+    const std::string bytes = phraseFileBytes(ws, &changes);
+    const IncompleteSource& source = ws.state.openedFrom;
+    const bool overSource = !source.path.empty() && canonicalFilePath(path) == source.path;
+    // One question for whatever the save would lose; No writes nothing.
+    std::string loss;
+    if (overSource) {
+        loss += overSourceText(source, path);
+    }
+    if (!changes.empty()) {
+        loss += changedCharactersText(changes);
+    }
+    if (!loss.empty() &&
+        !ws.dialogs.askYesNo(loss + (overSource ? "上書き保存しますか？" : "保存しますか？"),
+                             UserDialogs::Default::No)) {
+        return;
+    }
+    writeFileAtomically(path, bytes);
     ws.state.unsaved = false;
-    ws.dialogs.showMessage("保存しました");
+    if (overSource) {
+        ws.state.openedFrom = {};  // the file now holds what the work holds
+    }
+    ws.dialogs.showMessage("保存しました\n" + path);
 }
 
 void openDroppedItem(Workspace& ws, const std::string& path) {
@@ -96,7 +177,40 @@ void openDroppedItem(Workspace& ws, const std::string& path) {
         ws.dialogs.showMessage("ファイルが壊れているかもしれません(#STARTがない)");
         return;
     }
-    readPhraseFile(ws, text);
+    // Read apart from the open work, which changes only when the user takes what was read.
+    PhraseFileContent content = parsePhraseFile(text);
+    std::vector<std::size_t> undecoded = content.undecodedLines;
+    if (content.fault) {
+        const PhraseFileFault& fault = *content.fault;
+        const std::string what =
+            "ファイル「" + path + "」を最後まで読めませんでした\n" + describeFault(fault);
+        if (content.phrases.empty()) {
+            ws.dialogs.showError(what);
+            return;
+        }
+        const std::string count = toText(static_cast<int64_t>(content.phrases.size()));
+        const std::string question = what + "\n\nその前までに読めたフレーズ(" + count +
+                                     "個)を開きますか？\n" + kPartlyOpenedNote;
+        if (!ws.dialogs.askYesNo(question, UserDialogs::Default::No)) {
+            return;
+        }
+        std::erase_if(undecoded, [&](std::size_t line) { return line >= fault.line; });
+    }
+    const bool partly = content.fault.has_value();
+    applyPhraseFile(ws, std::move(content));
+    if (partly || !undecoded.empty()) {
+        std::string canonical = canonicalFilePath(path);
+        ws.state.openedFrom = {canonical.empty() ? path : canonical, partly, !undecoded.empty()};
+        ws.state.unsaved = true;
+    } else {
+        ws.state.openedFrom = {};
+    }
+    if (!undecoded.empty()) {
+        ws.dialogs.showMessage("ファイル「" + path + "」の" + lineList(undecoded) +
+                               "に、読めない文字がありました\n"
+                               "「\xEF\xBF\xBD」に置き換えて開きました。"
+                               "保存すると、それらの文字は「?」になります");
+    }
 }
 
 }  // namespace kavrel

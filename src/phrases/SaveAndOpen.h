@@ -21,12 +21,19 @@ int64_t refusedFileNamePosition(const std::string& text);
 bool titleNamesAFile(Workspace& ws);
 
 // "ファイル保存": after its questions and the title check, writes the phrase file to the file
-// path, the title and "-kvrl.txt" joined as typed, and clears the unsaved flag. A failed
-// write throws FileError and changes nothing.
+// path, the title and "-kvrl.txt" joined as typed, clears the unsaved flag and shows the path
+// it wrote. Before anything is written: a field that cannot stand on a line is refused with
+// its name; characters CP932 cannot hold are listed and the user asked (No writes nothing);
+// a save over the file a work was opened from in part asks too. A failed write (a read-only
+// file, a target that is not a regular file, ...) throws FileError and changes nothing.
 void saveFileCommand(Workspace& ws);
 
 // The first item dropped on the window: a folder becomes the file path (with "/" appended);
-// a phrase file replaces the phrase book, the title and the work settings.
+// a phrase file replaces the phrase book, the title and the work settings. The file is read
+// apart from the open work: a file that cannot be read whole names the file, the line and the
+// phrase, and asks whether to open the phrases read before the fault (No changes nothing).
+// A work opened in part, or with bytes that could not be decoded (the lines are told), is
+// marked unsaved and remembered, so that a save over its file asks first.
 void openDroppedItem(Workspace& ws, const std::string& path);
 
 }  // namespace kavrel

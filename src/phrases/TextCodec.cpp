@@ -2,15 +2,17 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <stdexcept>
+#include <unordered_set>
 
 namespace kavrel {
 
 namespace {
 
-constexpr std::string_view kReplacementUtf8 = "\xEF\xBF\xBD";  // U+FFFD
+constexpr std::string_view kReplacementUtf8 = kReplacementCharacter;
 
 // One glibc converter, closed when it goes out of scope.
 class Converter {
@@ -49,12 +51,16 @@ class Converter {
                 continue;
             }
             // EILSEQ (invalid or unconvertible) or EINVAL (cut short at the end).
+            const bool cutShort = errno == EINVAL;
             if (out.size() - used < replace.size()) {
                 out.resize(out.size() * 2);
             }
             std::memcpy(out.data() + used, replace.data(), replace.size());
             used += replace.size();
-            const std::size_t n = errno == EINVAL ? inLeft : skip(std::string_view(in, inLeft));
+            std::size_t n = skip(std::string_view(in, inLeft));
+            if (cutShort) {
+                n = inLeft;
+            }
             in += n;
             inLeft -= n;
             iconv(cd_, nullptr, nullptr, nullptr, nullptr);
@@ -97,9 +103,27 @@ bool startsWith(std::string_view bytes, std::string_view prefix) {
 
 }  // namespace
 
-std::string encodeCp932(std::string_view utf8) {
+std::string encodeCp932(std::string_view utf8, std::vector<CharacterChange>* changes) {
     Converter converter("CP932", "UTF-8");
-    return converter.convert(utf8, "?", utf8CharLength, utf8.size());
+    std::string bytes = converter.convert(utf8, "?", utf8CharLength, utf8.size());
+    if (changes) {
+        // Every character (or invalid byte run) becomes one CP932 character, so the text read
+        // back walks along the original one character at a time.
+        const std::string back = decodeWith("CP932", bytes, 1);
+        std::unordered_set<std::string_view> seen;
+        std::string_view a = utf8;
+        std::string_view b = back;
+        while (!a.empty() && !b.empty()) {
+            const std::string_view from = a.substr(0, utf8CharLength(a));
+            const std::string_view to = b.substr(0, utf8CharLength(b));
+            if (from != to && seen.insert(from).second) {
+                changes->push_back({std::string(from), std::string(to)});
+            }
+            a.remove_prefix(from.size());
+            b.remove_prefix(to.size());
+        }
+    }
+    return bytes;
 }
 
 std::string decodeFileText(std::string_view bytes) {
@@ -113,6 +137,19 @@ std::string decodeFileText(std::string_view bytes) {
         return decodeWith("UTF-16BE", bytes.substr(2), 2);
     }
     return decodeWith("CP932", bytes, 1);
+}
+
+std::size_t countLines(std::string_view text) {
+    std::size_t lines = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n'))) {
+            ++lines;
+        }
+    }
+    if (!text.empty() && text.back() != '\n' && text.back() != '\r') {
+        ++lines;  // the last line has no break
+    }
+    return lines;
 }
 
 void LineCursor::findEnd() {

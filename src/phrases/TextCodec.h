@@ -9,14 +9,30 @@ namespace kavrel {
 // Text in memory is UTF-8. Phrase files on disk are Shift-JIS (code page 932) when written
 // here; files saved by other editors may be UTF-8 or UTF-16 with a byte-order mark.
 
+// A character that does not come back the same from a CP932 file: what it is and what reading
+// the file gives (UTF-8 both).
+struct CharacterChange {
+    std::string from;
+    std::string to;
+    bool operator==(const CharacterChange&) const = default;
+};
+
 // UTF-8 text as CP932 bytes. A character CP932 cannot hold, and a byte that is not valid
-// UTF-8, becomes "?".
-std::string encodeCp932(std::string_view utf8);
+// UTF-8, becomes "?"; a few characters become a look-alike (¥ becomes \, 〜 becomes ～).
+// When `changes` is given, it receives each character that reading the bytes does not give
+// back, once, in the order they first occur.
+std::string encodeCp932(std::string_view utf8, std::vector<CharacterChange>* changes = nullptr);
 
 // File bytes as UTF-8 text: after a UTF-8 byte-order mark as UTF-8, after FF FE as UTF-16
 // little-endian, after FE FF as UTF-16 big-endian, otherwise as CP932. A byte sequence that
 // is not valid in its encoding becomes U+FFFD.
 std::string decodeFileText(std::string_view bytes);
+
+// U+FFFD, the character decoding puts where bytes could not be decoded.
+inline constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
+
+// The number of lines of a text as the cursor below walks them: CR LF is one line end.
+std::size_t countLines(std::string_view text);
 
 // Walks the lines of a text without copying them: CR LF, a lone CR and a lone LF each end a
 // line, and a break at the very end does not start another line.

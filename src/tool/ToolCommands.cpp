@@ -1,12 +1,16 @@
 #include "ToolCommands.h"
 
 #include <iostream>
+#include <map>
 #include <optional>
+#include <set>
 #include <stdexcept>
+#include <utility>
 
 #include "../editing/BarRoll.h"
 #include "../model/DecimalText.h"
 #include "../model/FormValues.h"
+#include "../model/TextExcerpt.h"
 #include "../model/VirtualKey.h"
 #include "../model/Workspace.h"
 #include "../output/KeySequence.h"
@@ -17,24 +21,35 @@
 #include "../phrases/TextCodec.h"
 #include "QuantiseCommand.h"
 
+#ifndef KAVREL_VERSION
+#define KAVREL_VERSION "unknown"
+#endif
+
 namespace kavrel {
 
 namespace {
 
 constexpr const char* kUsage =
-    "usage: kavrel-tool list WORK-kvrl.txt\n"
-    "       kavrel-tool export WORK-kvrl.txt [--phrase NAME-OR-NUMBER] -o OUT.mid\n"
-    "       kavrel-tool keys WORK-kvrl.txt --phrase NAME-OR-NUMBER [--start-bar N]\n"
-    "       kavrel-tool quantise TAPS --quarter-ms N [--by tempo|shortest]"
+    "使い方: kavrel-tool list WORK-kvrl.txt\n"
+    "        kavrel-tool export WORK-kvrl.txt [--phrase 名前か番号] -o OUT.mid\n"
+    "        kavrel-tool keys WORK-kvrl.txt --phrase 名前か番号 [--start-bar N]\n"
+    "        kavrel-tool quantise TAPS --quarter-ms N [--by tempo|shortest]"
     " [--minimum-note 16|8|4|2]\n"
+    "        kavrel-tool --help | --version\n"
     "\n"
-    "list    prints the title, the work settings and every phrase of a phrase file\n"
-    "export  writes one phrase, or every phrase one after another each from a new bar,\n"
-    "        as a Standard MIDI File\n"
-    "keys    prints the keys SendKey would type for a phrase, one key per line\n"
-    "quantise prints the note length in sixteenths of each interval between tap times in ms\n"
-    "        (one a line, - for standard input), by the tempo's sixteenth (--quarter-ms / 4)\n"
-    "        or by the shortest interval as the minimum note\n";
+    "list    フレーズファイルのタイトル、作品の設定、すべてのフレーズを表示します\n"
+    "export  1つのフレーズ、またはすべてのフレーズをそれぞれ新しい小節から、\n"
+    "        Standard MIDI Fileに書き出します(解析前のフレーズは飛ばします)\n"
+    "keys    フレーズを送信するときにSendKeyが打つキーを、1行に1つずつ表示します\n"
+    "quantise タップの時刻(ms、1行に1つ、- で標準入力)の間隔ごとに、音符長を16分音符の数で\n"
+    "        表示します。単位はテンポの16分音符(--quarter-ms ÷ 4)か、最短の間隔です\n"
+    "\n"
+    "WORK-kvrl.txt を - にすると標準入力から読み、-o - で標準出力に書き出します。\n"
+    "終了ステータス: 0 成功、1 出力を書き込めない、2 入力の誤り(使い方、ファイルがない・\n"
+    "壊れている、フレーズがない・書き出せない)\n";
+
+constexpr const char* kStandardInput = "-";
+constexpr const char* kStandardInputName = "標準入力";
 
 // A problem with the input: the message goes to stderr and the status is 2.
 class ToolError : public std::runtime_error {
@@ -42,19 +57,25 @@ class ToolError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-// Messages the reading would show in a box go to stderr instead; questions are answered No.
-class StreamDialogs : public UserDialogs {
+// A command line that is not one the tool takes: the message and the usage go to stderr.
+class UsageError : public ToolError {
   public:
-    explicit StreamDialogs(std::ostream& err) : err_(err) {}
-    void showMessage(const std::string& text) override { err_ << text << '\n'; }
-    bool askYesNo(const std::string& text, Default) override {
-        err_ << text << '\n';
-        return false;
-    }
-    void showError(const std::string& text) override { err_ << text << '\n'; }
+    using ToolError::ToolError;
+};
 
-  private:
-    std::ostream& err_;
+// The output could not be written: status 1.
+class WriteError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+// Boxes the reading of a phrase would show; the tool reads apart from any window and asks
+// nothing.
+class SilentDialogs : public UserDialogs {
+  public:
+    void showMessage(const std::string&) override {}
+    bool askYesNo(const std::string&, Default) override { return false; }
+    void showError(const std::string&) override {}
 };
 
 struct Options {
@@ -62,53 +83,137 @@ struct Options {
     std::string file;
     std::optional<std::string> phrase;
     std::optional<std::string> output;
-    std::string startBar = "1";
+    std::optional<std::string> startBar;
+};
+
+// The options each command takes.
+const std::map<std::string, std::set<std::string>> kCommands = {
+    {"list", {}},
+    {"export", {"--phrase", "--output"}},
+    {"keys", {"--phrase", "--start-bar"}},
 };
 
 Options parse(const std::vector<std::string>& args) {
     Options options;
     std::vector<std::string> positional;
+    std::set<std::string> given;
+    bool optionsEnded = false;
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
-        auto value = [&]() -> std::string {
-            if (i + 1 >= args.size()) {
-                throw ToolError(arg + " needs a value");
-            }
-            return args[++i];
-        };
-        if (arg == "--phrase") {
-            options.phrase = value();
-        } else if (arg == "-o" || arg == "--output") {
-            options.output = value();
-        } else if (arg == "--start-bar") {
-            options.startBar = value();
-        } else if (arg.size() > 1 && arg[0] == '-') {
-            throw ToolError("unknown option " + arg);
-        } else {
+        if (optionsEnded || arg == "-" || arg.empty() || arg[0] != '-') {
             positional.push_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        std::string name = arg;
+        std::optional<std::string> attached;
+        if (const std::size_t equals = arg.find('=');
+            arg.starts_with("--") && equals != std::string::npos) {
+            name = arg.substr(0, equals);
+            attached = arg.substr(equals + 1);
+        }
+        if (name == "-o") {
+            name = "--output";
+        }
+        std::optional<std::string>* target = name == "--phrase"      ? &options.phrase
+                                             : name == "--output"    ? &options.output
+                                             : name == "--start-bar" ? &options.startBar
+                                                                     : nullptr;
+        if (!target) {
+            throw UsageError("知らないオプションです: " + arg);
+        }
+        if (!given.insert(name).second) {
+            throw UsageError("オプション " + name + " が2回指定されています");
+        }
+        if (attached) {
+            *target = *attached;
+        } else if (i + 1 < args.size()) {
+            *target = args[++i];
+        } else {
+            throw UsageError(arg + " には値が必要です");
         }
     }
-    if (positional.size() != 2) {
-        throw ToolError("expected a command and a phrase file");
+    if (positional.empty()) {
+        throw UsageError("コマンドとフレーズファイルを指定してください");
     }
     options.command = positional[0];
+    const auto command = kCommands.find(options.command);
+    if (command == kCommands.end()) {
+        throw UsageError("知らないコマンドです: " + options.command);
+    }
+    if (positional.size() != 2) {
+        throw UsageError(positional.size() < 2 ? "フレーズファイルを指定してください"
+                                               : "引数が多すぎます: " + positional[2]);
+    }
     options.file = positional[1];
+    for (const std::string& name : given) {
+        if (!command->second.contains(name)) {
+            throw UsageError(options.command + " は " + name + " をとりません");
+        }
+    }
     return options;
 }
 
-// The work in a phrase file, read as the window reads a dropped file.
+// A message of the core as one line of stderr.
+std::string oneLine(std::string text) {
+    for (std::size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at)) {
+        text.replace(at, 1, ": ");
+    }
+    return text;
+}
+
+std::string readAll(std::istream& in) {
+    std::string bytes;
+    char buffer[65536];
+    while (in) {
+        in.read(buffer, sizeof buffer);
+        bytes.append(buffer, static_cast<std::size_t>(in.gcount()));
+        if (bytes.size() > kMaxPhraseFileBytes) {
+            throw FileError(std::string("ファイル「") + kStandardInputName +
+                            "」を読み込めません\nファイルが大きすぎます(" +
+                            toText(static_cast<int64_t>(kMaxPhraseFileBytes)) + " バイトまで)");
+        }
+    }
+    if (in.bad()) {
+        throw FileError(std::string("ファイル「") + kStandardInputName + "」を読み込めません");
+    }
+    return bytes;
+}
+
+// The work in a phrase file, read as the window reads a dropped file, but whole or not at all.
 struct Work {
-    explicit Work(std::ostream& err) : dialogs(err), ws(dialogs) {}
-    StreamDialogs dialogs;
+    Work() : ws(dialogs) {}
+    SilentDialogs dialogs;
     Workspace ws;
 };
 
-void load(Work& work, const std::string& path) {
-    const std::string text = readFileText(path);
+void load(Work& work, const std::string& path, std::istream& in, std::ostream& err) {
+    const bool standardInput = path == kStandardInput;
+    const std::string name = standardInput ? kStandardInputName : path;
+    const std::string text =
+        standardInput ? decodePhraseFileBytes(readAll(in), name) : readFileText(path);
     if (!startsPhraseFile(text)) {
-        throw ToolError(path + ": not a phrase file (its first line is not #START)");
+        throw ToolError("ファイル「" + name +
+                        "」はフレーズファイルではありません(1行目が#STARTではありません)");
     }
-    readPhraseFile(work.ws, text);
+    PhraseFileContent content = parsePhraseFile(text);
+    if (content.fault) {
+        throw ToolError("ファイル「" + name +
+                        "」を最後まで読めません: " + describeFault(*content.fault));
+    }
+    if (!content.undecodedLines.empty()) {
+        std::string lines;
+        for (std::size_t i = 0; i < content.undecodedLines.size() && i < 10; ++i) {
+            lines += (i == 0 ? "" : ", ") + toText(static_cast<int64_t>(content.undecodedLines[i]));
+        }
+        err << "kavrel-tool: 注意: ファイル「" << name << "」の" << lines
+            << (content.undecodedLines.size() > 10 ? "行目ほか" : "行目")
+            << "に読めない文字があり、「\xEF\xBF\xBD」として扱います\n";
+    }
+    applyPhraseFile(work.ws, std::move(content));
 }
 
 // A phrase by its name, else by its number from 1.
@@ -125,20 +230,42 @@ int findPhrase(const Workspace& ws, const std::string& nameOrNumber) {
         }
     } catch (const ConversionError&) {
     }
-    throw ToolError("no phrase named or numbered " + nameOrNumber);
+    throw ToolError("その名前または番号のフレーズはありません: " + excerpt(nameOrNumber));
+}
+
+std::string phraseLabel(const Workspace& ws, int index) {
+    return "フレーズ" + toText(index + 1) + "「" + excerpt(ws.phrases.at(index).name) + "」";
+}
+
+std::string unanalysedText(const Workspace& ws, int index) {
+    return phraseLabel(ws, index) + "は音符長がありません(解析前に保存されたフレーズです)";
 }
 
 // A phrase's melody and settings, as recalling it into the window would give them.
 struct PhraseView {
     std::vector<MelodyRow> rows;
     FormValues form;
+
+    // True when a note row has no length: a phrase stored before the analysis.
+    bool unanalysed() const {
+        for (std::size_t r = 1; r < rows.size(); ++r) {
+            if (rows[r][Field::Length].empty()) {
+                return true;
+            }
+        }
+        return false;
+    }
 };
 
-PhraseView viewOf(const Workspace& ws, int index, std::ostream& err) {
-    StreamDialogs dialogs(err);
+PhraseView viewOf(const Workspace& ws, int index) {
+    SilentDialogs dialogs;
     Workspace scratch(dialogs);
     scratch.form = ws.form;
-    applyPhraseLines(scratch, ws.phrases.at(index).lines);
+    try {
+        applyPhraseLines(scratch, ws.phrases.at(index).lines);
+    } catch (const std::exception& e) {
+        throw ToolError(phraseLabel(ws, index) + ": " + e.what());
+    }
     return {scratch.melody.rows(), scratch.form};
 }
 
@@ -148,7 +275,20 @@ std::string itemText(int item) {
                : toText(item);
 }
 
-void list(const Work& work, std::ostream& out, std::ostream& err) {
+// The sum of the lengths, or empty when a length is missing or not a number.
+std::string totalLength(const PhraseView& phrase) {
+    int64_t total = 0;
+    for (std::size_t r = 1; r < phrase.rows.size(); ++r) {
+        try {
+            total += toInt(phrase.rows[r][Field::Length]);
+        } catch (const ConversionError&) {
+            return {};
+        }
+    }
+    return toText(total);
+}
+
+void list(const Work& work, std::ostream& out) {
     const FormValues& form = work.ws.form;
     out << "title: " << form.title << '\n'
         << "tempo: " << form.tempo << '\n'
@@ -158,57 +298,82 @@ void list(const Work& work, std::ostream& out, std::ostream& err) {
         << "resolution (ms): " << form.resolution << '\n'
         << "time signature: " << (form.timeSignature == 0 ? "3/4" : "4/4") << '\n';
     for (int i = 0; i < work.ws.phrases.size(); ++i) {
-        const PhraseView phrase = viewOf(work.ws, i, err);
-        int64_t total = 0;
-        for (std::size_t r = 1; r < phrase.rows.size(); ++r) {
-            total += toInt(phrase.rows[r][Field::Length]);
-        }
+        const PhraseView phrase = viewOf(work.ws, i);
         out << "phrase " << i + 1 << ": " << work.ws.phrases.at(i).name << '\n'
             << "  note rows: " << (phrase.rows.empty() ? 0 : phrase.rows.size() - 1) << '\n'
-            << "  total length (sixteenths): " << total << '\n'
+            << "  total length (sixteenths): " << totalLength(phrase) << '\n'
             << "  lead-in rest (sixteenths): " << leadInRest(phrase.form) << '\n'
             << "  accidentals: "
             << (phrase.form.accidentals == 0 ? "flats (b優先)" : "sharps (#優先)") << '\n';
     }
 }
 
+void writeOutput(const std::string& path, const std::vector<uint8_t>& bytes, std::ostream& out) {
+    const std::string_view data(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+    if (path == "-") {
+        out.write(data.data(), static_cast<std::streamsize>(data.size()));
+        out.flush();
+        if (!out) {
+            throw WriteError("標準出力に書き込めません");
+        }
+        return;
+    }
+    try {
+        writeFileAtomically(path, data, SpecialTarget::WriteDirectly);
+    } catch (const FileError& e) {
+        throw WriteError(e.what());
+    }
+}
+
 void exportMidi(const Work& work, const Options& options, std::ostream& out, std::ostream& err) {
     if (!options.output) {
-        throw ToolError("export needs -o OUT.mid");
+        throw UsageError("export には -o OUT.mid が必要です");
     }
-    const FormValues& form = work.ws.form;
+    const Workspace& ws = work.ws;
+    const FormValues& form = ws.form;
     SmfSong song;
     song.microsPerQuarter = microsPerQuarter(form.quarterNoteMs, form.tempo);
     song.beatsPerBar = form.timeSignature == 0 ? 3 : 4;
     std::vector<int> chosen;
     if (options.phrase) {
-        chosen.push_back(findPhrase(work.ws, *options.phrase));
+        chosen.push_back(findPhrase(ws, *options.phrase));
     } else {
-        for (int i = 0; i < work.ws.phrases.size(); ++i) {
+        for (int i = 0; i < ws.phrases.size(); ++i) {
             chosen.push_back(i);
         }
     }
     if (chosen.empty()) {
-        throw ToolError(options.file + ": the work has no phrase");
+        throw ToolError("ファイル「" + options.file + "」の作品にはフレーズがありません");
     }
     uint32_t start = 0;
+    int written = 0;
     for (int index : chosen) {
-        const PhraseView phrase = viewOf(work.ws, index, err);
+        const PhraseView phrase = viewOf(ws, index);
+        if (phrase.unanalysed()) {
+            const std::string why = unanalysedText(ws, index);
+            if (options.phrase) {
+                throw ToolError(why);
+            }
+            err << "kavrel-tool: " << why << "。書き出さずに飛ばします\n";
+            continue;
+        }
         const int rest = leadInRest(phrase.form);
-        const std::string& name = work.ws.phrases.at(index).name;
         try {
-            song.tracks.push_back(trackFromMelody(encodeCp932(name), phrase.rows, rest, start));
+            song.tracks.push_back(
+                trackFromMelody(encodeCp932(ws.phrases.at(index).name), phrase.rows, rest, start));
             start = nextBarStart(melodyEndTick(phrase.rows, rest, start), song.beatsPerBar);
         } catch (const std::exception& e) {
-            throw ToolError("phrase " + toText(index + 1) + " (" + name + "): " + e.what());
+            throw ToolError(phraseLabel(ws, index) + "を書き出せません: " + e.what());
         }
+        ++written;
     }
-    const std::vector<uint8_t> bytes = writeStandardMidiFile(song);
-    writeFileAtomically(
-        *options.output,
-        std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
-    out << "wrote " << *options.output << " (" << chosen.size()
-        << (chosen.size() == 1 ? " phrase)\n" : " phrases)\n");
+    if (written == 0) {
+        throw ToolError("書き出せるフレーズがありません");
+    }
+    writeOutput(*options.output, writeStandardMidiFile(song), out);
+    if (*options.output != "-") {
+        out << "書き出しました: " << *options.output << "(フレーズ" << written << "個)\n";
+    }
 }
 
 std::string keyName(int key) {
@@ -231,51 +396,82 @@ std::string keyName(int key) {
     }
 }
 
-void keys(const Work& work, const Options& options, std::ostream& out, std::ostream& err) {
+void keys(const Work& work, const Options& options, std::ostream& out) {
     if (!options.phrase) {
-        throw ToolError("keys needs --phrase NAME-OR-NUMBER");
+        throw UsageError("keys には --phrase 名前か番号 が必要です");
     }
     const int index = findPhrase(work.ws, *options.phrase);
-    const PhraseView phrase = viewOf(work.ws, index, err);
+    const PhraseView phrase = viewOf(work.ws, index);
+    if (phrase.unanalysed()) {
+        throw ToolError(unanalysedText(work.ws, index));
+    }
     MelodyList melody;
     melody.replaceAll(phrase.rows);
-    for (int key : buildKeySequence(melody, options.startBar, leadInRest(phrase.form))) {
+    std::vector<int> sequence;
+    try {
+        sequence =
+            buildKeySequence(melody, options.startBar.value_or("1"), leadInRest(phrase.form));
+    } catch (const std::exception& e) {
+        throw ToolError(phraseLabel(work.ws, index) + "のキーを作れません: " + e.what());
+    }
+    for (int key : sequence) {
         out << keyName(key) << '\n';
     }
 }
 
 }  // namespace
 
-int runTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
-    if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
-        (args.empty() ? err : out) << kUsage;
-        return args.empty() ? 2 : 0;
+int runTool(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+            std::ostream& err) {
+    for (const std::string& arg : args) {
+        if (arg == "--") {
+            break;
+        }
+        if (arg == "--help" || arg == "-h") {
+            out << kUsage;
+            return out.flush() ? kToolDone : kToolWriteFailed;
+        }
+        if (arg == "--version") {
+            out << "kavrel-tool " KAVREL_VERSION "\n";
+            return out.flush() ? kToolDone : kToolWriteFailed;
+        }
     }
-    if (args[0] == "quantise") {
-        return runQuantise({args.begin() + 1, args.end()}, std::cin, out, err);
+    if (!args.empty() && args[0] == "help") {
+        out << kUsage;
+        return out.flush() ? kToolDone : kToolWriteFailed;
+    }
+    if (!args.empty() && args[0] == "quantise") {
+        return runQuantise({args.begin() + 1, args.end()}, in, out, err);
     }
     try {
         const Options options = parse(args);
-        if (options.command != "list" && options.command != "export" && options.command != "keys") {
-            throw ToolError("unknown command " + options.command);
-        }
-        Work work(err);
-        load(work, options.file);
+        Work work;
+        load(work, options.file, in, err);
         if (options.command == "list") {
-            list(work, out, err);
+            list(work, out);
         } else if (options.command == "export") {
             exportMidi(work, options, out, err);
         } else {
-            keys(work, options, out, err);
+            keys(work, options, out);
         }
-        return 0;
+        if (!out.flush()) {
+            throw WriteError("標準出力に書き込めません");
+        }
+        return kToolDone;
+    } catch (const UsageError& e) {
+        err << "kavrel-tool: " << e.what() << '\n' << kUsage;
+        return kToolBadInput;
+    } catch (const WriteError& e) {
+        err << "kavrel-tool: " << oneLine(e.what()) << '\n';
+        return kToolWriteFailed;
     } catch (const std::exception& e) {
-        err << "kavrel-tool: " << e.what() << '\n';
-        if (dynamic_cast<const ToolError*>(&e) && std::string(e.what()).find("expected") == 0) {
-            err << kUsage;
-        }
-        return 2;
+        err << "kavrel-tool: " << oneLine(e.what()) << '\n';
+        return kToolBadInput;
     }
+}
+
+int runTool(const std::vector<std::string>& args, std::ostream& out, std::ostream& err) {
+    return runTool(args, std::cin, out, err);
 }
 
 }  // namespace kavrel

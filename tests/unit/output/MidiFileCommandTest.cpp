@@ -70,6 +70,15 @@ TEST_F(MidiSave, RefusesWithoutNotesOrAUsableName) {
     }
 }
 
+TEST_F(MidiSave, ANoteTheFormatCannotHoldIsRefusedNamingTheRowAndNothingIsWritten) {
+    melody().setField(2, Field::NoteNumber, "130");
+    form.saveMidiFileClick();
+    ASSERT_EQ(dialogs.shown.size(), 1u);
+    EXPECT_EQ(dialogs.shown[0].kind, ScriptedDialogs::Shown::Kind::Error);
+    EXPECT_EQ(dialogs.shown[0].text, "2行目のノート番号「130」はMIDIの音(0から127)ではありません");
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+}
+
 TEST_F(MidiSave, AFailedWriteNamesTheFileAndWritesNothing) {
     values().filePath = (folder / "missing").string() + "/";
     form.saveMidiFileClick();

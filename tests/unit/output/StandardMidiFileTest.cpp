@@ -31,7 +31,7 @@ MelodyRow note(const char* length, const char* number) {
 TEST(StandardMidiFile, APhraseWithALeadInRestReadsBackAsWritten) {
     const std::vector<MelodyRow> rows = {MelodyRow{{"0", "", "", "", "", "", ""}}, note("2", "64"),
                                          note("1", ""),  // no pitch: a rest
-                                         note("3", "67"), note("1", "128")};
+                                         note("3", "67"), note("1", "")};
     SmfSong song;
     song.microsPerQuarter = microsPerQuarter("500", "120");
     song.beatsPerBar = 3;
@@ -64,15 +64,83 @@ TEST(StandardMidiFile, RepeatedNotesEndBeforeTheNextStartsAndLongGapsUseMultiByt
     EXPECT_NE(csv.find("2, 22080, Note_off_c, 0, 72, 0\n"), std::string::npos) << csv;
 }
 
-TEST(MelodyExport, ARowWithoutALengthStopsTheExport) {
-    const std::vector<MelodyRow> rows = {MelodyRow{}, note("4", "60"), note("", "62")};
-    try {
-        trackFromMelody("a", rows, 0);
-        FAIL() << "exported a row without a length";
-    } catch (const ExportError& e) {
-        EXPECT_EQ(std::string(e.what()), "2行目の音符長がありません");
+// What a Standard MIDI File cannot hold is refused with the row, never wrapped or dropped.
+TEST(MelodyExport, WhatTheFormatCannotHoldIsRefusedNamingTheRow) {
+    struct Case {
+        const char* what;
+        std::vector<MelodyRow> rows;
+        int leadIn;
+        std::string message;
+    };
+    const std::string limit =
+        "で、MIDIファイルに書ける長さ(268435455ティック、16分音符2236962個)を超えます";
+    const std::vector<Case> cases = {
+        {"no length",
+         {MelodyRow{}, note("4", "60"), note("", "62")},
+         0,
+         "2行目の音符長がありません"},
+        {"a length that is no number",
+         {MelodyRow{}, note("x", "60")},
+         0,
+         "1行目の音符長「x」が整数ではありません"},
+        {"a negative length", {MelodyRow{}, note("-1", "60")}, 0, "1行目の音符長が負です"},
+        {"35,791,395 sixteenths (wrapped to 104 ticks before)",
+         {MelodyRow{}, note("35791395", "60")},
+         0,
+         "1行目" + limit},
+        {"2,300,000 sixteenths (a five-byte delta before)",
+         {MelodyRow{}, note("2300000", "60")},
+         0,
+         "1行目" + limit},
+        {"lengths that add up beyond",
+         {MelodyRow{}, note("2000000", "60"), note("236963", "64")},
+         0,
+         "2行目" + limit},
+        {"a lead-in rest beyond", {MelodyRow{}, note("2236962", "60")}, 1, "1行目" + limit},
+        {"a note number that is no number",
+         {MelodyRow{}, note("4", "60"), note("4", "C4")},
+         0,
+         "2行目のノート番号「C4」はMIDIの音(0から127)ではありません"},
+        {"note 128",
+         {MelodyRow{}, note("4", "128")},
+         0,
+         "1行目のノート番号「128」はMIDIの音(0から127)ではありません"},
+        {"note -1",
+         {MelodyRow{}, note("4", "-1")},
+         0,
+         "1行目のノート番号「-1」はMIDIの音(0から127)ではありません"},
+        {"a blank",
+         {MelodyRow{}, note("4", " ")},
+         0,
+         "1行目のノート番号「 」はMIDIの音(0から127)ではありません"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            trackFromMelody("a", c.rows, c.leadIn);
+            ADD_FAILURE() << "exported";
+        } catch (const ExportError& e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
+        }
+        if (c.message.find("音符長") != std::string::npos ||
+            c.message.find("超えます") != std::string::npos) {
+            EXPECT_THROW(melodyEndTick(c.rows, c.leadIn, 0), ExportError);  // where the next starts
+        }
     }
-    EXPECT_THROW(trackFromMelody("a", {MelodyRow{}, note("x", "60")}, 0), ConversionError);
+}
+
+// The longest melody a file holds: every delta time in four bytes at most.
+TEST(MelodyExport, TheLongestMelodyFitsFourByteDeltas) {
+    const std::vector<MelodyRow> rows = {MelodyRow{}, note("2236961", "60"), note("1", "")};
+    EXPECT_EQ(melodyEndTick(rows, 0, 0), kMaxMidiTick - kMaxMidiTick % 120);
+    SmfSong song;
+    song.tracks.push_back(trackFromMelody("a", rows, 0));
+    const std::string csv = readBack(writeStandardMidiFile(song));
+    EXPECT_NE(csv.find("2, 268435320, Note_off_c, 0, 60, 0\n"), std::string::npos) << csv;
+
+    SmfSong beyond;
+    beyond.tracks.push_back({"a", {{kMaxMidiTick, 1, 60}}});
+    EXPECT_THROW(writeStandardMidiFile(beyond), std::length_error);
 }
 
 TEST(MelodyExport, TempoComesFromTheQuarterNoteThenTheTempo) {

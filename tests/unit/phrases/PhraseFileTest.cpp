@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -8,6 +10,7 @@
 #include "TempFolder.h"
 #include "model/Resets.h"
 #include "phrases/FileAccess.h"
+#include "phrases/LineValues.h"
 #include "phrases/PhraseFile.h"
 #include "phrases/TextCodec.h"
 
@@ -175,77 +178,152 @@ TEST_F(PhraseFileTest, ItemIndexesOutsideTheirControlsAreHandedOverAsTheControls
     EXPECT_EQ(values().timeSignature, -1);
 }
 
-// Malformed files end reading with a message; the phrases completed before stay, and the book
-// holds one name per phrase.
-TEST_F(PhraseFileTest, MalformedFilesEndWithAClearMessageKeepingCompletedPhrases) {
+// Malformed files end reading with a message naming the line and the phrase. The work stays
+// as it was; what was read whole before the fault is there for the caller to offer.
+TEST_F(PhraseFileTest, MalformedFilesNameTheLineAndThePhraseAndLeaveTheWorkAlone) {
     const std::vector<std::string> header = {"#START", "TITLE", "t", "SETTING", "1",
                                              "2",      "0",     "3", "4",       "1"};
     const std::vector<std::string> good = {
         "DATA", "MINIMUMONPU", "0", "BIKOU", "good", "REST", "0", "0", "0",  "0",  "HAN-ON",
         "1",    "0",           "1", "2",     "3",    "4",    "4", "C", "60", "END"};
+    const std::vector<std::string> block = {"DATA", "MINIMUMONPU", "0", "BIKOU", "n",      "REST",
+                                            "0",    "0",           "0", "0",     "HAN-ON", "1"};
+    auto blockWith = [&](std::vector<std::string> melody) {
+        std::vector<std::string> lines = block;
+        lines.insert(lines.end(), melody.begin(), melody.end());
+        return lines;
+    };
     struct Case {
         const char* what;
-        std::vector<std::string> tail;  // after the header and one good phrase
-        std::string message;
+        std::vector<std::string> tail;  // after the header (lines 1-10) and one good phrase
+        std::string message;            // (lines 11-31)
     };
     const std::vector<Case> cases = {
-        {"no #END", {}, "フレーズファイルが途中で終わっています(#ENDがありません)"},
+        {"no #END", {}, "31行目(フレーズ2): ファイルが途中で終わっています(#ENDがありません)"},
         {"stray line",
          {"junk", "#END"},
-         "フレーズファイルの32行目が読めません(DATAか#ENDがあるはずです)"},
+         "32行目(フレーズ2): DATAか#ENDがあるはずです(「junk」があります)"},
         {"blank between blocks",
          {"", "#END"},
-         "フレーズファイルの32行目が読めません(DATAか#ENDがあるはずです)"},
+         "32行目(フレーズ2): DATAか#ENDがあるはずです(「」があります)"},
         {"no END",
          {"DATA", "MINIMUMONPU", "0", "BIKOU", "x", "REST", "0", "0", "0", "0", "HAN-ON", "1", "0",
           "#END"},
-         "フレーズファイルが途中で終わっています(フレーズ2のENDがありません)"},
+         "45行目(フレーズ2「x」): ファイルが途中で終わっています(ENDがありません)"},
         {"no BIKOU",
          {"DATA", "MINIMUMONPU", "0", "REST", "0", "0", "0", "0", "END", "#END"},
-         "フレーズファイルの35行目が読めません(フレーズ2のBIKOUがあるはずです)"},
+         "35行目(フレーズ2): BIKOUがあるはずです(「REST」があります)"},
         {"line before the sections",
          {"DATA", "x", "MINIMUMONPU", "0", "END", "#END"},
-         "フレーズファイルの33行目が読めません(フレーズ2のMINIMUMONPUがあるはずです)"},
+         "33行目(フレーズ2): MINIMUMONPUがあるはずです(「x」があります)"},
         {"cut in REST",
          {"DATA", "MINIMUMONPU", "0", "BIKOU", "x", "REST", "0", "0"},
-         "フレーズファイルが途中で終わっています(フレーズ2のRESTの値がありません)"},
+         "39行目(フレーズ2「x」): ファイルが途中で終わっています(RESTの値がありません)"},
         {"cut after DATA",
          {"DATA"},
-         "フレーズファイルが途中で終わっています(フレーズ2のMINIMUMONPUがありません)"},
-        {"minimum note no number",
-         {"DATA", "MINIMUMONPU", "eight", "BIKOU", "x", "END"},
-         "'eight' is not a valid integer value"},
+         "32行目(フレーズ2): ファイルが途中で終わっています(MINIMUMONPUがありません)"},
+        {"minimum note no number (the damaged copy)",
+         {"DATA", "MINIMUMONPU", "x1", "BIKOU", "x", "END"},
+         "34行目(フレーズ2): MINIMUMONPUの値「x1」が整数ではありません"},
         {"keyword name",
          {"DATA", "MINIMUMONPU", "0", "BIKOU", "END", "REST"},
-         "フレーズ2の名前「END」はキーワードなので読めません"},
+         "36行目(フレーズ2): 名前「END」はキーワードなので読めません"},
+        {"control character in a name",
+         {"DATA", "MINIMUMONPU", "0", "BIKOU", "a\tb", "REST"},
+         "36行目(フレーズ2): BIKOUの値に制御文字(U+0009)があります"},
+        {"NUL in a flag",
+         {"DATA", "MINIMUMONPU", "0", "BIKOU", "n", "REST", "0", std::string(1, '\0'), "0", "0"},
+         "39行目(フレーズ2「n」): RESTの値に制御文字(U+0000)があります"},
+        {"a megabyte in a number field", blockWith({std::string(1 << 20, '7'), "END", "#END"}),
+         "44行目(フレーズ2「n」): メロディの値が長すぎます(1048576バイト、4096バイトまで)"},
+        {"one byte beyond the line limit",
+         blockWith({"0", std::string(kMaxValueLineBytes + 1, 'a'), "END", "#END"}),
+         "45行目(フレーズ2「n」): メロディの値が長すぎます(4097バイト、4096バイトまで)"},
+        {"escape in a melody field", blockWith({"0", "1", "\x1B[2J", "END", "#END"}),
+         "46行目(フレーズ2「n」): メロディの値に制御文字(U+001B)があります"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         std::vector<std::string> lines = header;
         lines.insert(lines.end(), good.begin(), good.end());
         lines.insert(lines.end(), c.tail.begin(), c.tail.end());
+
+        const PhraseFileContent content = parsePhraseFile(joined(lines, "\r\n"));
+        ASSERT_TRUE(content.fault.has_value());
+        EXPECT_EQ(describeFault(*content.fault), c.message);
+        ASSERT_EQ(content.phrases.size(), 1u);
+        EXPECT_EQ(content.phrases[0].name, "good");
+        EXPECT_EQ(content.phrases[0].lines.back(), "END");
+        EXPECT_EQ(content.title, "t");
+
+        values().title = "open";
+        ws().phrases.clear();
         read(lines);
         EXPECT_EQ(dialogs.texts(), std::vector<std::string>{c.message});
-        EXPECT_EQ(names(), std::vector<std::string>{"good"});
-        EXPECT_EQ(ws().phrases.at(0).lines.back(), "END");
-        EXPECT_EQ(values().title, "t");
+        EXPECT_TRUE(names().empty());
+        EXPECT_EQ(values().title, "open");
+        EXPECT_LT(c.message.size(), 200u);  // a short excerpt at most, never the value
     }
 }
 
 TEST_F(PhraseFileTest, AHeaderCutShortOrNotANumberStopsReadingThere) {
     read({"#START", "TITLE"});
-    EXPECT_EQ(dialogs.texts(), std::vector<std::string>{
-                                   "フレーズファイルが途中で終わっています(タイトルがありません)"});
+    EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"2行目(タイトルと設定): "
+                                                        "ファイルが途中で終わっています("
+                                                        "タイトルがありません)"});
     values().tempo = "0";
     values().minimumInterval = "5";
     read({"#START", "SETTING", "130", "461", "x", "9", "9", "1", "#END"});
-    EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"'x' is not a valid integer value"});
-    EXPECT_EQ(values().tempo, "130");
+    EXPECT_EQ(dialogs.texts(),
+              std::vector<std::string>{
+                  "5行目(タイトルと設定): 最小分解能(SETTINGの3番目)「x」が整数ではありません"});
+    EXPECT_EQ(values().tempo, "0");  // nothing taken from a file that was not read whole
     EXPECT_EQ(values().minimumInterval, "5");
     read({"#START", "SETTING", "1", "2", "3"});
     EXPECT_EQ(dialogs.texts(),
+              std::vector<std::string>{"5行目(タイトルと設定): ファイルが途中で終わっています("
+                                       "SETTINGの値がありません)"});
+    read({"#START", "TITLE", std::string(2 << 20, 'T'), "#END"});
+    EXPECT_EQ(dialogs.texts(),
               std::vector<std::string>{
-                  "フレーズファイルが途中で終わっています(SETTINGの値がありません)"});
+                  "3行目(タイトルと設定): タイトルが長すぎます(2097152バイト、4096バイトまで)"});
+    EXPECT_EQ(values().tempo, "0");
+}
+
+// Bytes that cannot be decoded become U+FFFD; the lines that hold them are told.
+TEST_F(PhraseFileTest, TheLinesOfBytesThatCannotBeDecodedAreTold) {
+    const std::string sample = readBytes(kSampleFile);  // intro's name on line 15
+    auto withName = [&](const std::string& name) {
+        std::string bytes = sample;
+        bytes.replace(bytes.find("intro"), 5, name);
+        return bytes;
+    };
+    struct Case {
+        const char* what;
+        std::string bytes;
+        std::vector<std::size_t> lines;
+    };
+    const std::vector<Case> cases = {
+        {"clean CP932", withName("\x83\x43\x83\x93\x83\x67\x83\x8D"), {}},  // イントロ
+        {"a lead byte without its trail", withName("a\x81"), {15}},
+        {"0x80", withName("\x80"), {15}},
+        {"0xA0", withName("x\xA0"), {15}},
+        {"0xFD to 0xFF", withName("\xFD\xFE\xFF"), {15}},
+        {"title and name",
+         [&] {
+             std::string bytes = withName("\xFF");
+             bytes.replace(bytes.find("sample"), 6, "s\x80");
+             return bytes;
+         }(),
+         {3, 15}},
+        {"a UTF-8 mark before CP932 bytes", "\xEF\xBB\xBF" + withName("\x83\x43"), {15}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const PhraseFileContent content = parsePhraseFile(decodeFileText(c.bytes));
+        EXPECT_FALSE(content.fault.has_value());
+        EXPECT_EQ(content.undecodedLines, c.lines);
+    }
 }
 
 TEST_F(PhraseFileTest, FilesBeyondTheLimitsAreRefusedBeforeAnythingChanges) {
@@ -259,6 +337,107 @@ TEST_F(PhraseFileTest, FilesBeyondTheLimitsAreRefusedBeforeAnythingChanges) {
     } catch (const FileError& e) {
         EXPECT_NE(std::string(e.what()).find("行数が多すぎます"), std::string::npos);
     }
+}
+
+// CR LF ends one line: a CR LF file holds as many lines as the same LF file.
+TEST_F(PhraseFileTest, TheLineLimitCountsLinesNotLineEnds) {
+    struct Case {
+        const char* eol;
+        std::size_t lines;
+        bool read;
+    };
+    const Case cases[] = {
+        {"\r\n", kMaxPhraseFileLines, true},    {"\n", kMaxPhraseFileLines, true},
+        {"\r", kMaxPhraseFileLines, true},      {"\r\n", kMaxPhraseFileLines + 1, false},
+        {"\n", kMaxPhraseFileLines + 1, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.eol == std::string("\r\n") ? "CR LF " : "one byte ") +
+                     std::to_string(c.lines));
+        std::string bytes;
+        bytes.reserve(c.lines * 2);
+        for (std::size_t i = 0; i < c.lines; ++i) {
+            bytes += c.eol;
+        }
+        EXPECT_EQ(countLines(bytes), c.lines);
+        if (c.read) {
+            EXPECT_NO_THROW(decodePhraseFileBytes(bytes, "x"));
+        } else {
+            EXPECT_THROW(decodePhraseFileBytes(bytes, "x"), FileError);
+        }
+    }
+    EXPECT_EQ(countLines("a"), 1u);
+    EXPECT_EQ(countLines("a\r\nb"), 2u);
+    EXPECT_EQ(countLines("a\r\r\n"), 2u);
+    EXPECT_EQ(countLines(""), 0u);
+}
+
+// Every field that goes on a line is checked before anything is written.
+TEST_F(PhraseFileTest, AFieldThatCannotStandOnALineIsRefusedByName) {
+    struct Case {
+        const char* what;
+        std::function<void(Workspace&)> spoil;
+        std::string message;
+    };
+    const std::string huge(kMaxValueLineBytes + 1, '1');
+    const std::vector<Case> cases = {
+        {"title", [](Workspace& w) { w.form.title = "a\rb"; }, "タイトルに改行があります"},
+        {"tempo", [](Workspace& w) { w.form.tempo = "1\x7F"; },
+         "テンポ(♩=)に制御文字(U+007F)があります"},
+        {"quarter note", [](Workspace& w) { w.form.quarterNoteMs = "5\t"; },
+         "四分音符の長さ(ms)に制御文字(U+0009)があります"},
+        {"min=", [](Workspace& w) { w.form.minimumInterval = "50\n"; }, "min=に改行があります"},
+        {"分解能= (the pasted 130)", [](Workspace& w) { w.form.resolution = "130\r\n"; },
+         "分解能=に改行があります"},
+        {"分解能= too long", [&](Workspace& w) { w.form.resolution = huge; },
+         "分解能=が長すぎます(4097バイト、4096バイトまで)"},
+        {"phrase name",
+         [](Workspace& w) {
+             Phrase p = w.phrases.at(0);
+             p.name = "in\x01tro";
+             w.phrases.replace(0, p);
+         },
+         "フレーズ1「in\x01tro」の名前に制御文字(U+0001)があります"},
+        {"a melody field",
+         [](Workspace& w) {
+             Phrase p = w.phrases.at(0);
+             TextLines lines;
+             for (std::size_t i = 0; i < p.lines.size(); ++i) {
+                 lines.push_back(i == 15 ? std::string_view("2\n") : p.lines[i]);
+             }
+             p.lines = lines;
+             w.phrases.replace(0, p);
+         },
+         "フレーズ1「intro」の1行目の音符長に改行があります"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ws().phrases.clear();
+        fillSampleWork(ws());
+        form.storePhraseAsNew();
+        c.spoil(ws());
+        EXPECT_EQ(phraseFileRefusal(ws()), c.message);
+        const std::string path = folder.file("refused-kvrl.txt");
+        EXPECT_THROW(writePhraseFile(ws(), path), FileError);
+        EXPECT_FALSE(std::filesystem::exists(path));
+    }
+    ws().phrases.clear();
+    fillSampleWork(ws());
+    form.storePhraseAsNew();
+    EXPECT_EQ(phraseFileRefusal(ws()), std::nullopt);
+}
+
+TEST_F(PhraseFileTest, TheCharactersThatDoNotReadBackAreListedOnce) {
+    fillSampleWork(ws());
+    values().title = "曲🎵";
+    for (const char* name : {"🎵1", "🎶1", "ok"}) {
+        values().phraseName = name;
+        form.storePhraseAsNew();
+    }
+    std::vector<CharacterChange> changes;
+    const std::string bytes = phraseFileBytes(ws(), &changes);
+    EXPECT_EQ(changes, (std::vector<CharacterChange>{{"🎵", "?"}, {"🎶", "?"}}));
+    EXPECT_EQ(splitLines(bytes).at(2), "\x8B\xC8?");  // 曲?
 }
 
 }  // namespace

@@ -83,6 +83,40 @@ TEST(TextCodecTest, EncodesShiftJisWithAQuestionMarkForWhatItCannotHold) {
     EXPECT_EQ(encodeCp932(""), "");
 }
 
+// Every character that does not come back the same is reported once: those written as "?"
+// and those CP932 holds only as a look-alike.
+TEST(TextCodecTest, TheCharactersThatDoNotReadBackAreReported) {
+    struct Case {
+        std::string text;
+        std::vector<CharacterChange> changes;
+    };
+    const std::vector<Case> cases = {
+        {"春の歌 ｶﾀｶﾅ ～ ?", {}},
+        {"a😀é😀b", {{"😀", "?"}, {"é", "?"}}},
+        {"¥100 〜 ‾ — ‖ − ¢ £ ¬",
+         {{"¥", "\\"},
+          {"〜", "～"},
+          {"‾", "~"},
+          {"—", "―"},
+          {"‖", "∥"},
+          {"−", "－"},
+          {"¢", "￠"},
+          {"£", "￡"},
+          {"¬", "￢"}}},
+        {"\xEF\xBF\xBD", {{"\xEF\xBF\xBD", "?"}}},
+        {"a\xFF"
+         "b",
+         {{"\xFF", "?"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::vector<CharacterChange> changes;
+        const std::string bytes = encodeCp932(c.text, &changes);
+        EXPECT_EQ(changes, c.changes);
+        EXPECT_EQ(bytes, encodeCp932(c.text));
+    }
+}
+
 TEST(TextCodecTest, EveryLineBreakEndsALineAndAFinalBreakAddsNone) {
     struct Case {
         std::string text;
