@@ -17,6 +17,12 @@ class RowMarks {
         }
     }
     void clearAll() { flags_.fill(0); }
+    // Row `row` was removed from the list: the marks of the rows after it move up with them.
+    void removeRow(int row) {
+        for (int r = row; r >= 0 && r < kCount; ++r) {
+            set(r, isMarked(r + 1));
+        }
+    }
 
   private:
     std::array<uint8_t, kCount> flags_{};
