@@ -23,6 +23,7 @@ class RowMarks {
             set(r, isMarked(r + 1));
         }
     }
+    bool operator==(const RowMarks&) const = default;
 
   private:
     std::array<uint8_t, kCount> flags_{};
