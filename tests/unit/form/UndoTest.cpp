@@ -188,6 +188,13 @@ const Case kActions[] = {
          d.values().selectedRow = 2;
      },
      [](Desk& d) { d.form.keyDown(kVkDelete, 3000); }, "削除"},
+    {"the last tap deleted: the selection moves up",
+     [](Desk& d) {
+         d.onMelodyPage();
+         d.tapAt({1000, 1500, 2000});
+         d.values().selectedRow = 2;
+     },
+     [](Desk& d) { d.form.keyDown(kVkDelete, 3000); }, "削除"},
     {"a note lengthened",
      [](Desk& d) {
          d.onMelodyPage();
