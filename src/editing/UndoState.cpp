@@ -21,7 +21,6 @@ UndoState captureUndoState(const Workspace& ws, const UndoState& previous) {
     edits.melody = {ws.melody.rows(), earlier.melody};
     edits.marks = ws.state.marks;
     edits.copySourceRow = ws.state.copySourceRow;
-    edits.copyTargetRow = ws.state.copyTargetRow;
     edits.stepCounter = ws.state.stepCounter;
     edits.minimumNote = form.minimumNote;
     edits.leadInBoxes = form.leadInBoxes;
@@ -43,6 +42,7 @@ UndoState captureUndoState(const Workspace& ws, const UndoState& previous) {
     now.selectedRow = form.selectedRow;
     now.selectedPhrase = form.selectedPhrase;
     now.barRollColumn = form.barRoll.currentColumn;
+    now.copyTargetRow = ws.state.copyTargetRow;
     now.stepText = form.status[0];
     now.copyText = form.status[2];
     return now;
@@ -66,7 +66,6 @@ void putBack(Workspace& ws, const UndoState& wanted, const UndoState& other) {
     }
     putBackIfChanged(ws.state.marks, want.marks, was.marks);
     putBackIfChanged(ws.state.copySourceRow, want.copySourceRow, was.copySourceRow);
-    putBackIfChanged(ws.state.copyTargetRow, want.copyTargetRow, was.copyTargetRow);
     putBackIfChanged(ws.state.stepCounter, want.stepCounter, was.stepCounter);
     putBackIfChanged(form.minimumNote, want.minimumNote, was.minimumNote);
     putBackIfChanged(form.leadInBoxes, want.leadInBoxes, was.leadInBoxes);
@@ -84,6 +83,7 @@ void putBack(Workspace& ws, const UndoState& wanted, const UndoState& other) {
     form.scrollToRow = wanted.selectedRow;
     form.selectedPhrase = wanted.selectedPhrase;
     form.barRoll.currentColumn = wanted.barRollColumn;
+    ws.state.copyTargetRow = wanted.copyTargetRow;
     form.status[0] = wanted.stepText;
     form.status[2] = wanted.copyText;
 }

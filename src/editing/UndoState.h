@@ -36,7 +36,6 @@ struct UndoEdits {
     SharedValue<std::vector<MelodyRow>> melody;
     RowMarks marks;
     int copySourceRow = -1;
-    int copyTargetRow = -1;
     uint32_t stepCounter = 0;
     // The per-phrase settings, what a tap and the analysis write beside the list, and the work
     // settings a phrase file brings with its phrases.
@@ -67,8 +66,9 @@ struct UndoState {
     int selectedRow = -1;
     int selectedPhrase = -1;
     int barRollColumn = 1;
-    std::string stepText;  // status panel 0, the step count
-    std::string copyText;  // status panel 2, the copy source
+    int copyTargetRow = -1;  // only a block copy reads it, and a copy makes its own step
+    std::string stepText;    // status panel 0, the step count
+    std::string copyText;    // status panel 2, the copy source
 };
 
 // The workspace's state now, sharing what `previous` holds unchanged.
@@ -76,8 +76,8 @@ UndoState captureUndoState(const Workspace& ws, const UndoState& previous);
 
 // Undo and redo: puts back `wanted` where it differs from `other`, the other side of the same
 // step, so an edit made since (a name typed, a box ticked) stays unless the step changed it
-// too. The selection, the bar roll's cursor, the status texts and the changed flag are always
-// put back; the unsaved flag is the history's to set.
+// too. The selection, the bar roll's cursor, the copy target, the status texts and the changed
+// flag are always put back; the unsaved flag is the history's to set.
 void putBack(Workspace& ws, const UndoState& wanted, const UndoState& other);
 
 }  // namespace kavrel

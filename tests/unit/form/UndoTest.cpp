@@ -280,6 +280,7 @@ class UndoFixture : public FormFixture {
 TEST_F(UndoFixture, ActionsThatChangeNothingUndoCanTakeBackMakeNoStep) {
     enterNotes({4, 4});
     values().selectedRow = 1;
+    form.keyPress(u't');        // refused: no copy source
     form.keyDown(kVkF9, 1000);  // the focus only
     form.keyDown(kVkF9, 1000);
     form.keyPress(u'l');  // the bar roll's cursor and the focus
