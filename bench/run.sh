@@ -6,7 +6,7 @@ cd "$(dirname "$0")/.."
 build=${1:-build}
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
 cmake --build "$build" --target kavrel bench_bare_window bench_startup_probe bench_tap_fidelity \
-  bench_preview_timing bench_phrase_file >/dev/null
+  bench_preview_timing bench_phrase_file bench_undo >/dev/null
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c "
   echo '== start-up (launch to mapped window, resident memory) =='
   '$build/bench/bench_startup_probe' 15 '$build/bench/bench_bare_window'
@@ -18,3 +18,5 @@ xvfb-run -a -s "-screen 0 1280x1024x24" bash -c "
 "
 echo '== opening and saving 1,000 phrases of 170 rows, against iconv on the same file =='
 "$build/bench/bench_phrase_file"
+echo '== undo history: 1,000 steps over a book of 1,000 phrases and a melody of 160 notes =='
+"$build/bench/bench_undo"

@@ -1,33 +1,29 @@
 #pragma once
 
-#include <memory>
-#include <vector>
+#include <cstdint>
 
 #include "../phrases/PhraseBook.h"
+#include "SharedList.h"
 
 namespace kavrel {
 
-// The phrase book as the undo history keeps it. Snapshots share their phrases: a step that
-// stores one phrase into a book of thousands holds that phrase and a list of pointers, and a
-// step that leaves the book alone holds nothing of its own.
+// The phrase book as the undo history keeps it: a shared list of its phrases, taken again only
+// when the book's revision says it changed.
 class BookSnapshot {
   public:
-    BookSnapshot();  // the empty book
+    BookSnapshot() = default;  // the empty book
 
-    // The book as it is now. Phrases that `previous` holds at the same place are shared; when
-    // the book has not changed since `previous` was taken, `previous` is all it takes.
+    // The book as it is now; `previous` itself when the book has not changed since.
     static BookSnapshot of(const PhraseBook& book, const BookSnapshot& previous);
 
     // The same phrases in the same order.
-    bool operator==(const BookSnapshot& other) const;
+    bool operator==(const BookSnapshot& other) const { return phrases_ == other.phrases_; }
 
     // Puts these phrases into `book`, in place of what it holds.
     void restoreInto(PhraseBook& book) const;
 
   private:
-    using Phrases = std::vector<std::shared_ptr<const Phrase>>;
-
-    std::shared_ptr<const Phrases> phrases_;
+    SharedList<Phrase> phrases_;
     uint64_t revision_ = 0;  // the book's revision when it was taken
 };
 

@@ -53,7 +53,7 @@ void putBack(Workspace& ws, const UndoState& wanted, const UndoState& other) {
     const UndoEdits& want = wanted.edits;
     const UndoEdits& was = other.edits;
     if (!(want.melody == was.melody)) {
-        ws.melody.replaceAll(*want.melody);
+        ws.melody.replaceAll(want.melody.values());
     }
     if (!(want.book == was.book)) {
         want.book.restoreInto(ws.phrases);

@@ -8,6 +8,7 @@
 
 #include "../model/Workspace.h"
 #include "BookSnapshot.h"
+#include "SharedList.h"
 
 namespace kavrel {
 
@@ -33,7 +34,7 @@ class SharedValue {
 struct UndoEdits {
     using BarRollRow = std::array<std::string, BarRollCells::kColumns>;
 
-    SharedValue<std::vector<MelodyRow>> melody;
+    SharedList<MelodyRow> melody;
     RowMarks marks;
     int copySourceRow = -1;
     uint32_t stepCounter = 0;
