@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "../phrases/PhraseBook.h"
-#include "SharedList.h"
+#include "SharedValues.h"
 
 namespace kavrel {
 

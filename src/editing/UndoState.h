@@ -2,33 +2,14 @@
 
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "../model/Workspace.h"
 #include "BookSnapshot.h"
-#include "SharedList.h"
+#include "SharedValues.h"
 
 namespace kavrel {
-
-// A value that the undo history's states share for as long as it stays the same.
-template <typename T>
-class SharedValue {
-  public:
-    SharedValue() : value_(std::make_shared<const T>()) {}
-    // `now`, sharing `previous` when it holds the same.
-    SharedValue(const T& now, const SharedValue& previous)
-        : value_(*previous.value_ == now ? previous.value_ : std::make_shared<const T>(now)) {}
-
-    const T& operator*() const { return *value_; }
-    bool operator==(const SharedValue& other) const {
-        return value_ == other.value_ || *value_ == *other.value_;
-    }
-
-  private:
-    std::shared_ptr<const T> value_;
-};
 
 // What undo can take back: a handler that changed any of it made a step.
 struct UndoEdits {

@@ -7,6 +7,24 @@
 
 namespace kavrel {
 
+// A value that the undo history's states share for as long as it stays the same.
+template <typename T>
+class SharedValue {
+  public:
+    SharedValue() : value_(std::make_shared<const T>()) {}
+    // `now`, sharing `previous` when it holds the same.
+    SharedValue(const T& now, const SharedValue& previous)
+        : value_(*previous.value_ == now ? previous.value_ : std::make_shared<const T>(now)) {}
+
+    const T& operator*() const { return *value_; }
+    bool operator==(const SharedValue& other) const {
+        return value_ == other.value_ || *value_ == *other.value_;
+    }
+
+  private:
+    std::shared_ptr<const T> value_;
+};
+
 // A list as the undo history keeps it: its items are shared with the list it was taken after,
 // so a state that changed one melody row or one phrase holds that item and a list of
 // pointers, and a state that changed nothing holds nothing of its own.
