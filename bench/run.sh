@@ -8,7 +8,8 @@ cd "$(dirname "$0")/.."
 build=${1:-build}
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
 cmake --build "$build" --target kavrel bench_bare_window bench_startup_probe bench_tap_fidelity \
-  bench_preview_timing bench_phrase_file bench_quantise_accuracy bench_audition >/dev/null
+  bench_preview_timing bench_phrase_file bench_quantise_accuracy bench_audition bench_undo \
+  >/dev/null
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c "
   echo '== start-up (launch to mapped window, resident memory) =='
   '$build/bench/bench_startup_probe' 15 '$build/bench/bench_bare_window'
@@ -24,3 +25,5 @@ echo '== opening and saving 1,000 phrases of 170 rows, against iconv on the same
 "$build/bench/bench_phrase_file"
 echo '== note lengths right from human-like tapping, under each analysis rule =='
 "$build/bench/bench_quantise_accuracy"
+echo '== undo history: 1,000 steps over a book of 1,000 phrases and a melody of 160 notes =='
+"$build/bench/bench_undo"

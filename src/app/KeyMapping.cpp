@@ -1,7 +1,5 @@
 #include "KeyMapping.h"
 
-#include <Qt>
-
 #include "model/VirtualKey.h"
 
 namespace kavrel {
@@ -26,6 +24,8 @@ int virtualKeyOf(int qtKey) {
             return kVkF8;
         case Qt::Key_F9:
             return kVkF9;
+        case Qt::Key_Delete:
+            return kVkDelete;
         case Qt::Key_Shift:
         case Qt::Key_Alt:
         case Qt::Key_AltGr:
@@ -41,6 +41,20 @@ int virtualKeyOf(int qtKey) {
         default:
             return kVkOther;
     }
+}
+
+HistoryKey historyKeyOf(int qtKey, Qt::KeyboardModifiers modifiers) {
+    const Qt::KeyboardModifiers held =
+        modifiers & (Qt::ControlModifier | Qt::ShiftModifier | Qt::AltModifier | Qt::MetaModifier);
+    if (held == Qt::ControlModifier) {
+        return qtKey == Qt::Key_Z   ? HistoryKey::Undo
+               : qtKey == Qt::Key_Y ? HistoryKey::Redo
+                                    : HistoryKey::None;
+    }
+    if (held == (Qt::ControlModifier | Qt::ShiftModifier) && qtKey == Qt::Key_Z) {
+        return HistoryKey::Redo;
+    }
+    return HistoryKey::None;
 }
 
 }  // namespace kavrel

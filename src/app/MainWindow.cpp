@@ -492,6 +492,9 @@ void MainWindow::buildMenus() {
     action(melodyMenu_, "試聴♪", "N4");
     action(melodyMenu_, "試聴♪(マークまで)", "N8");
     action(melodyMenu_, "停止♪", "N5");
+    melodyMenu_->addSeparator();
+    action(melodyMenu_, "元に戻す", "UndoItem");
+    action(melodyMenu_, "やり直す", "RedoItem");
     transposeMenu_ = named(new QMenu(this), "PopTransPort");
     action(transposeMenu_, "半音上げる[#](&S)", "N6");
     action(transposeMenu_, "半音下げる[b](&F)", "b1");
@@ -512,7 +515,6 @@ void MainWindow::buildStatusBar() {
 }
 
 void MainWindow::bindControls() {
-    FormValues& v = form_.form();
     auto bindText = [this](QLineEdit* edit, std::string FormValues::*member) {
         connect(edit, &QLineEdit::textChanged, this, [this, member](const QString& text) {
             if (!showing_) {
@@ -530,15 +532,12 @@ void MainWindow::bindControls() {
     bindText(startBarEdit_, &FormValues::startBar);
     bindText(keyTimingEdit_, &FormValues::keyTiming);
 
-    connect(minimumNoteBox_, &QComboBox::currentIndexChanged, this, [this, &v](int index) {
-        if (!showing_) {
-            v.minimumNote = index;
-        }
-    });
+    // The minimum note reaches the form when the user chooses it (minimumNoteSelect), and a
+    // box of the lead-in rest through its handler: both are undo steps.
     for (int i = 0; i < 4; ++i) {
-        connect(leadInBoxes_[i], &QCheckBox::toggled, this, [this, &v, i](bool checked) {
+        connect(leadInBoxes_[i], &QCheckBox::toggled, this, [this, i](bool checked) {
             if (!showing_) {
-                v.leadInBoxes[static_cast<std::size_t>(i)] = checked;
+                dispatch([&] { form_.leadInBoxClick(i, checked); });
             }
         });
     }
@@ -615,6 +614,8 @@ void MainWindow::bindEditing() {
     onAction("AnalyseByTempo", [this] { form_.analyseByTempoClick(); });
     onAction("N6", [this] { form_.transposeClick(+1); });
     onAction("b1", [this] { form_.transposeClick(-1); });
+    onAction("UndoItem", [this] { form_.undo(); });
+    onAction("RedoItem", [this] { form_.redo(); });
     connect(analyseButton_, &QPushButton::clicked, this,
             [this] { dispatch([&] { form_.analyseClick(); }); });
     connect(redrawButton_, &QPushButton::clicked, this,
@@ -758,6 +759,7 @@ void MainWindow::showValues() {
     melodyModel_->setPlayingRow(v.playingRow);
     melodyModel_->setLikelyDoubleTaps(
         likelyDoubleTapRows(form_.workspace().melody, v.quarterNoteMs));
+    showUndoItems();
 
     const int rows = form_.workspace().melody.size();
     if (v.selectedRow >= rows) {
@@ -797,6 +799,25 @@ void MainWindow::showValues() {
     }
     applyFocus();
     showing_ = false;
+}
+
+// "元に戻す" and "やり直す" name the step they would take, and are there only when it is.
+void MainWindow::showUndoItems() {
+    const auto show = [this](const char* objectName, const char* caption, const std::string& step,
+                             const char* keys) {
+        QAction* item = melodyMenu_->findChild<QAction*>(QString::fromLatin1(objectName));
+        QString text = QString::fromUtf8(caption);
+        if (!step.empty()) {
+            text += QStringLiteral(" (%1)").arg(qs(step));
+        }
+        text += u'\t' + QString::fromLatin1(keys);
+        if (item->text() != text) {
+            item->setText(text);
+        }
+        item->setEnabled(!step.empty());
+    };
+    show("UndoItem", "元に戻す", form_.undoStepName(), "Ctrl+Z");
+    show("RedoItem", "やり直す", form_.redoStepName(), "Ctrl+Y");
 }
 
 void MainWindow::idle() {
@@ -933,6 +954,12 @@ bool MainWindow::handleKey(QKeyEvent* event) {
     const int virtualKey = virtualKeyOf(event->key());
     if (virtualKey != 0) {
         dispatch([&] { form_.keyDown(virtualKey, tick); });
+    }
+    // After the key above withdrew the tap: an edit box keeps its own undo.
+    const HistoryKey history = historyKeyOf(event->key(), event->modifiers());
+    if (history != HistoryKey::None && !qobject_cast<QLineEdit*>(QApplication::focusWidget())) {
+        dispatch([&] { history == HistoryKey::Undo ? form_.undo() : form_.redo(); });
+        return true;
     }
     bool consumed = false;
     const QString text = event->text();

@@ -66,6 +66,7 @@ class MainWindow : public QMainWindow {
     void bindEditing();
     QPoint transposeMenuPoint() const;
     void openRequestedMenus();
+    void showUndoItems();
     void bindOutput();
     void refreshOutputChooser();
     int previewPageLength() const;

@@ -88,12 +88,6 @@ void moveDown(Workspace& ws, int sel) {
     ws.markChanged();
 }
 
-void forgetCopyRows(Workspace& ws) {
-    ws.form.status[2].clear();
-    ws.state.copySourceRow = -1;
-    ws.state.copyTargetRow = -1;
-}
-
 void chooseCopySource(Workspace& ws, int sel) {
     if (ws.state.copySourceRow != -1) {
         forgetCopyRows(ws);
@@ -160,6 +154,12 @@ void enterNote(Workspace& ws, int length, KeyOutcome& outcome) {
     melody.append(MelodyRow::enteredNote(length));
     rebuildBarRoll(ws);
     ws.markChanged();
+}
+
+void forgetCopyRows(Workspace& ws) {
+    ws.form.status[2].clear();
+    ws.state.copySourceRow = -1;
+    ws.state.copyTargetRow = -1;
 }
 
 void copyBlock(Workspace& ws) {

@@ -17,4 +17,7 @@ void enterNote(Workspace& ws, int length, KeyOutcome& outcome);
 // on, cut at the end of the list, then forgets both rows.
 void copyBlock(Workspace& ws);
 
+// Forgets the copy source and target rows, and the copy source shown in the status bar.
+void forgetCopyRows(Workspace& ws);
+
 }  // namespace kavrel

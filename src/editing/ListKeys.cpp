@@ -4,6 +4,7 @@
 #include "../model/VirtualKey.h"
 #include "BarRoll.h"
 #include "PitchNames.h"
+#include "RowRemoval.h"
 #include "Transposition.h"
 
 namespace kavrel {
@@ -81,6 +82,8 @@ void listKeyDown(Workspace& ws, int virtualKey) {
             changeLength(ws, row, +1);
         } else if (virtualKey == kVkLeft) {
             changeLength(ws, row, -1);
+        } else if (virtualKey == kVkDelete) {
+            removeNoteRow(ws, row);
         }
     }
     if (virtualKey == kVkF9) {

@@ -1,6 +1,7 @@
 #include "MainForm.h"
 
 #include <exception>
+#include <optional>
 #include <type_traits>
 
 #include "../analysis/Analysis.h"
@@ -21,6 +22,7 @@
 #include "../output/Preview.h"
 #include "../phrases/PhraseCommands.h"
 #include "../phrases/SaveAndOpen.h"
+#include "StepNames.h"
 
 namespace kavrel {
 
@@ -43,7 +45,7 @@ void prepareBarRollHeader(BarRollCells& cells) {
 MainForm::MainForm(UserDialogs& dialogs) : ws_(dialogs) {}
 
 template <typename Handler>
-auto MainForm::guarded(Handler&& handler) -> decltype(handler()) {
+auto MainForm::caught(Handler&& handler) -> decltype(handler()) {
     using Result = decltype(handler());
     try {
         return handler();
@@ -55,8 +57,32 @@ auto MainForm::guarded(Handler&& handler) -> decltype(handler()) {
     }
 }
 
+template <typename Handler>
+auto MainForm::guarded(const char* step, Handler&& handler) -> decltype(handler()) {
+    auto before = caught([&] { return std::optional<UndoState>(history_.stateNow(ws_)); });
+    // A handler that failed half-way still made its step: undo takes back what it did.
+    const auto recordStep = [&] {
+        if (before) {
+            caught([&] { history_.record(step, std::move(*before), ws_); });
+        }
+    };
+    if constexpr (std::is_void_v<decltype(handler())>) {
+        caught(handler);
+        recordStep();
+    } else {
+        auto result = caught(handler);
+        recordStep();
+        return result;
+    }
+}
+
+template <typename Handler>
+auto MainForm::guarded(Handler&& handler) -> decltype(handler()) {
+    return guarded(kEditStep, std::forward<Handler>(handler));
+}
+
 std::optional<WindowPosition> MainForm::create(SettingsStore& settings) {
-    return guarded([&]() -> std::optional<WindowPosition> {
+    return caught([&]() -> std::optional<WindowPosition> {
         auto position = loadSettings(settings, ws_.form);
         ws_.state = SharedState{};
         ws_.form.minimumNote = 0;
@@ -67,12 +93,13 @@ std::optional<WindowPosition> MainForm::create(SettingsStore& settings) {
         applyTimeSignature(ws_.form, 1);  // 4/4
         // Keys work from the first moment: the melody list starts with the focus.
         ws_.form.focus = Focus::MelodyList;
+        history_.reset(ws_);
         return position;
     });
 }
 
 bool MainForm::closeQuery() {
-    return guarded([&] {
+    return caught([&] {
         if (!ws_.state.changed && !ws_.state.unsaved) {
             return true;
         }
@@ -83,12 +110,12 @@ bool MainForm::closeQuery() {
 }
 
 void MainForm::destroy(SettingsStore& settings, WindowPosition position) {
-    guarded([&] { shutdownOutput(ws_); });
-    guarded([&] { saveSettings(settings, ws_.form, position); });
+    caught([&] { shutdownOutput(ws_); });
+    caught([&] { saveSettings(settings, ws_.form, position); });
 }
 
 void MainForm::keyDown(int virtualKey, uint32_t tick) {
-    guarded([&] {
+    guarded(keyStepName(virtualKey), [&] {
         if (virtualKey == kVkControl) {
             if (const auto repeated = ctrlTap_.ctrlDown(tick)) {
                 tap(*repeated);
@@ -105,7 +132,7 @@ void MainForm::keyDown(int virtualKey, uint32_t tick) {
 }
 
 void MainForm::keyUp(int virtualKey) {
-    guarded([&] {
+    guarded(kTapStep, [&] {
         if (virtualKey != kVkControl) {
             return;
         }
@@ -130,7 +157,7 @@ bool MainForm::keyPress(char16_t ch) {
     // conversion error half-way leaves it consumed.
     KeyOutcome outcome = KeyOutcome::Pass;
     const PitchColumn before = pitchColumn(ws_.melody);
-    guarded([&] {
+    guarded(characterStepName(ch, ws_.form.focus == Focus::BarRoll), [&] {
         const Focus focus = ws_.form.focus;
         if (isTextBox(focus) || ctrlTap_.ctrlHeld()) {
             return;
@@ -187,7 +214,7 @@ bool MainForm::globalKey(char16_t ch) {
 }
 
 void MainForm::pageControlChange(int page) {
-    guarded([&] {
+    guarded("ページ切り替え", [&] {
         if (previewRunning(ws_)) {
             ws_.form.page = ws_.state.currentPage;  // leaving Tempo would empty the list
             return;
@@ -197,7 +224,7 @@ void MainForm::pageControlChange(int page) {
 }
 
 void MainForm::radioGroup1Click(int item) {
-    guarded([&] {
+    guarded("モード切り替え", [&] {
         if (!previewRunning(ws_)) {
             kavrel::radioGroup1Click(ws_, item);
         }
@@ -205,15 +232,15 @@ void MainForm::radioGroup1Click(int item) {
 }
 
 void MainForm::idle() {
-    guarded([&] { idleRefresh(ws_); });
+    caught([&] { idleRefresh(ws_); });
 }
 
 void MainForm::timeSignatureClick(int item) {
-    guarded([&] { applyTimeSignature(ws_.form, item); });
+    guarded("拍子", [&] { applyTimeSignature(ws_.form, item); });
 }
 
 void MainForm::analyseClick() {
-    guarded([&] {
+    guarded("解析", [&] {
         if (!refuseWhilePreviewing(ws_)) {
             analyseCommand(ws_, UnitRule::Shortest);
         }
@@ -221,7 +248,7 @@ void MainForm::analyseClick() {
 }
 
 void MainForm::analyseByTempoClick() {
-    guarded([&] {
+    guarded("テンポで解析", [&] {
         if (!refuseWhilePreviewing(ws_)) {
             analyseCommand(ws_, UnitRule::Tempo);
         }
@@ -229,14 +256,14 @@ void MainForm::analyseByTempoClick() {
 }
 
 void MainForm::minimumNoteSelect(int item) {
-    guarded([&] {
+    guarded("最小音符", [&] {
         ws_.form.minimumNote = item;
         ws_.form.focus = Focus::MelodyList;
     });
 }
 
 void MainForm::redrawClick() {
-    guarded([&] {
+    guarded("再描画", [&] {
         if (ws_.melody.size() >= 2) {
             rebuildBarRoll(ws_);
             ws_.form.focus = Focus::BarRoll;
@@ -245,7 +272,7 @@ void MainForm::redrawClick() {
 }
 
 void MainForm::accidentalsClick(int item) {
-    guarded([&] {
+    guarded("半音表記", [&] {
         if (refuseWhilePreviewing(ws_)) {
             return;  // renaming would rewrite the rows that play
         }
@@ -255,7 +282,7 @@ void MainForm::accidentalsClick(int item) {
 }
 
 void MainForm::transposeClick(int delta) {
-    guarded([&] {
+    guarded("移調", [&] {
         if (!refuseWhilePreviewing(ws_)) {
             transposeList(ws_, delta);
         }
@@ -303,15 +330,15 @@ void MainForm::sendKeysClick(WindowServices& windows, OwnWindow& own) {
 }
 
 void MainForm::storePhraseAsNew() {
-    guarded([&] { kavrel::storePhraseAsNew(ws_); });
+    guarded("フレーズ保存", [&] { kavrel::storePhraseAsNew(ws_); });
 }
 
 void MainForm::storePhraseOverSelected() {
-    guarded([&] { kavrel::storePhraseOverSelected(ws_); });
+    guarded("フレーズ保存", [&] { kavrel::storePhraseOverSelected(ws_); });
 }
 
 void MainForm::recallPhrase() {
-    guarded([&] {
+    guarded("フレーズ呼び出し", [&] {
         if (!refuseWhilePreviewing(ws_)) {
             kavrel::recallPhrase(ws_);
         }
@@ -319,15 +346,15 @@ void MainForm::recallPhrase() {
 }
 
 void MainForm::phraseUp() {
-    guarded([&] { movePhraseUp(ws_); });
+    guarded("フレーズの移動", [&] { movePhraseUp(ws_); });
 }
 
 void MainForm::phraseDown() {
-    guarded([&] { movePhraseDown(ws_); });
+    guarded("フレーズの移動", [&] { movePhraseDown(ws_); });
 }
 
 void MainForm::deleteLastPhrase() {
-    guarded([&] { kavrel::deleteLastPhrase(ws_); });
+    guarded("フレーズの削除", [&] { kavrel::deleteLastPhrase(ws_); });
 }
 
 void MainForm::saveFile() {
@@ -335,7 +362,28 @@ void MainForm::saveFile() {
 }
 
 void MainForm::itemDropped(const std::string& firstPath) {
-    guarded([&] { openDroppedItem(ws_, firstPath); });
+    guarded("ファイルを開く", [&] { openDroppedItem(ws_, firstPath); });
+}
+
+void MainForm::leadInBoxClick(int box, bool checked) {
+    guarded("音符前休符",
+            [&] { ws_.form.leadInBoxes.at(static_cast<std::size_t>(box)) = checked; });
+}
+
+void MainForm::undo() {
+    caught([&] {
+        if (!refuseWhilePreviewing(ws_)) {
+            history_.undo(ws_);
+        }
+    });
+}
+
+void MainForm::redo() {
+    caught([&] {
+        if (!refuseWhilePreviewing(ws_)) {
+            history_.redo(ws_);
+        }
+    });
 }
 
 }  // namespace kavrel

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "../capture/CtrlTap.h"
+#include "../editing/UndoHistory.h"
 #include "../model/Settings.h"
 #include "../model/Workspace.h"
 
@@ -15,7 +16,8 @@ class WindowServices;
 
 // The main window's behaviour without the window: one method per event the window passes
 // on. Every method catches a failed conversion (or any other error) at its boundary and shows
-// it in the error box, so nothing ever escapes into the toolkit.
+// it in the error box, so nothing ever escapes into the toolkit. What a user's action changes
+// of the melody, its marks, the per-phrase settings or the phrase book becomes one undo step.
 class MainForm {
   public:
     explicit MainForm(UserDialogs& dialogs);
@@ -91,8 +93,25 @@ class MainForm {
     // The port's opener or the player of the preview, the test note or an audition has news
     // for the window.
     void outputProgress();
+    // A box of "音符前休符" (0 half … 3 sixteenth) was ticked or cleared.
+    void leadInBoxClick(int box, bool checked);
+
+    // Ctrl+Z and "元に戻す" take back the last step; Ctrl+Y, Ctrl+Shift+Z and "やり直す" do it
+    // again. Refused while a preview plays the melody.
+    void undo();
+    void redo();
+    // The names of the steps undo and redo would take, empty when there is none.
+    std::string undoStepName() const { return history_.undoName(); }
+    std::string redoStepName() const { return history_.redoName(); }
 
   private:
+    // The boundary of every handler: an error is shown, never thrown on.
+    template <typename Handler>
+    auto caught(Handler&& handler) -> decltype(handler());
+    // A user's action: caught, and what it changed that undo takes back is one step named
+    // `step` (a handler without a name of its own makes a step named "編集").
+    template <typename Handler>
+    auto guarded(const char* step, Handler&& handler) -> decltype(handler());
     template <typename Handler>
     auto guarded(Handler&& handler) -> decltype(handler());
 
@@ -101,6 +120,7 @@ class MainForm {
 
     Workspace ws_;
     CtrlTap ctrlTap_;
+    UndoHistory history_;
 };
 
 }  // namespace kavrel

@@ -5,7 +5,8 @@ namespace kavrel {
 // Key help beside the melody list. Each line of the two focus help texts ends with a line
 // break, the last one too.
 inline constexpr const char* kGeneralKeysHelp =
-    "キー操作\nN 新規作成(作業) ,C 新規フレーズ作成(テンポ情報を残してクリア)";
+    "キー操作\nN 新規作成(作業) ,C 新規フレーズ作成(テンポ情報を残してクリア)\n"
+    "Ctrl+Z 元に戻す ,Ctrl+Y / Ctrl+Shift+Z やり直す";
 
 inline constexpr const char* kBarRollKeysHelp =
     "○バーロールがアクティブなので、以下の操作ができます○\n"
@@ -25,6 +26,7 @@ inline constexpr const char* kListKeysHelp =
     "L リストのフォーカスがある部分がバーロールのどこにあたるか示す\n"
     "F→T 音符コピー コピー元/先 K リストの文字を着色する(トグル)\n"
     "I 移調(リスト全体の音符を一律、半音上げ・下げする)\n"
-    "[ / ] 音符の移動(選択音符以降を一つ上へ/下へ)\n";
+    "[ / ] 音符の移動(選択音符以降を一つ上へ/下へ)\n"
+    "Delete 選択した行を削除(余分なタップを取り除く)\n";
 
 }  // namespace kavrel

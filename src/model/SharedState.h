@@ -18,6 +18,13 @@ class RowMarks {
         }
     }
     void clearAll() { flags_.fill(0); }
+    // Row `row` was removed from the list: the marks of the rows after it move up with them.
+    void removeRow(int row) {
+        for (int r = row; r >= 0 && r < kCount; ++r) {
+            set(r, isMarked(r + 1));
+        }
+    }
+    bool operator==(const RowMarks&) const = default;
 
   private:
     std::array<uint8_t, kCount> flags_{};

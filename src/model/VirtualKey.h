@@ -11,6 +11,7 @@ enum VirtualKey : int {
     kVkUp = 38,
     kVkRight = 39,
     kVkDown = 40,
+    kVkDelete = 46,
     kVkF5 = 116,
     kVkF7 = 118,
     kVkF8 = 119,

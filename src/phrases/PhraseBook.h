@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,6 +27,9 @@ class PhraseBook {
     bool empty() const { return phrases_.empty(); }
     const Phrase& at(int index) const { return phrases_.at(static_cast<std::size_t>(index)); }
     const std::vector<Phrase>& phrases() const { return phrases_; }
+    // A stamp that every change renews and a copy keeps: two books with the same stamp hold
+    // the same phrases, so the undo history sees a change without comparing the phrases.
+    uint64_t revision() const { return revision_; }
 
     // True when some phrase carries exactly this name (same characters, same case).
     bool hasName(const std::string& name) const {
@@ -36,20 +41,38 @@ class PhraseBook {
         return false;
     }
 
-    void clear() { phrases_.clear(); }
-    void append(Phrase phrase) { phrases_.push_back(std::move(phrase)); }
+    void clear() {
+        phrases_.clear();
+        renew();
+    }
+    void append(Phrase phrase) {
+        phrases_.push_back(std::move(phrase));
+        renew();
+    }
     void replace(int index, Phrase phrase) {
         phrases_.at(static_cast<std::size_t>(index)) = std::move(phrase);
+        renew();
     }
     // Swaps phrases `index` and `index + 1`.
     void swapWithNext(int index) {
         std::swap(phrases_.at(static_cast<std::size_t>(index)),
                   phrases_.at(static_cast<std::size_t>(index) + 1));
+        renew();
     }
-    void removeLast() { phrases_.pop_back(); }
+    void removeLast() {
+        phrases_.pop_back();
+        renew();
+    }
 
   private:
+    // Stamps come from one counter for every book, so no two states ever share one.
+    void renew() {
+        static std::atomic<uint64_t> lastStamp{0};
+        revision_ = ++lastStamp;
+    }
+
     std::vector<Phrase> phrases_;
+    uint64_t revision_ = 0;  // 0: the empty book nothing has changed yet
 };
 
 }  // namespace kavrel

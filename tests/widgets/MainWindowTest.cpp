@@ -278,7 +278,7 @@ class MainWindowTest : public QObject {
         QTest::addColumn<QString>("target");
         QTest::addColumn<int>("key");
         QTest::newRow("Ctrl+A in the title box, Tempo") << 0 << false << "Edit3" << int(Qt::Key_A);
-        QTest::newRow("Ctrl+Z during a capture") << 1 << false << "ListView1" << int(Qt::Key_Z);
+        QTest::newRow("Ctrl+C during a capture") << 1 << false << "ListView1" << int(Qt::Key_C);
         QTest::newRow("Ctrl+Home on an analysed melody")
             << 1 << true << "ListView1" << int(Qt::Key_Home);
     }

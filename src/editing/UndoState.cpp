@@ -1,0 +1,91 @@
+#include "UndoState.h"
+
+namespace kavrel {
+
+namespace {
+
+template <typename T>
+void putBackIfChanged(T& into, const T& wanted, const T& other) {
+    if (!(wanted == other)) {
+        into = wanted;
+    }
+}
+
+}  // namespace
+
+UndoState captureUndoState(const Workspace& ws, const UndoState& previous) {
+    const FormValues& form = ws.form;
+    const UndoEdits& earlier = previous.edits;
+    UndoState now;
+    UndoEdits& edits = now.edits;
+    edits.melody = {ws.melody.rows(), earlier.melody};
+    edits.marks = ws.state.marks;
+    edits.copySourceRow = ws.state.copySourceRow;
+    edits.stepCounter = ws.state.stepCounter;
+    edits.minimumNote = form.minimumNote;
+    edits.leadInBoxes = form.leadInBoxes;
+    edits.accidentals = form.accidentals;
+    edits.phraseName = form.phraseName;
+    edits.minimumInterval = form.minimumInterval;
+    edits.resolution = form.resolution;
+    edits.tempo = form.tempo;
+    edits.quarterNoteMs = form.quarterNoteMs;
+    edits.minimumResolution = form.minimumResolution;
+    edits.timeSignature = form.timeSignature;
+    edits.title = form.title;
+    edits.barRollHeader = {form.barRoll.header, earlier.barRollHeader};
+    edits.barRollSteps = {form.barRoll.steps, earlier.barRollSteps};
+    edits.book = BookSnapshot::of(ws.phrases, earlier.book);
+    now.changed = ws.state.changed;
+    now.unsaved = ws.state.unsaved;
+    now.saves = previous.saves;
+    now.selectedRow = form.selectedRow;
+    now.selectedPhrase = form.selectedPhrase;
+    now.barRollColumn = form.barRoll.currentColumn;
+    now.copyTargetRow = ws.state.copyTargetRow;
+    now.stepText = form.status[0];
+    now.copyText = form.status[2];
+    return now;
+}
+
+void putBack(Workspace& ws, const UndoState& wanted, const UndoState& other) {
+    FormValues& form = ws.form;
+    const UndoEdits& want = wanted.edits;
+    const UndoEdits& was = other.edits;
+    if (!(want.melody == was.melody)) {
+        ws.melody.replaceAll(want.melody.values());
+    }
+    if (!(want.book == was.book)) {
+        want.book.restoreInto(ws.phrases);
+    }
+    if (!(want.barRollHeader == was.barRollHeader)) {
+        form.barRoll.header = *want.barRollHeader;
+    }
+    if (!(want.barRollSteps == was.barRollSteps)) {
+        form.barRoll.steps = *want.barRollSteps;
+    }
+    putBackIfChanged(ws.state.marks, want.marks, was.marks);
+    putBackIfChanged(ws.state.copySourceRow, want.copySourceRow, was.copySourceRow);
+    putBackIfChanged(ws.state.stepCounter, want.stepCounter, was.stepCounter);
+    putBackIfChanged(form.minimumNote, want.minimumNote, was.minimumNote);
+    putBackIfChanged(form.leadInBoxes, want.leadInBoxes, was.leadInBoxes);
+    putBackIfChanged(form.accidentals, want.accidentals, was.accidentals);
+    putBackIfChanged(form.phraseName, want.phraseName, was.phraseName);
+    putBackIfChanged(form.minimumInterval, want.minimumInterval, was.minimumInterval);
+    putBackIfChanged(form.resolution, want.resolution, was.resolution);
+    putBackIfChanged(form.tempo, want.tempo, was.tempo);
+    putBackIfChanged(form.quarterNoteMs, want.quarterNoteMs, was.quarterNoteMs);
+    putBackIfChanged(form.minimumResolution, want.minimumResolution, was.minimumResolution);
+    putBackIfChanged(form.timeSignature, want.timeSignature, was.timeSignature);
+    putBackIfChanged(form.title, want.title, was.title);
+    ws.state.changed = wanted.changed;
+    form.selectedRow = wanted.selectedRow;
+    form.scrollToRow = wanted.selectedRow;
+    form.selectedPhrase = wanted.selectedPhrase;
+    form.barRoll.currentColumn = wanted.barRollColumn;
+    ws.state.copyTargetRow = wanted.copyTargetRow;
+    form.status[0] = wanted.stepText;
+    form.status[2] = wanted.copyText;
+}
+
+}  // namespace kavrel
