@@ -541,9 +541,9 @@ void MainWindow::bindControls() {
             }
         });
     }
-    connect(auditionBox_, &QCheckBox::toggled, this, [this, &v](bool checked) {
+    connect(auditionBox_, &QCheckBox::toggled, this, [this](bool checked) {
         if (!showing_) {
-            v.audition = checked;
+            form_.form().audition = checked;
         }
     });
     // A selection changed by the mouse, the keyboard or a screen reader's action alike.
