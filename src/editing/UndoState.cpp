@@ -36,6 +36,7 @@ UndoState captureUndoState(const Workspace& ws, const UndoState& previous) {
     edits.barRollHeader = {form.barRoll.header, earlier.barRollHeader};
     edits.barRollSteps = {form.barRoll.steps, earlier.barRollSteps};
     edits.book = BookSnapshot::of(ws.phrases, earlier.book);
+    edits.openedFrom = ws.state.openedFrom;
     now.changed = ws.state.changed;
     now.unsaved = ws.state.unsaved;
     now.saves = previous.saves;
@@ -64,6 +65,7 @@ void putBack(Workspace& ws, const UndoState& wanted, const UndoState& other) {
     if (!(want.barRollSteps == was.barRollSteps)) {
         form.barRoll.steps = *want.barRollSteps;
     }
+    putBackIfChanged(ws.state.openedFrom, want.openedFrom, was.openedFrom);
     putBackIfChanged(ws.state.marks, want.marks, was.marks);
     putBackIfChanged(ws.state.copySourceRow, want.copySourceRow, was.copySourceRow);
     putBackIfChanged(ws.state.stepCounter, want.stepCounter, was.stepCounter);

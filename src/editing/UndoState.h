@@ -35,6 +35,7 @@ struct UndoEdits {
     SharedValue<BarRollRow> barRollHeader;
     SharedValue<BarRollRow> barRollSteps;
     BookSnapshot book;
+    IncompleteSource openedFrom;  // goes with the book: undoing an open forgets its source
 
     bool operator==(const UndoEdits&) const = default;
 };

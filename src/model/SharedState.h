@@ -36,6 +36,8 @@ struct IncompleteSource {
     std::string path;        // the file's canonical path; empty when the work is whole
     bool partly = false;     // reading stopped at a fault: later phrases were not opened
     bool undecoded = false;  // bytes that could not be decoded became U+FFFD
+
+    bool operator==(const IncompleteSource&) const = default;
 };
 
 // Flags and counters that the window's handlers share, held once for the window.

@@ -1,4 +1,6 @@
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -401,6 +403,25 @@ TEST_F(UndoFixture, TheChangedFlagFollowsTheMelody) {
     EXPECT_FALSE(state().changed);
     form.undo();  // the store: the melody was not in the book yet
     EXPECT_TRUE(state().changed);
+}
+
+// A work opened with undecodable bytes remembers its file, so that a save over it asks
+// first. Undoing the open forgets the file with the phrases it brought.
+TEST(Undo, UndoingALossyOpenForgetsItsSource) {
+    TempFolder folder;
+    std::ifstream sample(kSampleFile, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(sample)), std::istreambuf_iterator<char>());
+    bytes.replace(bytes.find("sample"), 6, "sam\xFDple");
+    const std::string lossy = folder.file("lossy-kvrl.txt");
+    std::ofstream(lossy, std::ios::binary) << bytes;
+    Desk desk;
+    desk.form.itemDropped(lossy);
+    ASSERT_FALSE(desk.ws().state.openedFrom.path.empty());
+    desk.form.undo();
+    EXPECT_TRUE(desk.ws().state.openedFrom.path.empty());
+    EXPECT_TRUE(desk.ws().phrases.empty());
+    desk.form.redo();
+    EXPECT_TRUE(desk.ws().state.openedFrom.undecoded);
 }
 
 }  // namespace
