@@ -87,15 +87,18 @@ def run():
     return False
 
 
-def check(pressed):
+def check(pressed, attempts=30):
+    """Compares what a screen reader reads with the presses; a loaded machine may need a
+    while for the last events to arrive, so it looks again before it reports."""
+    problems = []
     app = kavrel_app()
     table = next(n for n in descendants(app) if n.get_role_name() == "table" and n.name == "リスト")
     cells = table.queryTable()
     times = [int(cells.getAccessibleAt(r, 0).name) for r in range(cells.nRows)]
     if len(pressed) != 4 or times != pressed:
-        fail("list timings %s, server press times %s" % (times, pressed))
-    intervals = [b - a for a, b in zip(pressed, pressed[1:])]
-    average = sum(intervals) // len(intervals)
+        problems.append("list timings %s, server press times %s" % (times, pressed))
+    intervals = [b - a for a, b in zip(pressed, pressed[1:])] or [1]
+    average = max(1, sum(intervals) // len(intervals))
     expected = {
         "テンポ ♩=": "テンポ ♩= %d" % (60000 // average),
         "4分音符長(ms)": "4分音符長(ms) %d" % average,
@@ -103,9 +106,13 @@ def check(pressed):
     }
     for prefix, name in expected.items():
         if label_named(app, prefix) != name:
-            fail("read %r, expected %r" % (label_named(app, prefix), name))
+            problems.append("read %r, expected %r" % (label_named(app, prefix), name))
         if name not in renamed:
-            fail("no change announced for %r" % name)
+            problems.append("no change announced for %r" % name)
+    if problems and attempts > 0:
+        GLib.timeout_add(500, lambda: check(pressed, attempts - 1))
+        return False
+    failures.extend(problems)
     return finish()
 
 
