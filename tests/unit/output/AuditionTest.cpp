@@ -6,6 +6,7 @@
 #include "FormFixture.h"
 #include "ManualClock.h"
 #include "RecordingMidiOutput.h"
+#include "TimedMessage.h"
 #include "output/Audition.h"
 #include "output/Preview.h"
 
@@ -13,17 +14,6 @@ namespace kavrel::testing {
 namespace {
 
 using namespace std::chrono_literals;
-
-struct Timed {
-    ShortMessage message;
-    int64_t atMs;
-    bool operator==(const Timed&) const = default;
-};
-
-void PrintTo(const Timed& t, std::ostream* os) {
-    *os << "{" << std::hex << int(t.message.status) << std::dec << " " << int(t.message.data1)
-        << " @" << t.atMs << "ms}";
-}
 
 // Four notes on the Melody page, the list focused on row 2: C4 ♩, D4 ♪, E4 𝅗𝅥, F4 ♬ at
 // 100 ms a sixteenth.

@@ -9,24 +9,13 @@
 #include "ManualClock.h"
 #include "MemorySettings.h"
 #include "RecordingMidiOutput.h"
+#include "TimedMessage.h"
 #include "output/Preview.h"
 
 namespace kavrel::testing {
 namespace {
 
 using namespace std::chrono_literals;
-
-// A message and the virtual time it was sent at, in ms.
-struct Timed {
-    ShortMessage message;
-    int64_t atMs;
-    bool operator==(const Timed&) const = default;
-};
-
-void PrintTo(const Timed& t, std::ostream* os) {
-    *os << "{" << std::hex << int(t.message.status) << std::dec << " " << int(t.message.data1)
-        << " @" << t.atMs << "ms}";
-}
 
 class PreviewTest : public FormFixture {
   protected:

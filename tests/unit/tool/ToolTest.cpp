@@ -13,6 +13,7 @@
 #include <sstream>
 #include <thread>
 
+#include "FifoReader.h"
 #include "MidiCsv.h"
 #include "tool/ToolCommands.h"
 
@@ -280,19 +281,11 @@ TEST(KavrelTool, AFifoOutputIsWrittenInPlace) {
     const std::string fifo = ::testing::TempDir() + "kavrel-tool-out-fifo.mid";
     std::filesystem::remove(fifo);
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
-    std::string received;
-    std::thread reader([&] { received = fileBytes(fifo); });
-    ToolRun r{};
-    for (int attempt = 0; attempt < 500; ++attempt) {  // until the reader has opened it
-        r = run({"export", kSample, "-o", fifo});
-        if (r.status == 0) {
-            break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    reader.join();
+    testing::FifoReader reader(fifo);
+    ASSERT_TRUE(reader.isOpen());
+    const ToolRun r = run({"export", kSample, "-o", fifo});
     EXPECT_EQ(r.status, 0) << r.err;
-    EXPECT_EQ(received.substr(0, 4), "MThd");
+    EXPECT_EQ(reader.takeAll().substr(0, 4), "MThd");
     EXPECT_EQ(std::filesystem::status(fifo).type(), std::filesystem::file_type::fifo);
     std::filesystem::remove(fifo);
 }
