@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <random>
+#include <utility>
 
 namespace kavrel {
 
@@ -121,8 +122,10 @@ std::string followLinks(const std::string& path) {
             failWrite(path, reason(errno));
         }
         target.resize(static_cast<std::size_t>(n));
-        current =
-            !target.empty() && target.front() == '/' ? target : folderOf(current) + "/" + target;
+        if (target.empty() || target.front() != '/') {
+            target.insert(0, folderOf(current) + "/");
+        }
+        current = std::move(target);
     }
 }
 

@@ -26,8 +26,8 @@ const char* const kFieldNames[kFieldCount] = {"タイミング", "間隔", "補�
 TextLines phraseLinesOf(const Workspace& ws) {
     const FormValues& form = ws.form;
     TextLines lines;
-    lines.reserve(static_cast<std::size_t>(12 + 7 * ws.melody.size()),
-                  static_cast<std::size_t>(64 + 24 * ws.melody.size()));
+    const auto rows = static_cast<std::size_t>(ws.melody.size());
+    lines.reserve(12 + 7 * rows, 64 + 24 * rows);
     lines.push_back(keyword::kMinimumNote);
     lines.push_back(toText(form.minimumNote));
     lines.push_back(keyword::kName);

@@ -18,7 +18,8 @@ constexpr std::string_view kReplacementUtf8 = kReplacementCharacter;
 class Converter {
   public:
     Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {
-        if (cd_ == reinterpret_cast<iconv_t>(-1)) {
+        // iconv_open reports failure as (iconv_t)-1.
+        if (cd_ == reinterpret_cast<iconv_t>(-1)) {  // NOLINT(performance-no-int-to-ptr)
             throw std::runtime_error(std::string("文字コード変換を用意できません: ") + from +
                                      " -> " + to + ": " + std::strerror(errno));
         }

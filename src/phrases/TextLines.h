@@ -61,7 +61,9 @@ class TextLines {
         ends_.reserve(lines);
         text_.reserve(bytes);
     }
-    void push_back(std::string_view line) {
+    // Named as the standard containers name it, so that back_inserter and the readers' code
+    // treat it as one.
+    void push_back(std::string_view line) {  // NOLINT(readability-identifier-naming)
         if (text_.size() + line.size() > UINT32_MAX) {
             throw std::length_error("a phrase of more than 4 GB");
         }

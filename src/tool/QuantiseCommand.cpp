@@ -96,8 +96,10 @@ std::vector<uint32_t> readTaps(std::istream& in, const std::string& name) {
         try {
             taps.push_back(toUInt32(text));
         } catch (const ConversionError&) {
-            throw QuantiseError(name + " の" + toText(number) +
-                                "行目がタップ時刻(ms)ではありません: " + text);
+            std::string message = name;
+            message += " の" + toText(number) + "行目がタップ時刻(ms)ではありません: ";
+            message += text;
+            throw QuantiseError(message);
         }
     }
     if (in.bad()) {
