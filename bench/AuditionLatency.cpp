@@ -107,7 +107,7 @@ struct Window {
         if (openAside) {
             ws.output.opener = std::make_unique<ThreadOpener>();
         }
-        std::vector<MelodyRow> rows{MelodyRow{{"0", "", "", "", "", "", ""}}};
+        std::vector<MelodyRow> rows{MelodyRow::startRow()};
         for (int i = 0; i < 4; ++i) {
             rows.push_back(MelodyRow::enteredNote(1));
         }

@@ -175,7 +175,7 @@ int main(int argc, char* argv[]) {
     testing::ScriptedDialogs dialogs;
     testing::MemorySettings settings;
     MainWindow window(dialogs, settings);
-    std::vector<MelodyRow> rows{MelodyRow{{"0", "", "", "", "", "", ""}}};
+    std::vector<MelodyRow> rows{MelodyRow::startRow()};
     for (std::size_t i = 0; i < lengths.size(); ++i) {
         MelodyRow row = MelodyRow::enteredNote(lengths[i]);
         row[Field::NoteNumber] = std::to_string(60 + i % 12);

@@ -144,7 +144,7 @@ void enterNote(Workspace& ws, int length, KeyOutcome& outcome) {
         melody.clear();
     }
     if (melody.empty()) {
-        melody.append(MelodyRow{{"0", "", "", "", "", "", ""}});
+        melody.append(MelodyRow::startRow());
     }
     outcome = KeyOutcome::Consumed;
     if (int64_t{totalLength(melody)} + length > kTenBars) {

@@ -28,6 +28,8 @@ struct MelodyRow {
 
     // A note row as note entry and the bar roll's append make it: no tap, pitch C4.
     static MelodyRow enteredNote(int lengthInSixteenths);
+    // The start row of a melody entered by key rather than tapped: no tap, no note.
+    static MelodyRow startRow();
 };
 
 }  // namespace kavrel

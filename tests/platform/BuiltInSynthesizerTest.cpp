@@ -33,7 +33,7 @@ std::vector<RecordingMidiOutput::Sent> playPreview(std::initializer_list<std::pa
     Workspace& ws = form.workspace();
     ws.output.port.setOutput(&output);
     ws.output.clock = &clock;
-    std::vector<MelodyRow> rows{MelodyRow{{"0", "", "", "", "", "", ""}}};
+    std::vector<MelodyRow> rows{MelodyRow::startRow()};
     for (auto [length, note] : notes) {
         MelodyRow row = MelodyRow::enteredNote(length);
         row[Field::NoteNumber] = std::to_string(note);

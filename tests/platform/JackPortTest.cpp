@@ -85,7 +85,7 @@ TEST_F(JackPortTest, ThePreviewArrivesInOrderWithItsBytes) {
     MainForm form(dialogs);
     Workspace& ws = form.workspace();
     ws.output.port.setOutput(&output_);
-    std::vector<MelodyRow> rows{MelodyRow{{"0", "", "", "", "", "", ""}}};
+    std::vector<MelodyRow> rows{MelodyRow::startRow()};
     for (int note : {60, 67, 64}) {
         MelodyRow row = MelodyRow::enteredNote(1);
         row[Field::NoteNumber] = std::to_string(note);

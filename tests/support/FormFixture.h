@@ -32,7 +32,7 @@ class FormFixture : public ::testing::Test {
 
     // Note rows with the given lengths after a start row, each pitch C4.
     void enterNotes(std::initializer_list<int> lengths) {
-        std::vector<MelodyRow> rows{MelodyRow{{"0", "", "", "", "", "", ""}}};
+        std::vector<MelodyRow> rows{MelodyRow::startRow()};
         for (int length : lengths) {
             rows.push_back(MelodyRow::enteredNote(length));
         }

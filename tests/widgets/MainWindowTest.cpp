@@ -256,8 +256,8 @@ class MainWindowTest : public QObject {
         for (const auto& [name, onPage] : boxes) {
             find<QTabWidget>("PageControl1")->setCurrentIndex(onPage);
             QCOMPARE(page(), onPage);
-            ws().melody.replaceAll({kavrel::MelodyRow{{"0", "", "", "", "", "", ""}},
-                                    kavrel::MelodyRow::enteredNote(4)});
+            ws().melody.replaceAll(
+                {kavrel::MelodyRow::startRow(), kavrel::MelodyRow::enteredNote(4)});
             auto* box = find<QLineEdit>(name);
             box->clear();
             box->setFocus();
@@ -325,7 +325,7 @@ class MainWindowTest : public QObject {
     void lettersNeverMoveTheSelection() {
         auto* list = find<QTableView>("ListView1");
         typeInto(list, 'p');
-        ws().melody.replaceAll({kavrel::MelodyRow{{"0", "", "", "", "", "", ""}},
+        ws().melody.replaceAll({kavrel::MelodyRow::startRow(),
                                 kavrel::MelodyRow{{"0", "0", "0", "4", "4", "C", "60"}},
                                 kavrel::MelodyRow{{"0", "0", "0", "4", "4", "D", "62"}},
                                 kavrel::MelodyRow{{"0", "0", "0", "4", "4", "G", "67"}}});

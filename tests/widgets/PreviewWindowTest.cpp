@@ -73,7 +73,7 @@ class PreviewWindowTest : public QObject {
 
     void previewPlaysWhileTheWindowStaysResponsive() {
         open();
-        std::vector<MelodyRow> rows{MelodyRow{{"0", "", "", "", "", "", ""}}};
+        std::vector<MelodyRow> rows{MelodyRow::startRow()};
         rows.push_back(MelodyRow::enteredNote(8));
         rows.push_back(MelodyRow::enteredNote(8));
         ws().melody.replaceAll(rows);
@@ -118,7 +118,7 @@ class PreviewWindowTest : public QObject {
         QVERIFY(box);
         QCOMPARE(box->text(), QStringLiteral("音で確認"));
         QVERIFY(box->isChecked());
-        std::vector<MelodyRow> rows{MelodyRow{{"0", "", "", "", "", "", ""}}};
+        std::vector<MelodyRow> rows{MelodyRow::startRow()};
         rows.push_back(MelodyRow::enteredNote(2));
         ws().melody.replaceAll(rows);
         ws().form.resolution = "100";

@@ -174,7 +174,7 @@ class KeySendingTest : public QObject {
 
     // Note rows of the given lengths and note numbers.
     void setMelody(std::initializer_list<std::pair<int, int>> notes) {
-        std::vector<MelodyRow> rows{MelodyRow{{"0", "", "", "", "", "", ""}}};
+        std::vector<MelodyRow> rows{MelodyRow::startRow()};
         for (auto [length, note] : notes) {
             MelodyRow row = MelodyRow::enteredNote(length);
             row[Field::NoteNumber] = std::to_string(note);

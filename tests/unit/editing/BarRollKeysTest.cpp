@@ -39,7 +39,7 @@ TEST_F(BarRollKeys, OutsideTheRestThePanelIsEmptiedButTheCopySourceKept) {
 }
 
 TEST_F(BarRollKeys, StartRowOnlyAfterTheRest) {
-    melody().replaceAll({MelodyRow{{"0", "", "", "", "", "", ""}}});
+    melody().replaceAll({MelodyRow::startRow()});
     values().leadInBoxes = {false, true, false, false};
     cursorAt(5);
     EXPECT_TRUE(form.keyPress(u'z'));

@@ -64,7 +64,7 @@ TEST_F(BarRoll, RebuildCases) {
         SCOPED_TRACE(c.name);
         fillSteps("0");
         values().leadInBoxes = c.leadIn;
-        std::vector<MelodyRow> rows{MelodyRow{{"0", "", "", "", "", "", ""}}};
+        std::vector<MelodyRow> rows{MelodyRow::startRow()};
         for (int length : c.lengths) {
             rows.push_back(MelodyRow::enteredNote(length));
         }
@@ -117,7 +117,7 @@ TEST_F(BarRoll, NonNumericLengthFailsThroughTheForm) {
 }
 
 TEST_F(BarRoll, RowAtStep) {
-    melody().replaceAll({MelodyRow{{"0", "", "", "", "", "", ""}}});
+    melody().replaceAll({MelodyRow::startRow()});
     EXPECT_EQ(rowAtStep(melody(), 0), -1);
     melody().clear();
     EXPECT_EQ(rowAtStep(melody(), 5), -1);
@@ -170,7 +170,7 @@ TEST_F(BarRoll, RedrawButton) {
     // With no note row it does nothing at all, not even move the focus.
     fillSteps("1");
     values().focus = Focus::MelodyList;
-    melody().replaceAll({MelodyRow{{"0", "", "", "", "", "", ""}}});
+    melody().replaceAll({MelodyRow::startRow()});
     form.redrawClick();
     EXPECT_EQ(steps(), run("1", 160));
     EXPECT_EQ(values().focus, Focus::MelodyList);

@@ -16,7 +16,7 @@ class ListCommands : public FormFixture {
     void pitches(const std::string& letters) {
         static const std::map<char, int> numbers = {{'C', 60}, {'D', 62}, {'E', 64}, {'F', 65},
                                                     {'G', 67}, {'A', 69}, {'B', 71}};
-        std::vector<MelodyRow> rows{MelodyRow{{"0", "", "", "", "", "", ""}}};
+        std::vector<MelodyRow> rows{MelodyRow::startRow()};
         int length = 1;
         for (char letter : letters) {
             MelodyRow row = MelodyRow::enteredNote(length++);
@@ -49,7 +49,7 @@ TEST_F(ListCommands, NoteEntryIntoAnEmptyList) {
     EXPECT_TRUE(form.keyPress(u'w'));
     EXPECT_EQ(values().resolution, "125");
     ASSERT_EQ(melody().size(), 2);
-    EXPECT_EQ(melody().row(0), (MelodyRow{{"0", "", "", "", "", "", ""}}));
+    EXPECT_EQ(melody().row(0), (MelodyRow::startRow()));
     EXPECT_EQ(melody().row(1), (MelodyRow{{"0", "0", "0", "4", "4", "C", "60"}}));
     EXPECT_EQ(steps(6), "1111..");
     EXPECT_TRUE(state().changed);
@@ -113,7 +113,7 @@ TEST_F(ListCommands, NoteEntryReplacesAnUnanalysedCapture) {
     values().quarterNoteMs = "480";
     EXPECT_TRUE(form.keyPress(u'r'));
     ASSERT_EQ(melody().size(), 2);
-    EXPECT_EQ(melody().row(0), (MelodyRow{{"0", "", "", "", "", "", ""}}));
+    EXPECT_EQ(melody().row(0), (MelodyRow::startRow()));
     EXPECT_EQ(melody().field(1, Field::Length), "1");
 
     // A start row alone is kept and the note follows it.

@@ -9,7 +9,7 @@ class Pitch : public FormFixture {
   protected:
     // Note rows holding the given note numbers, named with sharps.
     void notes(std::initializer_list<int> numbers) {
-        std::vector<MelodyRow> rows{MelodyRow{{"0", "", "", "", "", "", ""}}};
+        std::vector<MelodyRow> rows{MelodyRow::startRow()};
         for (int n : numbers) {
             MelodyRow row = MelodyRow::enteredNote(4);
             const PitchName name = pitchNameOf(n, false);
@@ -89,7 +89,7 @@ TEST_F(Pitch, TranspositionWithoutNotesOrBeyondTheRangeChangesNothing) {
         dialogs.clear();
         melody().clear();
         if (rows == 1) {
-            melody().append(MelodyRow{{"0", "", "", "", "", "", ""}});
+            melody().append(MelodyRow::startRow());
         }
         EXPECT_FALSE(transposeList(ws(), +1));
         EXPECT_EQ(dialogs.texts(), (std::vector<std::string>{"音符がありません(TransPort)"}));

@@ -85,7 +85,7 @@ struct Desk {
     }
     // Notes of the given lengths after a start row, pitches rising from C4.
     void enterNotes(std::initializer_list<int> lengths) {
-        std::vector<MelodyRow> rows{MelodyRow{{"0", "", "", "", "", "", ""}}};
+        std::vector<MelodyRow> rows{MelodyRow::startRow()};
         int note = 60;
         for (int length : lengths) {
             rows.push_back(MelodyRow{

@@ -8,7 +8,7 @@ namespace {
 
 MelodyList withLengths(std::initializer_list<const char*> lengths) {
     MelodyList list;
-    list.append(MelodyRow{{"0", "", "", "", "", "", ""}});
+    list.append(MelodyRow::startRow());
     for (const char* length : lengths) {
         MelodyRow row = MelodyRow::enteredNote(1);
         row[Field::Length] = length;

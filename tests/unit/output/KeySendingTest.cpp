@@ -129,10 +129,7 @@ TEST_F(KeySending, RefusesBeforeTouchingAnyWindow) {
         const char* message;
     } cases[] = {
         {"empty list", [this] { melody().clear(); }, "データが入力されていません"},
-        {"start row only",
-         [this] {
-             melody().replaceAll({MelodyRow{{"0", "", "", "", "", "", ""}}});
-         },
+        {"start row only", [this] { melody().replaceAll({MelodyRow::startRow()}); },
          "音階が入っていません"},
         {"no pitch in row 1", [this] { melody().setField(1, Field::NoteNumber, ""); },
          "音階が入っていません"},

@@ -13,7 +13,7 @@ struct Note {
 };
 
 MelodyList melodyOf(std::initializer_list<Note> notes) {
-    std::vector<MelodyRow> rows{MelodyRow{{"0", "", "", "", "", "", ""}}};
+    std::vector<MelodyRow> rows{MelodyRow::startRow()};
     for (const Note& n : notes) {
         rows.push_back(MelodyRow{{"0", "0", "0", n.length, "4", "C", n.noteNumber}});
     }
@@ -60,7 +60,7 @@ TEST(KeySequence, TheTwentyAndThirtyThreeKeyExamplesCountRight) {
 
 TEST(KeySequence, TenBarsOfSixteenthsGoPastAThousandKeys) {
     MelodyList melody;
-    std::vector<MelodyRow> rows{MelodyRow{{"0", "", "", "", "", "", ""}}};
+    std::vector<MelodyRow> rows{MelodyRow::startRow()};
     for (int i = 0; i < 160; ++i) {
         rows.push_back(MelodyRow{{"0", "0", "0", "1", "4", "C", toText(60 + i % 12)}});
     }

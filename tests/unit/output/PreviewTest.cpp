@@ -142,7 +142,7 @@ TEST_F(PreviewTest, RefusesWithoutResolutionOrNotes) {
         std::string resolution;
         std::string message;
     };
-    const MelodyRow start{{"0", "", "", "", "", "", ""}};
+    const MelodyRow start = MelodyRow::startRow();
     const MelodyRow note = MelodyRow::enteredNote(4);
     MelodyRow unanalysed{{"480", "480", "", "", "", "", ""}};
     const std::vector<Case> cases = {

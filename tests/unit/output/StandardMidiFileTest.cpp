@@ -29,7 +29,7 @@ MelodyRow note(const char* length, const char* number) {
 }
 
 TEST(StandardMidiFile, APhraseWithALeadInRestReadsBackAsWritten) {
-    const std::vector<MelodyRow> rows = {MelodyRow{{"0", "", "", "", "", "", ""}}, note("2", "64"),
+    const std::vector<MelodyRow> rows = {MelodyRow::startRow(), note("2", "64"),
                                          note("1", ""),  // no pitch: a rest
                                          note("3", "67"), note("1", "")};
     SmfSong song;

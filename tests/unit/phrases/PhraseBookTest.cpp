@@ -41,7 +41,7 @@ class PhraseBookTest : public FormFixture {
 
     // A start row and `count` note rows of two sixteenths.
     void enterEighths(int count) {
-        std::vector<MelodyRow> rows{MelodyRow{{"0", "", "", "", "", "", ""}}};
+        std::vector<MelodyRow> rows{MelodyRow::startRow()};
         rows.resize(static_cast<std::size_t>(count) + 1, MelodyRow::enteredNote(2));
         melody().replaceAll(std::move(rows));
     }
