@@ -14,9 +14,6 @@ printf '[setting]\nSaveFilePath=%s/\n' "$works" >"$HOME_DIR/kavrel.ini"
 start_window_manager
 eval "$("$tools/e2e_layout_probe")"
 
-# Visible top-level windows named Kavrel: the main window plus any message box.
-kavrel_windows() { xdotool search --onlyvisible --name '^Kavrel$' 2>/dev/null | wc -l; }
-
 # Waits for a message box and answers it with Enter (OK, or the default button).
 answer_box() {
   for _ in $(seq 50); do
@@ -26,14 +23,6 @@ answer_box() {
   [ "$(kavrel_windows)" -gt 1 ] || fail "no message box after $1"
   xdotool key Return
   sleep 0.4
-}
-
-# Closes a box that an unfinished step of the melody work may show (a row without length).
-close_any_box() {
-  while [ "$(kavrel_windows)" -gt 1 ]; do
-    xdotool key Return
-    sleep 0.4
-  done
 }
 
 click() {
@@ -64,17 +53,7 @@ file_lines() { iconv -f CP932 -t UTF-8 "$1" | tr -d '\r'; }
 start_kavrel
 read_geometry
 xdotool windowactivate --sync "$WIN"
-xdotool key p # the Melody page
-sleep 0.3
-for _ in 1 2 3 4 5; do
-  xdotool key ctrl
-  sleep 0.3
-done
-# 解析, the first item of the list's menu.
-click "$ListView1_X" "$ListView1_Y" 3
-xdotool key Down Return
-sleep 0.4
-close_any_box
+capture_and_analyse
 type_into "$Edit3_X" "$Edit3_Y" "e2etitle"
 type_into "$Edit4_X" "$Edit4_Y" "intro"
 store_as_new

@@ -66,6 +66,34 @@ close_kavrel() {
   fail "kavrel did not end after Alt+F4"
 }
 
+# Visible top-level windows named Kavrel: the main window plus any message box.
+kavrel_windows() { xdotool search --onlyvisible --name '^Kavrel$' 2>/dev/null | wc -l; }
+
+# Closes the boxes an unfinished step of the melody work may show, with Enter.
+close_any_box() {
+  while [ "$(kavrel_windows)" -gt 1 ]; do
+    xdotool key Return
+    sleep 0.4
+  done
+}
+
+# From the Tempo page: the Melody page, five Ctrl taps, then "解析", the first item of the
+# list's menu opened with a right click (the layout probe gives the list's place); any box
+# the analysis shows is closed.
+capture_and_analyse() {
+  xdotool key p
+  sleep 0.3
+  for _ in 1 2 3 4 5; do
+    xdotool key ctrl
+    sleep 0.3
+  done
+  xdotool mousemove --sync $((CLIENT_X + ListView1_X)) $((CLIENT_Y + ListView1_Y)) click 3
+  sleep 0.4
+  xdotool key Down Return
+  sleep 0.5
+  close_any_box
+}
+
 cleanup() {
   kill "${APP_PID:-}" "${WM_PID:-}" 2>/dev/null || true
   if [ -n "${HOME_DIR:-}" ]; then rm -rf "$HOME_DIR"; fi
