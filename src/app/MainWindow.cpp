@@ -493,8 +493,8 @@ void MainWindow::buildMenus() {
     action(melodyMenu_, "試聴♪(マークまで)", "N8");
     action(melodyMenu_, "停止♪", "N5");
     melodyMenu_->addSeparator();
-    action(melodyMenu_, "元に戻す", "UndoItem");
-    action(melodyMenu_, "やり直す", "RedoItem");
+    undoItem_ = action(melodyMenu_, "元に戻す", "UndoItem");
+    redoItem_ = action(melodyMenu_, "やり直す", "RedoItem");
     transposeMenu_ = named(new QMenu(this), "PopTransPort");
     action(transposeMenu_, "半音上げる[#](&S)", "N6");
     action(transposeMenu_, "半音下げる[b](&F)", "b1");
@@ -803,9 +803,9 @@ void MainWindow::showValues() {
 
 // "元に戻す" and "やり直す" name the step they would take, and are there only when it is.
 void MainWindow::showUndoItems() {
-    const auto show = [this](const char* objectName, const char* caption, const std::string& step,
-                             const char* keys) {
-        QAction* item = melodyMenu_->findChild<QAction*>(QString::fromLatin1(objectName));
+    // Runs at every idle pass: the items are kept, not looked up.
+    const auto show = [](QAction* item, const char* caption, const std::string& step,
+                         const char* keys) {
         QString text = QString::fromUtf8(caption);
         if (!step.empty()) {
             text += QStringLiteral(" (%1)").arg(qs(step));
@@ -816,8 +816,8 @@ void MainWindow::showUndoItems() {
         }
         item->setEnabled(!step.empty());
     };
-    show("UndoItem", "元に戻す", form_.undoStepName(), "Ctrl+Z");
-    show("RedoItem", "やり直す", form_.redoStepName(), "Ctrl+Y");
+    show(undoItem_, "元に戻す", form_.undoStepName(), "Ctrl+Z");
+    show(redoItem_, "やり直す", form_.redoStepName(), "Ctrl+Y");
 }
 
 void MainWindow::idle() {

@@ -9,6 +9,7 @@
 #include "NativeKeyStamps.h"
 #include "form/MainForm.h"
 
+class QAction;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
@@ -164,6 +165,8 @@ class MainWindow : public QMainWindow {
 
     QMenu* storePhraseMenu_ = nullptr;  // PopupMenu1
     QMenu* melodyMenu_ = nullptr;       // PopMelody
+    QAction* undoItem_ = nullptr;       // UndoItem, the last items of PopMelody
+    QAction* redoItem_ = nullptr;       // RedoItem
     QMenu* transposeMenu_ = nullptr;    // PopTransPort
 };
 

@@ -180,7 +180,7 @@ bool MainForm::keyPress(char16_t ch) {
             listKey(ws_, ch, outcome);
         }
     });
-    guarded([&] { auditionChangedPitch(ws_, before); });
+    caught([&] { auditionChangedPitch(ws_, before); });  // sound only: no undo step
     return outcome == KeyOutcome::Consumed;
 }
 
@@ -314,7 +314,8 @@ void MainForm::outputChosen() {
 }
 
 void MainForm::outputProgress() {
-    guarded([&] { showOutputProgress(ws_); });
+    // Runs at every note the player starts or ends; it changes nothing undo keeps.
+    caught([&] { showOutputProgress(ws_); });
 }
 
 void MainForm::saveMidiFileClick() {

@@ -12,6 +12,14 @@
 
 namespace kavrel::testing {
 
+// Ctrl taps (press and release) at the given tick counts.
+inline void tapCtrlAt(MainForm& form, std::initializer_list<uint32_t> ticks) {
+    for (uint32_t t : ticks) {
+        form.keyDown(kVkControl, t);
+        form.keyUp(kVkControl);
+    }
+}
+
 // A main form without a window, its dialogs answered from a script.
 class FormFixture : public ::testing::Test {
   protected:
@@ -22,13 +30,7 @@ class FormFixture : public ::testing::Test {
     MelodyList& melody() { return form.workspace().melody; }
     SharedState& state() { return form.workspace().state; }
 
-    // Ctrl taps (press and release) at the given tick counts.
-    void tapAt(std::initializer_list<uint32_t> ticks) {
-        for (uint32_t t : ticks) {
-            form.keyDown(kVkControl, t);
-            form.keyUp(kVkControl);
-        }
-    }
+    void tapAt(std::initializer_list<uint32_t> ticks) { tapCtrlAt(form, ticks); }
 
     // Note rows with the given lengths after a start row, each pitch C4.
     void enterNotes(std::initializer_list<int> lengths) {

@@ -77,12 +77,7 @@ struct Desk {
         ws().state.currentPage = kMelodyPage;
         values().focus = Focus::MelodyList;
     }
-    void tapAt(std::initializer_list<uint32_t> ticks) {
-        for (uint32_t t : ticks) {
-            form.keyDown(kVkControl, t);
-            form.keyUp(kVkControl);
-        }
-    }
+    void tapAt(std::initializer_list<uint32_t> ticks) { tapCtrlAt(form, ticks); }
     // Notes of the given lengths after a start row, pitches rising from C4.
     void enterNotes(std::initializer_list<int> lengths) {
         std::vector<MelodyRow> rows{MelodyRow::startRow()};
