@@ -166,7 +166,7 @@ int main(int argc, char** argv) {
         for (int i = 0; i < 10; ++i) {
             window.form.outputChosen();
             const auto click = Clock::now();
-            window.form.previewClick(9);
+            window.form.previewToEnd(9);
             held.push_back(ms(Clock::now() - click));
             if (auto at = inbox.next(click, [&] { window.pump(); })) {
                 sounded.push_back(ms(*at - click));
@@ -180,13 +180,13 @@ int main(int argc, char** argv) {
     }
 
     Window window(port, true);
-    window.form.previewClick(9);  // the first use opens the port
+    window.form.previewToEnd(9);  // the first use opens the port
     window.waitUntilQuiet();
 
     std::vector<double> previews;
     for (int i = 0; i < 20; ++i) {
         const auto click = Clock::now();
-        window.form.previewClick(9);
+        window.form.previewToEnd(9);
         if (auto at = inbox.next(click, [&] { window.pump(); })) {
             previews.push_back(ms(*at - click));
         }

@@ -532,12 +532,12 @@ void MainWindow::bindControls() {
     bindText(startBarEdit_, &FormValues::startBar);
     bindText(keyTimingEdit_, &FormValues::keyTiming);
 
-    // The minimum note reaches the form when the user chooses it (minimumNoteSelect), and a
+    // The minimum note reaches the form when the user chooses it (chooseMinimumNote), and a
     // box of the lead-in rest through its handler: both are undo steps.
     for (int i = 0; i < 4; ++i) {
         connect(leadInBoxes_[i], &QCheckBox::toggled, this, [this, i](bool checked) {
             if (!showing_) {
-                dispatch([&] { form_.leadInBoxClick(i, checked); });
+                dispatch([&] { form_.setLeadInRest(i, checked); });
             }
         });
     }
@@ -554,14 +554,14 @@ void MainWindow::bindControls() {
             }
         });
     };
-    onSelected(modeGroup_, &MainForm::radioGroup1Click);
-    onSelected(timeSignatureGroup_, &MainForm::timeSignatureClick);
-    onSelected(accidentalGroup_, &MainForm::accidentalsClick);
+    onSelected(modeGroup_, &MainForm::chooseMode);
+    onSelected(timeSignatureGroup_, &MainForm::chooseTimeSignature);
+    onSelected(accidentalGroup_, &MainForm::chooseAccidentals);
     connect(pages_, &QTabWidget::currentChanged, this, [this](int index) {
         if (!showing_) {
             dispatch([&] {
                 form_.form().page = index;
-                form_.pageControlChange(index);
+                form_.choosePage(index);
             });
         }
     });
@@ -577,13 +577,13 @@ void MainWindow::bindControls() {
         }
     });
     connect(versionButton_, &QPushButton::clicked, this,
-            [this] { dispatch([&] { form_.versionClick(); }); });
+            [this] { dispatch([&] { form_.showVersion(); }); });
     connect(findWindowButton_, &QPushButton::clicked, this,
-            [this] { dispatch([&] { form_.findSequencerClick(*windows_); }); });
+            [this] { dispatch([&] { form_.findSequencer(*windows_); }); });
     connect(saveMidiButton_, &QPushButton::clicked, this,
-            [this] { dispatch([&] { form_.saveMidiFileClick(); }); });
+            [this] { dispatch([&] { form_.saveMidiFile(); }); });
     connect(sendKeysButton_, &QPushButton::clicked, this,
-            [this] { dispatch([&] { form_.sendKeysClick(*windows_, *ownWindow_); }); });
+            [this] { dispatch([&] { form_.sendKeys(*windows_, *ownWindow_); }); });
     auto onClick = [this](QPushButton* button, void (MainForm::*handler)()) {
         connect(button, &QPushButton::clicked, this,
                 [this, handler] { dispatch([&] { (form_.*handler)(); }); });
@@ -610,18 +610,18 @@ void MainWindow::bindEditing() {
         auto* action = findChild<QAction*>(QString::fromLatin1(objectName));
         connect(action, &QAction::triggered, this, [this, handler] { dispatch(handler); });
     };
-    onAction("N3", [this] { form_.analyseClick(); });
-    onAction("AnalyseByTempo", [this] { form_.analyseByTempoClick(); });
-    onAction("N6", [this] { form_.transposeClick(+1); });
-    onAction("b1", [this] { form_.transposeClick(-1); });
+    onAction("N3", [this] { form_.analyse(); });
+    onAction("AnalyseByTempo", [this] { form_.analyseByTempo(); });
+    onAction("N6", [this] { form_.transpose(+1); });
+    onAction("b1", [this] { form_.transpose(-1); });
     onAction("UndoItem", [this] { form_.undo(); });
     onAction("RedoItem", [this] { form_.redo(); });
     connect(analyseButton_, &QPushButton::clicked, this,
-            [this] { dispatch([&] { form_.analyseClick(); }); });
+            [this] { dispatch([&] { form_.analyse(); }); });
     connect(redrawButton_, &QPushButton::clicked, this,
-            [this] { dispatch([&] { form_.redrawClick(); }); });
+            [this] { dispatch([&] { form_.redrawBarRoll(); }); });
     connect(minimumNoteBox_, &QComboBox::activated, this,
-            [this](int index) { dispatch([&] { form_.minimumNoteSelect(index); }); });
+            [this](int index) { dispatch([&] { form_.chooseMinimumNote(index); }); });
 }
 
 // The transposition menu opens over the list: the window's outer corner, plus the list's
@@ -656,11 +656,11 @@ void MainWindow::bindOutput() {
         QAction* action = melodyMenu_->findChild<QAction*>(QString::fromLatin1(objectName));
         connect(action, &QAction::triggered, this, [this, handler] { dispatch(handler); });
     };
-    onAction("N4", [this] { form_.previewClick(previewPageLength()); });
-    onAction("N8", [this] { form_.previewToMarkClick(previewPageLength()); });
-    onAction("N5", [this] { form_.stopPreviewClick(); });
+    onAction("N4", [this] { form_.previewToEnd(previewPageLength()); });
+    onAction("N8", [this] { form_.previewToMark(previewPageLength()); });
+    onAction("N5", [this] { form_.stopPreview(); });
     connect(midiTestButton_, &QPushButton::clicked, this,
-            [this] { dispatch([&] { form_.midiTestClick(); }); });
+            [this] { dispatch([&] { form_.playTestNote(); }); });
 
     static_cast<OutputChooser*>(midiOutputBox_)->aboutToShowPopup = [this] {
         refreshOutputChooser();
@@ -1018,7 +1018,7 @@ bool MainWindow::handleDrag(QEvent* event) {
     if (event->type() == QEvent::Drop) {
         // The drag source is released first; opening the file may show a message box.
         const std::string path = ss(mime->urls().first().toLocalFile());
-        QTimer::singleShot(0, this, [this, path] { dispatch([&] { form_.itemDropped(path); }); });
+        QTimer::singleShot(0, this, [this, path] { dispatch([&] { form_.openDropped(path); }); });
     }
     return true;
 }

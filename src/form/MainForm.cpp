@@ -213,20 +213,20 @@ bool MainForm::globalKey(char16_t ch) {
     }
 }
 
-void MainForm::pageControlChange(int page) {
+void MainForm::choosePage(int page) {
     guarded("ページ切り替え", [&] {
         if (previewRunning(ws_)) {
             ws_.form.page = ws_.state.currentPage;  // leaving Tempo would empty the list
             return;
         }
-        kavrel::pageControlChange(ws_, page);
+        kavrel::choosePage(ws_, page);
     });
 }
 
-void MainForm::radioGroup1Click(int item) {
+void MainForm::chooseMode(int item) {
     guarded("モード切り替え", [&] {
         if (!previewRunning(ws_)) {
-            kavrel::radioGroup1Click(ws_, item);
+            kavrel::chooseMode(ws_, item);
         }
     });
 }
@@ -235,11 +235,11 @@ void MainForm::idle() {
     caught([&] { idleRefresh(ws_); });
 }
 
-void MainForm::timeSignatureClick(int item) {
+void MainForm::chooseTimeSignature(int item) {
     guarded("拍子", [&] { applyTimeSignature(ws_.form, item); });
 }
 
-void MainForm::analyseClick() {
+void MainForm::analyse() {
     guarded("解析", [&] {
         if (!refuseWhilePreviewing(ws_)) {
             analyseCommand(ws_, UnitRule::Shortest);
@@ -247,7 +247,7 @@ void MainForm::analyseClick() {
     });
 }
 
-void MainForm::analyseByTempoClick() {
+void MainForm::analyseByTempo() {
     guarded("テンポで解析", [&] {
         if (!refuseWhilePreviewing(ws_)) {
             analyseCommand(ws_, UnitRule::Tempo);
@@ -255,14 +255,14 @@ void MainForm::analyseByTempoClick() {
     });
 }
 
-void MainForm::minimumNoteSelect(int item) {
+void MainForm::chooseMinimumNote(int item) {
     guarded("最小音符", [&] {
         ws_.form.minimumNote = item;
         ws_.form.focus = Focus::MelodyList;
     });
 }
 
-void MainForm::redrawClick() {
+void MainForm::redrawBarRoll() {
     guarded("再描画", [&] {
         if (ws_.melody.size() >= 2) {
             rebuildBarRoll(ws_);
@@ -271,7 +271,7 @@ void MainForm::redrawClick() {
     });
 }
 
-void MainForm::accidentalsClick(int item) {
+void MainForm::chooseAccidentals(int item) {
     guarded("半音表記", [&] {
         if (refuseWhilePreviewing(ws_)) {
             return;  // renaming would rewrite the rows that play
@@ -281,7 +281,7 @@ void MainForm::accidentalsClick(int item) {
     });
 }
 
-void MainForm::transposeClick(int delta) {
+void MainForm::transpose(int delta) {
     guarded("移調", [&] {
         if (!refuseWhilePreviewing(ws_)) {
             transposeList(ws_, delta);
@@ -289,23 +289,23 @@ void MainForm::transposeClick(int delta) {
     });
 }
 
-void MainForm::versionClick() {
+void MainForm::showVersion() {
     guarded([&] { ws_.dialogs.showMessage(versionMessage()); });
 }
 
-void MainForm::previewClick(int pageLength) {
+void MainForm::previewToEnd(int pageLength) {
     guarded([&] { previewCommand(ws_, PreviewRange::ToEnd, pageLength); });
 }
 
-void MainForm::previewToMarkClick(int pageLength) {
+void MainForm::previewToMark(int pageLength) {
     guarded([&] { previewCommand(ws_, PreviewRange::ToMark, pageLength); });
 }
 
-void MainForm::stopPreviewClick() {
+void MainForm::stopPreview() {
     guarded([&] { stopPreviewCommand(ws_); });
 }
 
-void MainForm::midiTestClick() {
+void MainForm::playTestNote() {
     guarded([&] { testNoteCommand(ws_); });
 }
 
@@ -318,15 +318,15 @@ void MainForm::outputProgress() {
     caught([&] { showOutputProgress(ws_); });
 }
 
-void MainForm::saveMidiFileClick() {
+void MainForm::saveMidiFile() {
     guarded([&] { saveMidiFileCommand(ws_); });
 }
 
-void MainForm::findSequencerClick(WindowServices& windows) {
+void MainForm::findSequencer(WindowServices& windows) {
     guarded([&] { findSequencerWindow(ws_, windows); });
 }
 
-void MainForm::sendKeysClick(WindowServices& windows, OwnWindow& own) {
+void MainForm::sendKeys(WindowServices& windows, OwnWindow& own) {
     guarded([&] { sendMelodyKeys(ws_, windows, own); });
 }
 
@@ -362,11 +362,11 @@ void MainForm::saveFile() {
     guarded([&] { saveFileCommand(ws_); });
 }
 
-void MainForm::itemDropped(const std::string& firstPath) {
+void MainForm::openDropped(const std::string& firstPath) {
     guarded("ファイルを開く", [&] { openDroppedItem(ws_, firstPath); });
 }
 
-void MainForm::leadInBoxClick(int box, bool checked) {
+void MainForm::setLeadInRest(int box, bool checked) {
     guarded("音符前休符",
             [&] { ws_.form.leadInBoxes.at(static_cast<std::size_t>(box)) = checked; });
 }

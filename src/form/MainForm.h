@@ -47,29 +47,29 @@ class MainForm {
     // keyDown and keyPress sound the note whose pitch the key changed ("音で確認").
     bool keyPress(char16_t ch);
 
-    void pageControlChange(int page);
-    void radioGroup1Click(int item);
+    void choosePage(int page);
+    void chooseMode(int item);
     void idle();
     // The time signature radio group: moves the bar lines (beats per bar in the header).
-    void timeSignatureClick(int item);
+    void chooseTimeSignature(int item);
     // "解析" in the melody list's menu (the hidden button "解析").
-    void analyseClick();
+    void analyse();
     // "テンポで解析" in the same menu: the sixteenth is a quarter of the tapped quarter note.
-    void analyseByTempoClick();
+    void analyseByTempo();
     // An item of the minimum note box was chosen: only the focus moves to the list.
-    void minimumNoteSelect(int item);
+    void chooseMinimumNote(int item);
     // "再描画": redraws the bar roll and gives it the focus, when there is a note row.
-    void redrawClick();
+    void redrawBarRoll();
     // The "半音表記" radio group: renames every note with the chosen accidentals.
-    void accidentalsClick(int item);
+    void chooseAccidentals(int item);
     // "半音上げる" (+1) and "半音下げる" (-1) of the transposition menu.
-    void transposeClick(int delta);
-    void versionClick();
+    void transpose(int delta);
+    void showVersion();
     // Button12 "ハンドル取得" and Button11 "SendKey": the outside sequencer's window.
-    void findSequencerClick(WindowServices& windows);
-    void sendKeysClick(WindowServices& windows, OwnWindow& own);
+    void findSequencer(WindowServices& windows);
+    void sendKeys(WindowServices& windows, OwnWindow& own);
     // "MIDI保存": the melody as a Standard MIDI File in the file-path folder.
-    void saveMidiFileClick();
+    void saveMidiFile();
 
     // The phrase book: "新規(&N)" and "上書(&O)" of the store menu, "フレーズ呼び出し", "↑",
     // "↓" and "最後を削除".
@@ -82,19 +82,19 @@ class MainForm {
     // "ファイル保存": writes the phrase file.
     void saveFile();
     // Items were dropped on the window; `firstPath` is the first of them.
-    void itemDropped(const std::string& firstPath);
+    void openDropped(const std::string& firstPath);
     // The melody list's menu and the test button; `pageLength` is the rows the list scrolls by.
-    void previewClick(int pageLength);        // N4
-    void previewToMarkClick(int pageLength);  // N8
-    void stopPreviewClick();                  // N5
-    void midiTestClick();                     // Button13
+    void previewToEnd(int pageLength);        // N4
+    void previewToMark(int pageLength);  // N8
+    void stopPreview();                  // N5
+    void playTestNote();                     // Button13
     // Another MIDI output was chosen beside "midi test".
     void outputChosen();
     // The port's opener or the player of the preview, the test note or an audition has news
     // for the window.
     void outputProgress();
     // A box of "音符前休符" (0 half … 3 sixteenth) was ticked or cleared.
-    void leadInBoxClick(int box, bool checked);
+    void setLeadInRest(int box, bool checked);
 
     // Ctrl+Z and "元に戻す" take back the last step; Ctrl+Y, Ctrl+Shift+Z and "やり直す" do it
     // again. Refused while a preview plays the melody.

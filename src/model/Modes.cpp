@@ -21,7 +21,7 @@ bool leftTempo(const SharedState& state) {
 
 }  // namespace
 
-void pageControlChange(Workspace& ws, int page) {
+void choosePage(Workspace& ws, int page) {
     SharedState& state = ws.state;
     const int earlierPrevious = state.previousPage;
     const int earlierCurrent = state.currentPage;
@@ -52,7 +52,7 @@ void pageControlChange(Workspace& ws, int page) {
     ws.form.mode = ws.form.page;
 }
 
-void radioGroup1Click(Workspace& ws, int item) {
+void chooseMode(Workspace& ws, int item) {
     ws.form.mode = item;
     if (item >= kTempoPage && item <= kSendMidiPage) {
         ws.form.page = item;

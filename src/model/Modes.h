@@ -9,11 +9,11 @@ namespace kavrel {
 // The user chose page `page` on the tabs (the page is already shown). Leaving Tempo empties
 // the list, asking first for a changed melody (No puts the page back); coming back to Tempo
 // with rows asks first and may send the user back.
-void pageControlChange(Workspace& ws, int page);
+void choosePage(Workspace& ws, int page);
 
 // The mode radio group's selection changed: show the page of that index and record it as the
 // page shown, nothing more.
-void radioGroup1Click(Workspace& ws, int item);
+void chooseMode(Workspace& ws, int item);
 
 // Key p: the next page and the next mode item, Tempo after sendMIDI. Reaching Melody from
 // Tempo empties the list as a tab change does (and asks for a changed melody).

@@ -72,7 +72,7 @@ void recallPhrase(Workspace& ws) {
     const TextLines lines = ws.phrases.at(index).lines;
     applyPhraseLines(ws, lines);
     rebuildBarRoll(ws);
-    radioGroup1Click(ws, kMelodyPage);
+    chooseMode(ws, kMelodyPage);
     ws.state.changed = false;
     ws.state.marks.clearAll();
 }

@@ -41,7 +41,7 @@ std::vector<RecordingMidiOutput::Sent> playPreview(std::initializer_list<std::pa
     }
     ws.melody.replaceAll(rows);
     ws.form.resolution = resolution;
-    form.previewClick(9);
+    form.previewToEnd(9);
     for (int i = 0; ws.output.run && i < 200; ++i) {  // bounded only against a hang
         ws.output.run->player->waitForEvents(100ms);
         form.outputProgress();
@@ -129,7 +129,7 @@ TEST(BuiltInSynthesizer, ASoundFontThatDoesNotLoadIsReportedWithFluidSynthsText)
     ScriptedDialogs dialogs;
     MainForm form(dialogs);
     form.workspace().output.port.setOutput(&output);
-    form.midiTestClick();
+    form.playTestNote();
     ASSERT_EQ(dialogs.texts().size(), 1u);
     const std::string text = dialogs.texts().front();
     const std::string expectedStart =

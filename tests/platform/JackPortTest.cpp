@@ -93,7 +93,7 @@ TEST_F(JackPortTest, ThePreviewArrivesInOrderWithItsBytes) {
     }
     ws.melody.replaceAll(rows);
     ws.form.resolution = "30";
-    form.previewClick(9);
+    form.previewToEnd(9);
     while (ws.output.run) {
         ws.output.run->player->waitForEvents(100ms);
         form.outputProgress();

@@ -294,7 +294,7 @@ class MainWindowTest : public QObject {
         }
         if (analysed) {
             ws().form.minimumNote = 1;
-            window->form().analyseClick();
+            window->form().analyse();
         }
         auto* title = find<QLineEdit>("Edit3");
         title->setText(QStringLiteral("曲名"));

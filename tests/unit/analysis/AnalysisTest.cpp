@@ -17,7 +17,7 @@ class Analysis : public FormFixture {
     }
     void analyse(std::initializer_list<bool> answers = {}) {
         dialogs.answer(answers);
-        form.analyseClick();
+        form.analyse();
         EXPECT_TRUE(dialogs.allAnswered());
     }
 };
@@ -222,7 +222,7 @@ TEST_F(Analysis, UndefinedOrZeroUnitIsRefusedAndChangesNoRow) {
 TEST_F(Analysis, ChoosingTheMinimumNoteOnlyMovesTheFocus) {
     capture({"480", "250"});
     values().focus = Focus::Other;
-    form.minimumNoteSelect(2);
+    form.chooseMinimumNote(2);
     EXPECT_EQ(values().minimumNote, 2);
     EXPECT_EQ(values().focus, Focus::MelodyList);
     EXPECT_EQ(column(Field::Length), (std::vector<std::string>{"", "", ""}));

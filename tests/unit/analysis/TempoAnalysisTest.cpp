@@ -18,7 +18,7 @@ class TempoAnalysis : public FormFixture {
     }
     void analyse(std::initializer_list<bool> answers = {}) {
         dialogs.answer(answers);
-        form.analyseByTempoClick();
+        form.analyseByTempo();
         EXPECT_TRUE(dialogs.allAnswered());
     }
 };

@@ -111,7 +111,7 @@ TEST_F(BarRoll, NonNumericLengthFailsThroughTheForm) {
     enterNotes({2, 2});
     melody().setField(2, Field::Length, "x");
     values().mode = values().page = kMelodyPage;
-    form.redrawClick();
+    form.redrawBarRoll();
     EXPECT_EQ(dialogs.texts(), (std::vector<std::string>{"'x' is not a valid integer value"}));
     EXPECT_EQ(steps().substr(0, 3), "11.");
 }
@@ -171,14 +171,14 @@ TEST_F(BarRoll, RedrawButton) {
     fillSteps("1");
     values().focus = Focus::MelodyList;
     melody().replaceAll({MelodyRow::startRow()});
-    form.redrawClick();
+    form.redrawBarRoll();
     EXPECT_EQ(steps(), run("1", 160));
     EXPECT_EQ(values().focus, Focus::MelodyList);
 
     // The lead-in rest shows after the next redraw.
     enterNotes({4});
     values().leadInBoxes = {false, false, true, false};
-    form.redrawClick();
+    form.redrawBarRoll();
     EXPECT_EQ(steps(), ".." + run("1", 4) + run(".", 154));
     EXPECT_EQ(values().focus, Focus::BarRoll);
 }
@@ -186,12 +186,12 @@ TEST_F(BarRoll, RedrawButton) {
 TEST_F(BarRoll, TimeSignatureSetsTheBeatsAndKeepsTheHeader) {
     MemorySettings settings;
     form.create(settings);
-    form.timeSignatureClick(0);
+    form.chooseTimeSignature(0);
     EXPECT_EQ(values().barRoll.header[0], "3");
     EXPECT_EQ(values().barRoll.header[157] + values().barRoll.header[158], "40");
-    form.timeSignatureClick(-1);
+    form.chooseTimeSignature(-1);
     EXPECT_EQ(values().barRoll.header[0], "3");
-    form.timeSignatureClick(1);
+    form.chooseTimeSignature(1);
     EXPECT_EQ(values().barRoll.header[0], "4");
 }
 

@@ -49,7 +49,7 @@ TEST_F(Pitch, NamingUnderBothPreferences) {
 TEST_F(Pitch, ChangingThePreferenceRenamesAndKeepsNumbersOctavesAndFlag) {
     notes({61, 63, 66, 68, 70, 60, 83});
     state().changed = false;
-    form.accidentalsClick(0);
+    form.chooseAccidentals(0);
     EXPECT_EQ(values().accidentals, 0);
     EXPECT_EQ(names(), (std::vector<std::string>{"", "Db", "Eb", "Gb", "Ab", "Bb", "C", "B"}));
     EXPECT_EQ(column(Field::NoteNumber),
@@ -58,26 +58,26 @@ TEST_F(Pitch, ChangingThePreferenceRenamesAndKeepsNumbersOctavesAndFlag) {
               (std::vector<std::string>{"", "4", "4", "4", "4", "4", "4", "5"}));
     EXPECT_FALSE(state().changed);
     state().changed = true;
-    form.accidentalsClick(1);
+    form.chooseAccidentals(1);
     EXPECT_EQ(names(), (std::vector<std::string>{"", "C#", "D#", "F#", "G#", "A#", "C", "B"}));
     EXPECT_TRUE(state().changed);
 
     // No note rows: silent.
     melody().clear();
-    form.accidentalsClick(0);
+    form.chooseAccidentals(0);
     EXPECT_TRUE(dialogs.shown.empty());
 }
 
 TEST_F(Pitch, TranspositionMovesEveryNoteAndSetsTheFlag) {
     notes({71, 60});
     values().accidentals = 0;
-    form.transposeClick(+1);
+    form.transpose(+1);
     EXPECT_EQ(column(Field::NoteNumber), (std::vector<std::string>{"", "72", "61"}));
     EXPECT_EQ(column(Field::Octave), (std::vector<std::string>{"", "5", "4"}));
     EXPECT_EQ(names(), (std::vector<std::string>{"", "C", "Db"}));
     EXPECT_TRUE(state().changed);
     state().changed = false;
-    form.transposeClick(-1);
+    form.transpose(-1);
     EXPECT_EQ(column(Field::NoteNumber), (std::vector<std::string>{"", "71", "60"}));
     EXPECT_EQ(names(), (std::vector<std::string>{"", "B", "C"}));
     EXPECT_TRUE(state().changed);  // back where it was, and still changed
@@ -120,7 +120,7 @@ TEST_F(Pitch, TranspositionWithoutNotesOrBeyondTheRangeChangesNothing) {
 TEST_F(Pitch, TranspositionOfAnUnanalysedRowChangesNoRow) {
     notes({60, 62});
     melody().setField(2, Field::NoteNumber, "");
-    form.transposeClick(+1);
+    form.transpose(+1);
     EXPECT_EQ(dialogs.texts(), (std::vector<std::string>{"'' is not a valid integer value"}));
     EXPECT_EQ(column(Field::NoteNumber), (std::vector<std::string>{"", "60", ""}));
     EXPECT_FALSE(state().changed);

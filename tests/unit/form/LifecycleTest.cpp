@@ -130,7 +130,7 @@ TEST_F(Lifecycle, CloseAsksOnlyWithUnsavedWork) {
 }
 
 TEST_F(Lifecycle, VersionNamesTheProgram) {
-    form.versionClick();
+    form.showVersion();
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.shown[0].text.rfind("Kavrel v0.10", 0), 0u);
 }

@@ -10,10 +10,10 @@ class Modes : public FormFixture {
   public:
     void showTab(int page) {
         values().page = page;  // the tab control has already switched
-        form.pageControlChange(page);
+        form.choosePage(page);
     }
     void pressKey(char16_t ch) { form.keyPress(ch); }
-    void chooseMode(int item) { form.radioGroup1Click(item); }
+    void chooseMode(int item) { form.chooseMode(item); }
 };
 
 TEST_F(Modes, LeavingTempoOnTheTabsClearsTheListWithoutAsking) {
@@ -93,7 +93,7 @@ TEST_F(Modes, PCyclesThePagesAndClearsOnlyWhenLeavingTempo) {
 TEST_F(Modes, TheRadioGroupRecordsThePageItShows) {
     enterNotes({4});
     state().changed = true;
-    form.radioGroup1Click(kMelodyPage);
+    form.chooseMode(kMelodyPage);
     EXPECT_EQ(values().page, kMelodyPage);
     EXPECT_EQ(state().currentPage, kMelodyPage);
     EXPECT_EQ(state().previousPage, kTempoPage);
@@ -139,10 +139,10 @@ TEST_F(Modes, AChangedMelodyIsNeverEmptiedWithoutAQuestion) {
         SCOPED_TRACE(c.name);
         // Tempo taps, then the radio group to Melody, a capture, its analysis and a pitch.
         tapAt({100, 600});
-        form.radioGroup1Click(kMelodyPage);
+        form.chooseMode(kMelodyPage);
         tapAt({1000, 1500, 1750, 2000});
         values().minimumNote = 1;
-        form.analyseClick();
+        form.analyse();
         values().focus = Focus::MelodyList;
         values().selectedRow = 1;
         form.keyDown(kVkF8, 2100);
@@ -177,7 +177,7 @@ TEST_F(Modes, LeavingTempoEmptiesAStoredMelodyAndItsBarRollSilently) {
     form.storePhraseAsNew();
     form.recallPhrase();
     EXPECT_EQ(values().page, kMelodyPage);
-    form.radioGroup1Click(kTempoPage);
+    form.chooseMode(kTempoPage);
     ASSERT_FALSE(values().barRoll.steps[3].empty());
     showTab(kMelodyPage);
     EXPECT_TRUE(dialogs.shown.empty());

@@ -122,13 +122,13 @@ const Case kActions[] = {
          d.onMelodyPage();
          d.tapAt({1000, 1250, 1500, 61500});
      },
-     [](Desk& d) { d.form.analyseClick(); }, "解析"},
+     [](Desk& d) { d.form.analyse(); }, "解析"},
     {"a transposition",
      [](Desk& d) {
          d.onMelodyPage();
          d.enterNotes({4, 4});
      },
-     [](Desk& d) { d.form.transposeClick(+1); }, "移調"},
+     [](Desk& d) { d.form.transpose(+1); }, "移調"},
     {"a block copy",
      [](Desk& d) {
          d.onMelodyPage();
@@ -175,9 +175,9 @@ const Case kActions[] = {
          d.enterNotes({4});
          d.storePhrase("mine");
          d.values().title = "mine";
-         d.form.timeSignatureClick(0);
+         d.form.chooseTimeSignature(0);
      },
-     [](Desk& d) { d.form.itemDropped(kSampleFile); }, "ファイルを開く"},
+     [](Desk& d) { d.form.openDropped(kSampleFile); }, "ファイルを開く"},
     {"a stray tap deleted",
      [](Desk& d) {
          d.onMelodyPage();
@@ -217,20 +217,20 @@ const Case kActions[] = {
      [](Desk& d) {
          d.onMelodyPage();
          d.enterNotes({4, 4});
-         d.form.redrawClick();
+         d.form.redrawBarRoll();
          d.values().barRoll.currentColumn = 6;
      },
      [](Desk& d) { d.form.keyPress(u'd'); }, "削除"},
     {"the next minimum note", [](Desk& d) { d.onMelodyPage(); },
      [](Desk& d) { d.form.keyPress(u'm'); }, "最小音符"},
     {"a lead-in box ticked", [](Desk& d) { d.onMelodyPage(); },
-     [](Desk& d) { d.form.leadInBoxClick(2, true); }, "音符前休符"},
+     [](Desk& d) { d.form.setLeadInRest(2, true); }, "音符前休符"},
     {"flats chosen",
      [](Desk& d) {
          d.onMelodyPage();
          d.enterNotes({4, 4});
      },
-     [](Desk& d) { d.form.accidentalsClick(0); }, "半音表記"},
+     [](Desk& d) { d.form.chooseAccidentals(0); }, "半音表記"},
 };
 
 TEST(Undo, EveryActionIsOneStepThatUndoAndRedoTakeBackAndForth) {
@@ -284,7 +284,7 @@ TEST_F(UndoFixture, ActionsThatChangeNothingUndoCanTakeBackMakeNoStep) {
     values().focus = Focus::MelodyList;
     form.keyDown(kVkLeft, 1000);  // a length of 4 shortened: this one is a step
     form.keyDown(kVkF5, 1000);    // refused on row 1
-    form.versionClick();
+    form.showVersion();
     dialogs.answer({false});
     form.saveFile();  // the melody is not stored: it asks, and No keeps everything
     EXPECT_EQ(form.undoStepName(), "音符の長さ");
@@ -410,7 +410,7 @@ TEST(Undo, UndoingALossyOpenForgetsItsSource) {
     const std::string lossy = folder.file("lossy-kvrl.txt");
     std::ofstream(lossy, std::ios::binary) << bytes;
     Desk desk;
-    desk.form.itemDropped(lossy);
+    desk.form.openDropped(lossy);
     ASSERT_FALSE(desk.ws().state.openedFrom.path.empty());
     desk.form.undo();
     EXPECT_TRUE(desk.ws().state.openedFrom.path.empty());

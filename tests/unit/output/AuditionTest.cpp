@@ -177,7 +177,7 @@ TEST_F(AuditionTest, PreviewCutsOffAnAuditionAndStartsAtOnceOnTheOpenPort) {
     form.keyDown(kVkF8, 1000);
     ASSERT_EQ(clock.nextDeadlineMs(), 200);
     clock.advanceToMs(50);
-    form.previewClick(9);  // from the selected row 2, 200 ms
+    form.previewToEnd(9);  // from the selected row 2, 200 ms
     EXPECT_TRUE(dialogs.shown.empty()) << "an audition does not refuse the preview";
     ASSERT_EQ(clock.nextDeadlineMs(), 250);
     EXPECT_EQ(notesSent(),
@@ -190,7 +190,7 @@ TEST_F(AuditionTest, PreviewCutsOffAnAuditionAndStartsAtOnceOnTheOpenPort) {
 
 TEST_F(AuditionTest, TheTestNoteOwnsTheOutputAndTheKeyChangesThePitchSilently) {
     clock.holdWaits();
-    form.midiTestClick();
+    form.playTestNote();
     ASSERT_EQ(clock.nextDeadlineMs(), 1000);
     form.keyDown(kVkF8, 1000);
     EXPECT_EQ(melody().field(2, Field::NoteNumber), "63");

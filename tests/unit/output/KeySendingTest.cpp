@@ -21,8 +21,8 @@ class KeySending : public FormFixture {
         desktop.front = kOwn;
     }
 
-    void findWindow() { form.findSequencerClick(desktop); }
-    void sendKeys() { form.sendKeysClick(desktop, own); }
+    void findWindow() { form.findSequencer(desktop); }
+    void sendKeys() { form.sendKeys(desktop, own); }
     // The two notes of the 33-key example, and the sequencer found.
     void prepareQuarterAndEighth() {
         enterNotes({4, 2});

@@ -30,7 +30,7 @@ TEST_F(MidiSave, WritesTheMelodyNamedByTitleAndPhrase) {
     for (const Case& c : cases) {
         dialogs.clear();
         values().phraseName = c.phraseName;
-        form.saveMidiFileClick();
+        form.saveMidiFile();
         const auto path = folder / c.file;
         ASSERT_TRUE(std::filesystem::exists(path)) << c.file;
         EXPECT_EQ(dialogs.texts(),
@@ -64,7 +64,7 @@ TEST_F(MidiSave, RefusesWithoutNotesOrAUsableName) {
         }
         values().title = c.title;
         values().phraseName = c.phraseName;
-        form.saveMidiFileClick();
+        form.saveMidiFile();
         EXPECT_EQ(dialogs.texts(), (std::vector<std::string>{c.message}));
         EXPECT_TRUE(std::filesystem::is_empty(folder));
     }
@@ -72,7 +72,7 @@ TEST_F(MidiSave, RefusesWithoutNotesOrAUsableName) {
 
 TEST_F(MidiSave, ANoteTheFormatCannotHoldIsRefusedNamingTheRowAndNothingIsWritten) {
     melody().setField(2, Field::NoteNumber, "130");
-    form.saveMidiFileClick();
+    form.saveMidiFile();
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.shown[0].kind, ScriptedDialogs::Shown::Kind::Error);
     EXPECT_EQ(dialogs.shown[0].text, "2行目のノート番号「130」はMIDIの音(0から127)ではありません");
@@ -81,7 +81,7 @@ TEST_F(MidiSave, ANoteTheFormatCannotHoldIsRefusedNamingTheRowAndNothingIsWritte
 
 TEST_F(MidiSave, AFailedWriteNamesTheFileAndWritesNothing) {
     values().filePath = (folder / "missing").string() + "/";
-    form.saveMidiFileClick();
+    form.saveMidiFile();
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.shown[0].kind, ScriptedDialogs::Shown::Kind::Error);
     EXPECT_NE(dialogs.shown[0].text.find("曲.mid"), std::string::npos) << dialogs.shown[0].text;

@@ -55,9 +55,9 @@ class OutputPortTest : public FormFixture {
 };
 
 TEST_F(OutputPortTest, StaysOpenAcrossCommandsUntilAnotherOutputIsChosenOrTheWindowCloses) {
-    form.midiTestClick();
+    form.playTestNote();
     playToEnd();
-    form.previewClick(9);
+    form.previewToEnd(9);
     playToEnd();
     auditionNote(ws(), 64, 100);
     playToEnd();
@@ -71,7 +71,7 @@ TEST_F(OutputPortTest, StaysOpenAcrossCommandsUntilAnotherOutputIsChosenOrTheWin
     output.clear();
     form.outputChosen();
     EXPECT_EQ(output.calls(), (Calls{"reset", "close"}));
-    form.midiTestClick();
+    form.playTestNote();
     playToEnd();
     calls = output.calls();
     ASSERT_GE(calls.size(), 5u);
@@ -87,12 +87,12 @@ TEST_F(OutputPortTest, ACommandWaitsForTheOpenAndStartsWhenTheWindowHearsOfIt) {
     HeldOpener& opener = holdOpens();
     int wakes = 0;
     ws().output.wake = [&] { ++wakes; };
-    form.midiTestClick();
+    form.playTestNote();
     EXPECT_TRUE(output.calls().empty()) << "nothing opened on the window thread";
     EXPECT_FALSE(ws().output.run);
 
     // While it waits it owns the output like a sounding test note.
-    form.previewClick(9);
+    form.previewToEnd(9);
     EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"試聴中です"});
     auditionNote(ws(), 64, 100);
     EXPECT_EQ(opener.tasks.size(), 1u) << "one open";
@@ -111,11 +111,11 @@ TEST_F(OutputPortTest, StopBeforeTheOpenEndsMeansThePreviewNeverStarts) {
     values().mode = values().page = kMelodyPage;
     values().focus = Focus::MelodyList;
     values().selectedRow = 1;
-    form.previewClick(9);
+    form.previewToEnd(9);
     EXPECT_TRUE(previewRunning(ws()));
     form.keyDown(kVkF8, 1000);
     EXPECT_EQ(melody().field(1, Field::NoteNumber), "60") << "the melody stays while it waits";
-    form.stopPreviewClick();
+    form.stopPreview();
     EXPECT_FALSE(previewRunning(ws()));
     opener.runAll();
     form.outputProgress();
@@ -126,7 +126,7 @@ TEST_F(OutputPortTest, StopBeforeTheOpenEndsMeansThePreviewNeverStarts) {
 
 TEST_F(OutputPortTest, AnotherOutputChosenWhileOpeningIsTheOneThatPlays) {
     HeldOpener& opener = holdOpens();
-    form.midiTestClick();
+    form.playTestNote();
     form.outputChosen();
     opener.runAll();  // the first open, its close, the open of the new choice
     form.outputProgress();
@@ -140,14 +140,14 @@ TEST_F(OutputPortTest, AnotherOutputChosenWhileOpeningIsTheOneThatPlays) {
 TEST_F(OutputPortTest, AFailedOpenIsReportedOnceTheOpenerIsDone) {
     HeldOpener& opener = holdOpens();
     output.openFailure = OutputError{OutputError::Cause::NoOutput, "", ""};
-    form.midiTestClick();
+    form.playTestNote();
     EXPECT_TRUE(dialogs.shown.empty());
     opener.runAll();
     form.outputProgress();
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.shown[0].kind, ScriptedDialogs::Shown::Kind::Error);
     EXPECT_FALSE(ws().output.run);
-    form.midiTestClick();  // tried again
+    form.playTestNote();  // tried again
     EXPECT_EQ(opener.tasks.size(), 1u);
 }
 

@@ -116,7 +116,7 @@ TEST_P(PreviewRangeTest, PlaysTheRowsOfItsRange) {
     for (int mark : c.marks) {
         state().marks.set(mark, true);
     }
-    c.range == PreviewRange::ToEnd ? form.previewClick(9) : form.previewToMarkClick(9);
+    c.range == PreviewRange::ToEnd ? form.previewToEnd(9) : form.previewToMark(9);
     playToEnd();
     EXPECT_EQ(playedRows(), c.played);
     EXPECT_TRUE(dialogs.shown.empty()) << dialogs.texts().front();
@@ -158,7 +158,7 @@ TEST_F(PreviewTest, RefusesWithoutResolutionOrNotes) {
             melody().replaceAll(c.rows);
             values().resolution = c.resolution;
             dialogs.clear();
-            toMark ? form.previewToMarkClick(9) : form.previewClick(9);
+            toMark ? form.previewToMark(9) : form.previewToEnd(9);
             EXPECT_EQ(dialogs.texts(), std::vector<std::string>{c.message});
             EXPECT_FALSE(ws().output.run);
             EXPECT_TRUE(output.calls().empty());
@@ -169,7 +169,7 @@ TEST_F(PreviewTest, RefusesWithoutResolutionOrNotes) {
 TEST_F(PreviewTest, SendsProgramChangeThenEachNoteOnChannelTwo) {
     notes({1, 2});
     values().selectedRow = -1;
-    form.previewClick(9);
+    form.previewToEnd(9);
     playToEnd();
     const std::vector<ShortMessage> expected = {
         {0xC0, 0, 0}, {0x91, 61, 127}, {0x81, 61, 127}, {0x91, 62, 127}, {0x81, 62, 127}};
@@ -181,7 +181,7 @@ TEST_F(PreviewTest, SendsProgramChangeThenEachNoteOnChannelTwo) {
 
 TEST_F(PreviewTest, EachNoteSoundsLengthTimesResolution) {
     notes({4, 1, 2}, "125");  // a quarter at 500 ms a quarter
-    form.previewClick(9);
+    form.previewToEnd(9);
     playToEnd();
     const std::vector<Timed> expected = {
         {programChange(), 0}, {noteOn(61), 0},   {noteOff(61), 500}, {noteOn(62), 500},
@@ -192,7 +192,7 @@ TEST_F(PreviewTest, EachNoteSoundsLengthTimesResolution) {
 TEST_F(PreviewTest, ALateWakeDoesNotDelayTheNotesAfterIt) {
     notes({4, 1, 2}, "125");
     clock.holdWaits();
-    form.previewClick(9);
+    form.previewToEnd(9);
     ASSERT_EQ(clock.nextDeadlineMs(), 500);
     clock.advanceToMs(530);  // the player wakes 30 ms late
     ASSERT_EQ(clock.nextDeadlineMs(), 625) << "the next note ends on time";
@@ -210,7 +210,7 @@ TEST_F(PreviewTest, ShowsTheSoundingRowAndLeavesTheTimingsAlone) {
     notes({2, 2}, "100");
     const auto timings = column(Field::Timing);
     clock.holdWaits();
-    form.previewClick(9);
+    form.previewToEnd(9);
     EXPECT_EQ(rowsShownWhileSounding(2), (std::vector<int>{1, 2}));
     playToEnd();
     EXPECT_EQ(values().playingRow, -1);
@@ -238,7 +238,7 @@ TEST_F(PreviewTest, TheBarRollShowsTheStepOfTheSoundingRow) {
         values().leadInBoxes = c.leadIn;
         values().selectedRow = c.selected;
         clock.holdWaits();
-        form.previewClick(9);
+        form.previewToEnd(9);
         std::vector<int> columns;
         for (std::size_t i = 0; i < c.columns.size(); ++i) {
             const std::optional<int64_t> end = clock.nextDeadlineMs();
@@ -256,12 +256,12 @@ TEST_F(PreviewTest, TheBarRollShowsTheStepOfTheSoundingRow) {
 TEST_F(PreviewTest, StopEndsThePreviewWhenTheSoundingNoteEnds) {
     notes({8, 1, 1}, "50");  // the first note sounds 400 ms
     clock.holdWaits();
-    form.previewClick(9);
+    form.previewToEnd(9);
     ASSERT_EQ(clock.nextDeadlineMs(), 400);
     showProgress();
     ASSERT_EQ(values().playingRow, 1);
     clock.advanceToMs(100);
-    form.stopPreviewClick();
+    form.stopPreview();
     EXPECT_FALSE(state().playing);
     EXPECT_TRUE(previewRunning(ws()));
     EXPECT_EQ(clock.nextDeadlineMs(), 400) << "the sounding note keeps its length";
@@ -276,7 +276,7 @@ TEST_F(PreviewTest, ABadLengthEndsThePreviewAtItsRow) {
     notes({1, 1, 1, 1, 1}, "10");
     melody().setField(4, Field::Length, "x");
     const auto timings = column(Field::Timing);
-    form.previewClick(9);
+    form.previewToEnd(9);
     playToEnd();
     EXPECT_EQ(playedRows(), (std::vector<int>{1, 2, 3}));
     EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"'x' is not a valid integer value"});
@@ -287,7 +287,7 @@ TEST_F(PreviewTest, ABadLengthEndsThePreviewAtItsRow) {
 TEST_F(PreviewTest, ABadFirstRowOpensAndClosesTheOutputOnly) {
     notes({1, 1}, "10");
     melody().setField(1, Field::NoteNumber, "6O");
-    form.previewClick(9);
+    form.previewToEnd(9);
     playToEnd();
     EXPECT_EQ(output.messages(), std::vector<ShortMessage>{programChange()});
     EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"'6O' is not a valid integer value"});
@@ -298,7 +298,7 @@ TEST_F(PreviewTest, NotesOutsideTheMidiRangeAreSilentButKeepTheirTime) {
     melody().setField(1, Field::NoteNumber, "128");
     melody().setField(2, Field::NoteNumber, "-1");
     clock.holdWaits();
-    form.previewClick(9);
+    form.previewToEnd(9);
     EXPECT_EQ(rowsShownWhileSounding(3), (std::vector<int>{1, 2, 3}));
     playToEnd();
     const std::vector<Timed> expected = {
@@ -339,7 +339,7 @@ TEST_F(PreviewTest, AFailedOpenSaysInJapaneseWhatFailedAndWhatToDoThenTheLibrary
         for (bool testNote : {false, true}) {
             dialogs.clear();
             output.clear();
-            testNote ? form.midiTestClick() : form.previewClick(9);
+            testNote ? form.playTestNote() : form.previewToEnd(9);
             ASSERT_EQ(dialogs.shown.size(), 1u);
             EXPECT_EQ(dialogs.shown[0].kind, ScriptedDialogs::Shown::Kind::Error);
             const std::string& text = dialogs.shown[0].text;
@@ -380,7 +380,7 @@ TEST_P(SendFailureTest, StopsTheOutputThereAndSaysWhichPort) {
     const SendFailureCase& c = GetParam();
     notes({1, 1, 1}, "10");
     output.failingSend = c.failingSend;
-    c.testNote ? form.midiTestClick() : form.previewClick(9);
+    c.testNote ? form.playTestNote() : form.previewToEnd(9);
     playToEnd();
     EXPECT_EQ(output.messages(), c.wentOut);
     EXPECT_EQ(output.calls().back(), "close");
@@ -406,7 +406,7 @@ TEST_F(PreviewTest, WithoutDevicesThePreviewRunsSilently) {
     notes({1, 1}, "10");
     output.devices = 0;
     clock.holdWaits();
-    form.previewClick(9);
+    form.previewToEnd(9);
     EXPECT_EQ(rowsShownWhileSounding(2), (std::vector<int>{1, 2}));
     playToEnd();
     EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"iMidiDev=0"});
@@ -417,7 +417,7 @@ TEST_F(PreviewTest, WithoutDevicesThePreviewRunsSilently) {
 TEST_F(PreviewTest, ScrollsEveryPageOfRows) {
     notes({4, 4, 4, 4, 4, 4, 4, 4, 4, 4}, "10");  // rows 0 to 10
     clock.holdWaits();
-    form.previewClick(3);
+    form.previewToEnd(3);
     rowsShownWhileSounding(10);
     playToEnd();
     EXPECT_EQ(scrolls, (std::vector<int>{0, 7, 10, 10}));
@@ -428,16 +428,16 @@ TEST_F(PreviewTest, RefusesEditsAndASecondPreviewWhilePlaying) {
     values().page = values().mode = kMelodyPage;
     state().currentPage = kMelodyPage;
     clock.holdWaits();
-    form.previewClick(9);
+    form.previewToEnd(9);
     ASSERT_EQ(clock.nextDeadlineMs(), 400);  // the note sounds
     ASSERT_TRUE(previewRunning(ws()));
     const auto rows = melody().rows();
 
-    form.previewToMarkClick(9);
-    form.midiTestClick();
-    form.analyseClick();
-    form.transposeClick(+1);
-    form.accidentalsClick(0);
+    form.previewToMark(9);
+    form.playTestNote();
+    form.analyse();
+    form.transpose(+1);
+    form.chooseAccidentals(0);
     ws().phrases.append(Phrase{"intro", {}});
     values().selectedPhrase = 0;
     form.recallPhrase();
@@ -452,14 +452,14 @@ TEST_F(PreviewTest, RefusesEditsAndASecondPreviewWhilePlaying) {
     EXPECT_FALSE(form.keyPress(u'p'));
     EXPECT_FALSE(form.keyPress(u'q'));
     values().page = kTempoPage;
-    form.pageControlChange(kTempoPage);
+    form.choosePage(kTempoPage);
     EXPECT_EQ(values().page, kMelodyPage);
-    form.radioGroup1Click(kTempoPage);
+    form.chooseMode(kTempoPage);
     EXPECT_EQ(values().mode, kMelodyPage);
     EXPECT_EQ(melody().rows(), rows);
     EXPECT_EQ(dialogs.shown.size(), 6u);
 
-    form.stopPreviewClick();
+    form.stopPreview();
     clock.advanceToMs(400);
     playToEnd();
     EXPECT_TRUE(form.keyPress(u'p'));  // taken again once the preview ended
@@ -468,7 +468,7 @@ TEST_F(PreviewTest, RefusesEditsAndASecondPreviewWhilePlaying) {
 
 TEST_F(PreviewTest, TestNoteSoundsMiddleCForOneSecond) {
     clock.holdWaits();
-    form.midiTestClick();
+    form.playTestNote();
     EXPECT_FALSE(previewRunning(ws()));
     ASSERT_EQ(clock.nextDeadlineMs(), 1000) << "the click returns while the note sounds";
     showProgress();
@@ -484,7 +484,7 @@ TEST_F(PreviewTest, TestNoteSoundsMiddleCForOneSecond) {
 TEST_F(PreviewTest, ClosingTheWindowSilencesAtOnce) {
     notes({100}, "100");  // ten seconds
     clock.holdWaits();
-    form.previewClick(9);
+    form.previewToEnd(9);
     ASSERT_EQ(clock.nextDeadlineMs(), 10000);  // the note sounds
     clock.advanceToMs(250);
     MemorySettings settings;
