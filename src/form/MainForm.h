@@ -65,7 +65,7 @@ class MainForm {
     // "半音上げる" (+1) and "半音下げる" (-1) of the transposition menu.
     void transpose(int delta);
     void showVersion();
-    // Button12 "ハンドル取得" and Button11 "SendKey": the outside sequencer's window.
+    // "ハンドル取得" and "SendKey": the outside sequencer's window.
     void findSequencer(WindowServices& windows);
     void sendKeys(WindowServices& windows, OwnWindow& own);
     // "MIDI保存": the melody as a Standard MIDI File in the file-path folder.
@@ -84,10 +84,10 @@ class MainForm {
     // Items were dropped on the window; `firstPath` is the first of them.
     void openDropped(const std::string& firstPath);
     // The melody list's menu and the test button; `pageLength` is the rows the list scrolls by.
-    void previewToEnd(int pageLength);        // N4
-    void previewToMark(int pageLength);  // N8
-    void stopPreview();                  // N5
-    void playTestNote();                     // Button13
+    void previewToEnd(int pageLength);
+    void previewToMark(int pageLength);
+    void stopPreview();
+    void playTestNote();
     // Another MIDI output was chosen beside "midi test".
     void outputChosen();
     // The port's opener or the player of the preview, the test note or an audition has news
