@@ -683,7 +683,7 @@ void MainWindow::refreshOutputChooser() {
     for (const std::string& name : names) {
         midiOutputBox_->addItem(qs(name));
     }
-    midiOutputBox_->setCurrentText(qs(midiOutput_->pick(names)));
+    midiOutputBox_->setCurrentText(qs(pickDestination(names, midiOutput_->chosen())));
     midiOutputBox_->setEnabled(midiOutputBox_->count() > 0);
     midiOutputBox_->view()->setMinimumWidth(midiOutputBox_->view()->sizeHintForColumn(0) + 8);
 }

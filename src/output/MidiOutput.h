@@ -2,21 +2,32 @@
 
 #include <optional>
 
+#include "OutputDestinations.h"
 #include "OutputError.h"
 #include "ShortMessage.h"
 
 namespace kavrel {
 
+// What opening the output came to.
+struct PortOpened {
+    enum class Result {
+        Open,
+        NoDestination,  // nothing to open: the commands run silently
+        Failed,
+    };
+    Result result = Result::Failed;
+    OutputError failure;  // what failed, with Failed
+
+    bool operator==(const PortOpened&) const = default;
+};
+
 // The system's MIDI output as the preview and the test note use it. The window thread opens
 // and closes it; between the two, one player thread at a time sends.
-class MidiOutput {
+class MidiOutput : public OutputDestinations {
   public:
-    virtual ~MidiOutput() = default;
-
-    // How many outputs the system offers right now.
-    virtual int deviceCount() = 0;
-    // Opens the output chosen for the preview: nothing on success, otherwise what failed.
-    virtual std::optional<OutputError> openDefault() = 0;
+    // Opens the chosen destination, or the default when the choice is no longer offered; the
+    // destinations are listed once for it.
+    virtual PortOpened open() = 0;
     // Nothing when the message went out, otherwise what failed.
     virtual std::optional<OutputError> send(const ShortMessage& message) = 0;
     // Silences every sounding note.

@@ -4,23 +4,23 @@ namespace kavrel {
 
 PortOpened MidiPort::open() {
     close();
-    deviceCount_ = output_ ? output_->deviceCount() : 0;
-    if (deviceCount_ == 0) {
-        return {PortOpened::Result::NoDevice, {}};
+    if (!output_) {
+        return {PortOpened::Result::NoDestination, {}};
     }
-    if (auto failure = output_->openDefault()) {
-        return {PortOpened::Result::Failed, std::move(*failure)};
+    PortOpened opened = output_->open();
+    if (opened.result != PortOpened::Result::Open) {
+        return opened;
     }
     open_ = true;
     if (auto failure = send(programChange())) {
         close();
         return {PortOpened::Result::Failed, std::move(*failure)};
     }
-    return {PortOpened::Result::Open, {}};
+    return opened;
 }
 
 std::optional<OutputError> MidiPort::send(const ShortMessage& message) {
-    if (open_ && deviceCount_ != 0) {
+    if (open_) {
         return output_->send(message);
     }
     return std::nullopt;

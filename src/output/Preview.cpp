@@ -125,7 +125,7 @@ void collectOpen(Workspace& ws) {
         case PortOpened::Result::Open:
             ws.output.portStatus = PortStatus::Open;
             break;
-        case PortOpened::Result::NoDevice:  // the command runs silently
+        case PortOpened::Result::NoDestination:  // the command runs silently
             ws.output.portStatus = PortStatus::Closed;
             if (audition) {
                 return;

@@ -1,6 +1,5 @@
 #include "SystemMidiOutput.h"
 
-#include <algorithm>
 #include <utility>
 
 namespace kavrel {
@@ -30,42 +29,24 @@ std::string SystemMidiOutput::chosen() const {
     return chosen_;
 }
 
-std::string SystemMidiOutput::pick(const std::vector<std::string>& available) const {
-    std::lock_guard lock(choiceMutex_);
-    if (std::find(available.begin(), available.end(), chosen_) != available.end()) {
-        return chosen_;
-    }
-    return available.empty() ? std::string() : available.front();
-}
-
-std::string SystemMidiOutput::effectiveDestination() {
-    return pick(destinations());
-}
-
-int SystemMidiOutput::deviceCount() {
-    counted_ = destinations();
-    return static_cast<int>(counted_->size());
-}
-
-std::optional<OutputError> SystemMidiOutput::openDefault() {
+PortOpened SystemMidiOutput::open() {
     close();
-    const std::string destination =
-        counted_ ? pick(*std::exchange(counted_, std::nullopt)) : effectiveDestination();
+    const std::string destination = pickDestination(destinations(), chosen());
     if (destination.empty()) {
-        return OutputError{OutputError::Cause::NoOutput, {}, {}};
+        return {PortOpened::Result::NoDestination, {}};
     }
     if (destination == kBuiltInSynthesizer) {
         if (auto failure = synth_.startAudio()) {
-            return failure;
+            return {PortOpened::Result::Failed, std::move(*failure)};
         }
         opened_ = Opened::Synthesizer;
-        return std::nullopt;
+        return {PortOpened::Result::Open, {}};
     }
     if (auto failure = ports_.open(destination)) {
-        return failure;
+        return {PortOpened::Result::Failed, std::move(*failure)};
     }
     opened_ = Opened::Port;
-    return std::nullopt;
+    return {PortOpened::Result::Open, {}};
 }
 
 std::optional<OutputError> SystemMidiOutput::send(const ShortMessage& message) {

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <mutex>
-#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,18 +22,11 @@ class SystemMidiOutput : public MidiOutput {
     // `soundFontPath` empty: no built-in synthesizer.
     explicit SystemMidiOutput(std::string soundFontPath);
 
-    // What the user can choose from, in the order shown.
-    std::vector<std::string> destinations();
-    // Empty for the default.
-    void choose(std::string destination);
-    std::string chosen() const;
-    // What an open would use among `available` (a listing of destinations()).
-    std::string pick(const std::vector<std::string>& available) const;
-    // What an open would use now.
-    std::string effectiveDestination();
+    std::vector<std::string> destinations() override;
+    void choose(std::string destination) override;
+    std::string chosen() const override;
 
-    int deviceCount() override;
-    std::optional<OutputError> openDefault() override;
+    PortOpened open() override;
     std::optional<OutputError> send(const ShortMessage& message) override;
     void reset() override;
     void close() override;
@@ -48,8 +40,6 @@ class SystemMidiOutput : public MidiOutput {
     SystemMidiPorts ports_;
     mutable std::mutex choiceMutex_;
     std::string chosen_;
-    // What deviceCount() listed, for the open that follows it: one listing an open.
-    std::optional<std::vector<std::string>> counted_;
     Opened opened_ = Opened::None;
 };
 

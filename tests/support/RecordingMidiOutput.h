@@ -11,7 +11,7 @@
 namespace kavrel::testing {
 
 // A MIDI output that keeps every message with the moment it was sent by the given clock, and
-// the order of the calls that open and close it.
+// the order of the calls that open and close it. It offers the destinations it is given.
 class RecordingMidiOutput : public MidiOutput {
   public:
     struct Sent {
@@ -21,23 +21,38 @@ class RecordingMidiOutput : public MidiOutput {
 
     explicit RecordingMidiOutput(PlayerClock& clock) : clock_(clock) {}
 
-    int devices = 1;
-    std::optional<OutputError> openFailure;  // what openDefault answers
+    // What destinations() lists; none: every open finds nothing to open.
+    std::vector<std::string> offered = {"KavrelTestIn:in"};
+    std::optional<OutputError> openFailure;  // what an open of an offered destination answers
     // From the send with this index on (0: the program change), sends fail with sendFailure
     // and are not recorded; -1: none fails.
     int failingSend = -1;
     OutputError sendFailure{OutputError::Cause::SendFailed, "KavrelTestIn:in",
                             "MidiOutAlsa::sendMessage: error sending MIDI message to port."};
 
-    int deviceCount() override {
+    std::vector<std::string> destinations() override {
         std::lock_guard lock(mutex_);
-        calls_.push_back("count");
-        return devices;
+        return offered;
     }
-    std::optional<OutputError> openDefault() override {
+    void choose(std::string destination) override {
+        std::lock_guard lock(mutex_);
+        chosen_ = std::move(destination);
+    }
+    std::string chosen() const override {
+        std::lock_guard lock(mutex_);
+        return chosen_;
+    }
+    PortOpened open() override {
         std::lock_guard lock(mutex_);
         calls_.push_back("open");
-        return openFailure;
+        opened_ = pickDestination(offered, chosen_);
+        if (opened_.empty()) {
+            return {PortOpened::Result::NoDestination, {}};
+        }
+        if (openFailure) {
+            return {PortOpened::Result::Failed, *openFailure};
+        }
+        return {PortOpened::Result::Open, {}};
     }
     std::optional<OutputError> send(const ShortMessage& message) override {
         const auto now = clock_.now();
@@ -70,6 +85,11 @@ class RecordingMidiOutput : public MidiOutput {
         }
         return result;
     }
+    // The destination the last open went for.
+    std::string opened() const {
+        std::lock_guard lock(mutex_);
+        return opened_;
+    }
     std::vector<std::string> calls() const {
         std::lock_guard lock(mutex_);
         return calls_;
@@ -87,6 +107,8 @@ class RecordingMidiOutput : public MidiOutput {
     std::vector<Sent> sent_;
     std::vector<std::string> calls_;
     int sends_ = 0;
+    std::string chosen_;
+    std::string opened_;
 };
 
 }  // namespace kavrel::testing

@@ -203,11 +203,11 @@ TEST_F(AuditionTest, TheTestNoteOwnsTheOutputAndTheKeyChangesThePitchSilently) {
 TEST_F(AuditionTest, AnOutputThatFailsStaysSilentAndIsTriedAgainOnTheNextKey) {
     output.openFailure = OutputError{OutputError::Cause::PortGone, "KavrelTestIn:in", ""};
     form.keyDown(kVkF8, 1000);
-    output.devices = 0;
+    output.offered.clear();
     form.keyDown(kVkF8, 1000);
     EXPECT_TRUE(dialogs.shown.empty()) << dialogs.texts().front();
     EXPECT_FALSE(ws().output.run);
-    EXPECT_EQ(output.calls(), (std::vector<std::string>{"count", "open", "count"}));
+    EXPECT_EQ(output.calls(), (std::vector<std::string>{"open", "open"}));
 }
 
 }  // namespace

@@ -62,9 +62,9 @@ TEST_F(OutputPortTest, StaysOpenAcrossCommandsUntilAnotherOutputIsChosenOrTheWin
     auditionNote(ws(), 64, 100);
     playToEnd();
     EXPECT_EQ(noteOns(), 4);
-    const Calls opened = {"count", "open", "send"};
+    const Calls opened = {"open", "send"};
     Calls calls = output.calls();
-    EXPECT_EQ(Calls(calls.begin(), calls.begin() + 3), opened);
+    EXPECT_EQ(Calls(calls.begin(), calls.begin() + 2), opened);
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "open"), 1) << "opened once";
     EXPECT_EQ(std::count(calls.begin(), calls.end(), "close"), 0);
 
@@ -74,8 +74,8 @@ TEST_F(OutputPortTest, StaysOpenAcrossCommandsUntilAnotherOutputIsChosenOrTheWin
     form.playTestNote();
     playToEnd();
     calls = output.calls();
-    ASSERT_GE(calls.size(), 5u);
-    EXPECT_EQ(Calls(calls.begin() + 2, calls.begin() + 5), opened)
+    ASSERT_GE(calls.size(), 4u);
+    EXPECT_EQ(Calls(calls.begin() + 2, calls.begin() + 4), opened)
         << "the next command opens the new choice";
 
     output.clear();
@@ -126,14 +126,16 @@ TEST_F(OutputPortTest, StopBeforeTheOpenEndsMeansThePreviewNeverStarts) {
 
 TEST_F(OutputPortTest, AnotherOutputChosenWhileOpeningIsTheOneThatPlays) {
     HeldOpener& opener = holdOpens();
+    output.offered = {"KavrelTestIn:in", "Midi Through:Midi Through Port-0"};
     form.playTestNote();
+    output.choose("Midi Through:Midi Through Port-0");
     form.outputChosen();
     opener.runAll();  // the first open, its close, the open of the new choice
     form.outputProgress();
     playToEnd();
-    const Calls expected = {"count", "open", "send", "reset", "close",
-                            "count", "open", "send", "send",  "send"};
+    const Calls expected = {"open", "send", "reset", "close", "open", "send", "send", "send"};
     EXPECT_EQ(output.calls(), expected);
+    EXPECT_EQ(output.opened(), "Midi Through:Midi Through Port-0");
     EXPECT_EQ(noteOns(), 1);
 }
 

@@ -174,8 +174,7 @@ TEST_F(PreviewTest, SendsProgramChangeThenEachNoteOnChannelTwo) {
     const std::vector<ShortMessage> expected = {
         {0xC0, 0, 0}, {0x91, 61, 127}, {0x81, 61, 127}, {0x91, 62, 127}, {0x81, 62, 127}};
     EXPECT_EQ(output.messages(), expected);
-    const std::vector<std::string> calls = {"count", "open", "send", "send",
-                                            "send",  "send", "send"};
+    const std::vector<std::string> calls = {"open", "send", "send", "send", "send", "send"};
     EXPECT_EQ(output.calls(), calls) << "the port stays open for the next command";
 }
 
@@ -355,7 +354,7 @@ TEST_F(PreviewTest, AFailedOpenSaysInJapaneseWhatFailedAndWhatToDoThenTheLibrary
                           libraryText);
             }
             EXPECT_FALSE(ws().output.run);
-            EXPECT_EQ(output.calls(), (std::vector<std::string>{"count", "open"}));
+            EXPECT_EQ(output.calls(), std::vector<std::string>{"open"});
             EXPECT_FALSE(ws().output.port.isOpen());
         }
     }
@@ -402,16 +401,16 @@ INSTANTIATE_TEST_SUITE_P(
                       SendFailureCase{"TestNoteOn", true, 1, {programChange()}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(PreviewTest, WithoutDevicesThePreviewRunsSilently) {
+TEST_F(PreviewTest, WithoutADestinationThePreviewRunsSilently) {
     notes({1, 1}, "10");
-    output.devices = 0;
+    output.offered.clear();
     clock.holdWaits();
     form.previewToEnd(9);
     EXPECT_EQ(rowsShownWhileSounding(2), (std::vector<int>{1, 2}));
     playToEnd();
     EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"iMidiDev=0"});
     EXPECT_TRUE(output.messages().empty());
-    EXPECT_EQ(output.calls(), std::vector<std::string>{"count"});
+    EXPECT_EQ(output.calls(), std::vector<std::string>{"open"});
 }
 
 TEST_F(PreviewTest, ScrollsEveryPageOfRows) {
