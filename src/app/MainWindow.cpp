@@ -169,8 +169,6 @@ class MelodyListView : public QTableView {
     void keyboardSearch(const QString&) override {}
 };
 
-const char* const kMidiOutputKey = "MidiOutput";
-
 uint32_t monotonicMs() {
     using namespace std::chrono;
     return static_cast<uint32_t>(
@@ -184,6 +182,7 @@ MainWindow::MainWindow(UserDialogs& dialogs, SettingsStore& settings, QWidget* p
       form_(dialogs),
       keyStamps_(std::make_unique<NativeKeyStamps>(this)),
       settings_(settings),
+      midiOutput_(std::make_unique<SystemMidiOutput>(findGeneralMidiSoundFont())),
       windows_(systemWindowServices()),
       ownWindow_(std::make_unique<QtOwnWindow>(this)) {
     setObjectName(QStringLiteral("Form1"));
@@ -191,6 +190,7 @@ MainWindow::MainWindow(UserDialogs& dialogs, SettingsStore& settings, QWidget* p
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
+    form_.workspace().output.port.setOutput(midiOutput_.get());
     const auto position = form_.create(settings_);
     buildLayout();
     buildMenus();
@@ -641,10 +641,7 @@ void MainWindow::openRequestedMenus() {
 }
 
 void MainWindow::bindOutput() {
-    midiOutput_ = std::make_unique<SystemMidiOutput>(findGeneralMidiSoundFont());
-    midiOutput_->choose(settings_.readString("setting", kMidiOutputKey).value_or(""));
     OutputState& output = form_.workspace().output;
-    output.port.setOutput(midiOutput_.get());
     output.opener = std::make_unique<ThreadOpener>();  // opening a port never holds the window
     output.prepareThread = [] { raiseToRealTimePriority(); };
     // The player thread only queues a call; the news is shown on this thread.
@@ -667,11 +664,7 @@ void MainWindow::bindOutput() {
     };
     connect(midiOutputBox_, &QComboBox::activated, this, [this](int index) {
         const std::string name = ss(midiOutputBox_->itemText(index));
-        settings_.writeString("setting", kMidiOutputKey, name);
-        if (name != midiOutput_->chosen()) {
-            midiOutput_->choose(name);
-            dispatch([&] { form_.outputChosen(); });
-        }
+        dispatch([&] { form_.chooseOutput(settings_, name); });
     });
     refreshOutputChooser();
 }

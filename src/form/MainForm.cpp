@@ -84,6 +84,9 @@ auto MainForm::guarded(Handler&& handler) -> decltype(handler()) {
 std::optional<WindowPosition> MainForm::create(SettingsStore& settings) {
     return caught([&]() -> std::optional<WindowPosition> {
         auto position = loadSettings(settings, ws_.form);
+        if (MidiOutput* output = ws_.output.port.output()) {
+            output->choose(loadOutputChoice(settings));
+        }
         ws_.state = SharedState{};
         ws_.form.minimumNote = 0;
         ws_.form.minimumResolution = 0;
@@ -307,6 +310,15 @@ void MainForm::stopPreview() {
 
 void MainForm::playTestNote() {
     guarded([&] { testNoteCommand(ws_); });
+}
+
+void MainForm::chooseOutput(SettingsStore& settings, const std::string& destination) {
+    caught([&] { saveOutputChoice(settings, destination); });
+    MidiOutput* output = ws_.output.port.output();
+    if (output && destination != output->chosen()) {
+        output->choose(destination);
+        outputChosen();
+    }
 }
 
 void MainForm::outputChosen() {

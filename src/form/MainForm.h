@@ -26,7 +26,8 @@ class MainForm {
     const Workspace& workspace() const { return ws_; }
     FormValues& form() { return ws_.form; }
 
-    // Window creation: reads the settings and prepares the grid and the shared state.
+    // Window creation: reads the settings (the stored output choice goes to the port's
+    // output, when it has one) and prepares the grid and the shared state.
     // Returns the stored window position, or nothing when the window is to be centred.
     std::optional<WindowPosition> create(SettingsStore& settings);
     // The user asked to close: true when the window may close.
@@ -88,6 +89,9 @@ class MainForm {
     void previewToMark(int pageLength);
     void stopPreview();
     void playTestNote();
+    // The user chose a MIDI output beside "midi test": kept in the settings at once, and a
+    // choice that differs from the output's reaches it through outputChosen.
+    void chooseOutput(SettingsStore& settings, const std::string& destination);
     // Another MIDI output was chosen beside "midi test".
     void outputChosen();
     // The port's opener or the player of the preview, the test note or an audition has news

@@ -4,6 +4,12 @@
 
 namespace kavrel {
 
+namespace {
+
+const char* const kOutputChoiceKey = "MidiOutput";
+
+}  // namespace
+
 std::optional<int> SettingsStore::readInt(const std::string& section, const std::string& key) {
     const auto text = readString(section, key);
     if (!text) {
@@ -37,6 +43,14 @@ void saveSettings(SettingsStore& store, const FormValues& form, WindowPosition p
         store.writeString("setting", "SaveFilePath", form.filePath);
         store.writeInt("setting", "Keytiming", toInt(form.keyTiming));
     }
+}
+
+std::string loadOutputChoice(SettingsStore& store) {
+    return store.readString("setting", kOutputChoiceKey).value_or("");
+}
+
+void saveOutputChoice(SettingsStore& store, const std::string& destination) {
+    store.writeString("setting", kOutputChoiceKey, destination);
 }
 
 }  // namespace kavrel

@@ -38,4 +38,9 @@ std::optional<WindowPosition> loadSettings(SettingsStore& store, FormValues& for
 // written, so only "Keytiming" is lost.
 void saveSettings(SettingsStore& store, const FormValues& form, WindowPosition position);
 
+// The MIDI output chosen beside "midi test", by its name; empty for the default. Read when the
+// window opens and written at once when the user chooses.
+std::string loadOutputChoice(SettingsStore& store);
+void saveOutputChoice(SettingsStore& store, const std::string& destination);
+
 }  // namespace kavrel

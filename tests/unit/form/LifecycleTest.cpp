@@ -1,5 +1,7 @@
 #include "FormFixture.h"
+#include "ManualClock.h"
 #include "MemorySettings.h"
+#include "RecordingMidiOutput.h"
 
 namespace kavrel::testing {
 namespace {
@@ -100,6 +102,31 @@ TEST_F(Lifecycle, ABadKeyTimingIsReportedAndOnlyItIsLost) {
     EXPECT_EQ(settings.keys[std::make_pair("position", "Top")], "5");
     EXPECT_EQ(settings.keys[std::make_pair("setting", "SaveFilePath")], "/tmp/");
     EXPECT_EQ(settings.keys.count({"setting", "Keytiming"}), 0u);
+}
+
+TEST_F(Lifecycle, TheOutputChoiceIsReadAtCreationAndWrittenAtOnceWhenChosen) {
+    ManualClock clock;
+    RecordingMidiOutput output(clock);
+    output.offered = {"KavrelTestIn:in", "Midi Through:Midi Through Port-0"};
+    ws().output.port.setOutput(&output);
+    settings.keys[{"setting", "MidiOutput"}] = "Midi Through:Midi Through Port-0";
+    form.create(settings);
+    EXPECT_EQ(output.chosen(), "Midi Through:Midi Through Port-0");
+
+    form.playTestNote();  // the port opens and stays open
+    ASSERT_TRUE(ws().output.port.isOpen());
+    form.chooseOutput(settings, "Midi Through:Midi Through Port-0");
+    EXPECT_TRUE(ws().output.port.isOpen()) << "the same choice leaves the port alone";
+    EXPECT_EQ(settings.keys[std::make_pair("setting", "MidiOutput")],
+              "Midi Through:Midi Through Port-0");
+
+    form.chooseOutput(settings, "KavrelTestIn:in");
+    EXPECT_EQ(settings.keys[std::make_pair("setting", "MidiOutput")], "KavrelTestIn:in")
+        << "written before the window closes";
+    EXPECT_EQ(output.chosen(), "KavrelTestIn:in");
+    EXPECT_FALSE(ws().output.port.isOpen()) << "the next command opens the new choice";
+    form.destroy(settings, {});
+    EXPECT_EQ(settings.keys[std::make_pair("setting", "MidiOutput")], "KavrelTestIn:in");
 }
 
 TEST_F(Lifecycle, CloseAsksOnlyWithUnsavedWork) {
