@@ -25,8 +25,7 @@
 #include "app/MainWindow.h"
 #include "output/Preview.h"
 #include "platform/FluidSynthEngine.h"
-#include "platform/SoundFont.h"
-#include "platform/ThreadPriority.h"
+#include "platform/SystemBackends.h"
 
 namespace {
 
@@ -174,7 +173,9 @@ int main(int argc, char* argv[]) {
 
     testing::ScriptedDialogs dialogs;
     testing::MemorySettings settings;
-    MainWindow window(dialogs, settings);
+    SystemBackends system;
+    MainWindow window({dialogs, settings, system.midiOutput, *system.windows,
+                       &SystemBackends::preparePlayerThread});
     std::vector<MelodyRow> rows{MelodyRow::startRow()};
     for (std::size_t i = 0; i < lengths.size(); ++i) {
         MelodyRow row = MelodyRow::enteredNote(lengths[i]);

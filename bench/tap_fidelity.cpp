@@ -22,6 +22,7 @@
 #include "XTestKeys.h"
 #include "app/MainWindow.h"
 #include "model/DecimalText.h"
+#include "platform/SystemBackends.h"
 
 using namespace kavrel;
 
@@ -63,7 +64,9 @@ Stats statsOf(std::vector<double> errors) {
 void run(const char* label, bool busy) {
     testing::ScriptedDialogs dialogs;
     testing::MemorySettings settings;
-    MainWindow window(dialogs, settings);
+    SystemBackends system;
+    MainWindow window({dialogs, settings, system.midiOutput, *system.windows,
+                       &SystemBackends::preparePlayerThread});
     window.show();
     window.activateWindow();
     for (int i = 0; i < 50; ++i) {

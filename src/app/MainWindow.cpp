@@ -39,10 +39,6 @@
 #include "model/HelpTexts.h"
 #include "model/VirtualKey.h"
 #include "output/PreviewSchedule.h"
-#include "platform/SoundFont.h"
-#include "platform/SystemMidiOutput.h"
-#include "platform/SystemWindowServices.h"
-#include "platform/ThreadPriority.h"
 
 namespace kavrel {
 
@@ -177,20 +173,21 @@ uint32_t monotonicMs() {
 
 }  // namespace
 
-MainWindow::MainWindow(UserDialogs& dialogs, SettingsStore& settings, QWidget* parent)
+MainWindow::MainWindow(const WindowBackends& backends, QWidget* parent)
     : QMainWindow(parent),
-      form_(dialogs),
+      form_(backends.dialogs),
       keyStamps_(std::make_unique<NativeKeyStamps>(this)),
-      settings_(settings),
-      midiOutput_(std::make_unique<SystemMidiOutput>(findGeneralMidiSoundFont())),
-      windows_(systemWindowServices()),
+      settings_(backends.settings),
+      midiOutput_(backends.midiOutput),
+      windows_(backends.windows),
       ownWindow_(std::make_unique<QtOwnWindow>(this)) {
     setObjectName(QStringLiteral("Form1"));
     setWindowTitle(QStringLiteral("Kavrel"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
-    form_.workspace().output.port.setOutput(midiOutput_.get());
+    form_.workspace().output.port.setOutput(&midiOutput_);
+    form_.workspace().output.prepareThread = backends.preparePlayerThread;
     const auto position = form_.create(settings_);
     buildLayout();
     buildMenus();
@@ -579,11 +576,11 @@ void MainWindow::bindControls() {
     connect(versionButton_, &QPushButton::clicked, this,
             [this] { dispatch([&] { form_.showVersion(); }); });
     connect(findWindowButton_, &QPushButton::clicked, this,
-            [this] { dispatch([&] { form_.findSequencer(*windows_); }); });
+            [this] { dispatch([&] { form_.findSequencer(windows_); }); });
     connect(saveMidiButton_, &QPushButton::clicked, this,
             [this] { dispatch([&] { form_.saveMidiFile(); }); });
     connect(sendKeysButton_, &QPushButton::clicked, this,
-            [this] { dispatch([&] { form_.sendKeys(*windows_, *ownWindow_); }); });
+            [this] { dispatch([&] { form_.sendKeys(windows_, *ownWindow_); }); });
     auto onClick = [this](QPushButton* button, void (MainForm::*handler)()) {
         connect(button, &QPushButton::clicked, this,
                 [this, handler] { dispatch([&] { (form_.*handler)(); }); });
@@ -643,7 +640,6 @@ void MainWindow::openRequestedMenus() {
 void MainWindow::bindOutput() {
     OutputState& output = form_.workspace().output;
     output.opener = std::make_unique<ThreadOpener>();  // opening a port never holds the window
-    output.prepareThread = [] { raiseToRealTimePriority(); };
     // The player thread only queues a call; the news is shown on this thread.
     output.wake = [this] {
         QMetaObject::invokeMethod(
@@ -671,12 +667,12 @@ void MainWindow::bindOutput() {
 
 // Lists the outputs there are now and shows the one a preview would open.
 void MainWindow::refreshOutputChooser() {
-    const std::vector<std::string> names = midiOutput_->destinations();
+    const std::vector<std::string> names = midiOutput_.destinations();
     midiOutputBox_->clear();
     for (const std::string& name : names) {
         midiOutputBox_->addItem(qs(name));
     }
-    midiOutputBox_->setCurrentText(qs(pickDestination(names, midiOutput_->chosen())));
+    midiOutputBox_->setCurrentText(qs(pickDestination(names, midiOutput_.chosen())));
     midiOutputBox_->setEnabled(midiOutputBox_->count() > 0);
     midiOutputBox_->view()->setMinimumWidth(midiOutputBox_->view()->sizeHintForColumn(0) + 8);
 }

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "NativeKeyStamps.h"
+#include "WindowBackends.h"
 #include "form/MainForm.h"
 
 class QAction;
@@ -27,15 +28,13 @@ namespace kavrel {
 class BarRollView;
 class MelodyTableModel;
 class QtOwnWindow;
-class WindowServices;
-class SystemMidiOutput;
 
 // The one window of Kavrel: a view of the main form's values. Every event it receives goes
 // to the form, after which the window shows the form's values again.
 class MainWindow : public QMainWindow {
     Q_OBJECT
   public:
-    MainWindow(UserDialogs& dialogs, SettingsStore& settings, QWidget* parent = nullptr);
+    explicit MainWindow(const WindowBackends& backends, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     MainForm& form() { return form_; }
@@ -119,7 +118,7 @@ class MainWindow : public QMainWindow {
     QPushButton* versionButton_ = nullptr;   // Button2
     QPushButton* midiTestButton_ = nullptr;  // Button13
     QComboBox* midiOutputBox_ = nullptr;     // the MIDI output the preview and the test use
-    std::unique_ptr<SystemMidiOutput> midiOutput_;
+    MidiOutput& midiOutput_;
 
     QLabel* tempoLabel_ = nullptr;        // LTempo
     QLabel* quarterNoteLabel_ = nullptr;  // Lmslength
@@ -145,7 +144,7 @@ class MainWindow : public QMainWindow {
     QPushButton* saveMidiButton_ = nullptr;    // "MIDI保存"
     QLineEdit* keyTimingEdit_ = nullptr;       // Edtkeytiming
     QLabel* searchResultLabel_ = nullptr;      // lbltitle
-    std::unique_ptr<WindowServices> windows_;  // the desktop's windows, for key sending
+    WindowServices& windows_;
     std::unique_ptr<QtOwnWindow> ownWindow_;
 
     QPushButton* recallPhraseButton_ = nullptr;  // Button18

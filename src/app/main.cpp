@@ -6,6 +6,7 @@
 #include "IniSettings.h"
 #include "MainWindow.h"
 #include "QtDialogs.h"
+#include "platform/SystemBackends.h"
 
 namespace {
 
@@ -37,7 +38,10 @@ int main(int argc, char* argv[]) {
     try {
         kavrel::QtDialogs dialogs;
         kavrel::IniSettings settings(kavrel::IniSettings::defaultPath());
-        kavrel::MainWindow window(dialogs, settings);
+        // The one place that chooses the backends; the window sees the core's interfaces only.
+        kavrel::SystemBackends system;
+        kavrel::MainWindow window({dialogs, settings, system.midiOutput, *system.windows,
+                                   &kavrel::SystemBackends::preparePlayerThread});
         dialogs.setParent(&window);
         window.show();
         return app.exec();

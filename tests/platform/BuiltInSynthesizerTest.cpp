@@ -122,6 +122,22 @@ TEST(BuiltInSynthesizer, SoundStartsAtEachScheduledOnset) {
     }
 }
 
+// With a soundfont the built-in synthesizer comes first and is the default, also in place of a
+// chosen port that has gone; without one it is not offered.
+TEST(BuiltInSynthesizer, IsOfferedFirstAndIsTheDefault) {
+    const std::string soundFont = findGeneralMidiSoundFont();
+    ASSERT_FALSE(soundFont.empty()) << "no General MIDI soundfont installed";
+    SystemMidiOutput output(soundFont);
+    output.choose("a port that was unplugged");
+    ASSERT_FALSE(output.destinations().empty());
+    EXPECT_EQ(output.destinations().front(), SystemMidiOutput::kBuiltInSynthesizer);
+    EXPECT_EQ(output.effectiveDestination(), SystemMidiOutput::kBuiltInSynthesizer);
+
+    SystemMidiOutput withoutSoundFont("");
+    const auto offered = withoutSoundFont.destinations();
+    EXPECT_EQ(std::count(offered.begin(), offered.end(), SystemMidiOutput::kBuiltInSynthesizer), 0);
+}
+
 // The user reads what failed and what to do in Japanese, then FluidSynth's own text.
 TEST(BuiltInSynthesizer, ASoundFontThatDoesNotLoadIsReportedWithFluidSynthsText) {
     const std::string missing = "/nonexistent/kavrel-test-GM.sf2";

@@ -10,28 +10,14 @@
 #include <QTableView>
 #include <QtTest>
 
-#include "FindControl.h"
-#include "MemorySettings.h"
-#include "ScriptedDialogs.h"
-#include "app/MainWindow.h"
+#include "WindowFixture.h"
 
 using kavrel::Field;
-using kavrel::MainWindow;
-using kavrel::testing::MemorySettings;
-using kavrel::testing::ScriptedDialogs;
 
-class EditingTest : public QObject {
+class EditingTest : public QObject, kavrel::testing::WindowFixture {
     Q_OBJECT
 
   private:
-    ScriptedDialogs dialogs;
-    MemorySettings settings;
-    std::unique_ptr<MainWindow> window;
-
-    template <typename T>
-    T* find(const char* name) {
-        return kavrel::testing::findControl<T>(window.get(), name);
-    }
     QTableView* list() { return find<QTableView>("ListView1"); }
     QTableView* grid() { return find<QTableView>("StringGrid1"); }
     QString cell(int row, Field f) {
@@ -64,7 +50,6 @@ class EditingTest : public QObject {
         type(list(), 'p');
         QCOMPARE(find<QTabWidget>("PageControl1")->currentIndex(), 1);
     }
-    kavrel::Workspace& ws() { return window->form().workspace(); }
     void selectRow(int row) {
         const QRect r = list()->visualRect(list()->model()->index(row, 0));
         QTest::mouseClick(list()->viewport(), Qt::LeftButton, {}, r.center());
@@ -80,15 +65,7 @@ class EditingTest : public QObject {
     }
 
   private slots:
-    void init() {
-        dialogs = ScriptedDialogs{};
-        settings = MemorySettings{};
-        window = std::make_unique<MainWindow>(dialogs, settings);
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-        window->activateWindow();
-        list()->setFocus();
-    }
+    void init() { QVERIFY(openWindowOnTheList()); }
     void cleanup() {
         if (QWidget* popup = QApplication::activePopupWidget()) {
             popup->close();

@@ -15,34 +15,20 @@
 #include <QTableView>
 #include <QtTest>
 
-#include "FindControl.h"
-#include "MemorySettings.h"
-#include "ScriptedDialogs.h"
-#include "app/MainWindow.h"
+#include "WindowFixture.h"
 #include "model/HelpTexts.h"
 
 using kavrel::Focus;
 using kavrel::MainWindow;
-using kavrel::testing::MemorySettings;
-using kavrel::testing::ScriptedDialogs;
 
-class MainWindowTest : public QObject {
+class MainWindowTest : public QObject, kavrel::testing::WindowFixture {
     Q_OBJECT
 
   private:
-    ScriptedDialogs dialogs;
-    MemorySettings settings;
-    std::unique_ptr<MainWindow> window;
-
-    template <typename T>
-    T* find(const char* name) {
-        return kavrel::testing::findControl<T>(window.get(), name);
-    }
     QString status(int panel) {
         return find<QLabel>(qPrintable(QStringLiteral("StatusPanel%1").arg(panel)))->text();
     }
     int page() { return find<QTabWidget>("PageControl1")->currentIndex(); }
-    kavrel::Workspace& ws() { return window->form().workspace(); }
 
     // A key as the X server sends it: with its own timestamp in ms.
     void pressKey(QWidget* target, int key, const QString& text, ulong timestamp,
@@ -77,15 +63,7 @@ class MainWindowTest : public QObject {
     }
 
   private slots:
-    void init() {
-        dialogs = ScriptedDialogs{};
-        settings = MemorySettings{};
-        window = std::make_unique<MainWindow>(dialogs, settings);
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-        window->activateWindow();
-        find<QTableView>("ListView1")->setFocus();
-    }
+    void init() { QVERIFY(openWindowOnTheList()); }
     void cleanup() {
         QVERIFY2(dialogs.allAnswered(), "a scripted answer was not asked for");
         window.reset();

@@ -8,34 +8,19 @@
 #include <QTest>
 #include <QUrl>
 
-#include "MemorySettings.h"
 #include "PhraseSamples.h"
-#include "ScriptedDialogs.h"
 #include "TempFolder.h"
-#include "app/MainWindow.h"
+#include "WindowFixture.h"
 
 using namespace kavrel;
 using namespace kavrel::testing;
 
 // The phrase controls of the real window, on the offscreen platform.
-class PhraseControlsTest : public QObject {
+class PhraseControlsTest : public QObject, WindowFixture {
     Q_OBJECT
 
   private:
-    std::unique_ptr<MainWindow> window;
-    ScriptedDialogs dialogs;
-    MemorySettings settings;
-
-    template <typename T>
-    T* child(const char* name) {
-        T* found = window->findChild<T*>(QString::fromLatin1(name));
-        if (!found) {
-            qFatal("no control %s", name);
-        }
-        return found;
-    }
-
-    QMenu* storeMenu() { return child<QMenu>("PopupMenu1"); }
+    QMenu* storeMenu() { return find<QMenu>("PopupMenu1"); }
 
     // Drops local files (or folders) on a control of the window.
     void drop(QWidget* target, const QList<QUrl>& urls) {
@@ -53,10 +38,8 @@ class PhraseControlsTest : public QObject {
 
   private slots:
     void init() {
-        dialogs = ScriptedDialogs{};
-        window = std::make_unique<MainWindow>(dialogs, settings);
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        freshParts();
+        QVERIFY(showWindow());
         window->form().workspace().form.page = kMelodyPage;
         window->showValues();
     }
@@ -67,7 +50,7 @@ class PhraseControlsTest : public QObject {
     }
 
     void leftReleaseOverTheStoreButtonOpensTheMenuBelowIt() {
-        auto* button = child<QPushButton>("Button1");
+        auto* button = find<QPushButton>("Button1");
         QTest::mouseClick(button, Qt::RightButton);
         QVERIFY(!storeMenu()->isVisible());
         button->setFocus();
@@ -77,7 +60,7 @@ class PhraseControlsTest : public QObject {
         QTest::mouseClick(button, Qt::LeftButton);
         QTRY_VERIFY(storeMenu()->isVisible());
         const QPoint expected = window->frameGeometry().topLeft() +
-                                child<QWidget>("PageControl1")->pos() + button->pos() +
+                                find<QWidget>("PageControl1")->pos() + button->pos() +
                                 QPoint(16, 84);
         QCOMPARE(storeMenu()->pos(), expected);
     }
@@ -87,19 +70,19 @@ class PhraseControlsTest : public QObject {
         window->showValues();
         QAction* storeNew = storeMenu()->findChild<QAction*>("N1");
         storeNew->trigger();
-        child<QLineEdit>("Edit4")->setText(QStringLiteral("サビ"));
+        find<QLineEdit>("Edit4")->setText(QStringLiteral("サビ"));
         storeNew->trigger();
-        auto* list = child<QListWidget>("LBBikouList");
+        auto* list = find<QListWidget>("LBBikouList");
         QCOMPARE(list->count(), 2);
         QCOMPARE(list->item(1)->text(), QStringLiteral("サビ"));
         QCOMPARE(list->currentRow(), 1);
 
-        QTest::mouseClick(child<QPushButton>("PhraseUp"), Qt::LeftButton);
+        QTest::mouseClick(find<QPushButton>("PhraseUp"), Qt::LeftButton);
         QCOMPARE(list->item(0)->text(), QStringLiteral("サビ"));
         QCOMPARE(list->currentRow(), 0);
 
         list->setCurrentRow(1);
-        child<QLineEdit>("Edit4")->setText(QStringLiteral("イントロ"));
+        find<QLineEdit>("Edit4")->setText(QStringLiteral("イントロ"));
         storeMenu()->findChild<QAction*>("N2")->trigger();
         QCOMPARE(list->item(1)->text(), QStringLiteral("イントロ"));
         QVERIFY(dialogs.shown.empty());
@@ -111,15 +94,15 @@ class PhraseControlsTest : public QObject {
         const std::string second = folder.file("second-kvrl.txt");
         writeBytes(first, "#START\r\nTITLE\r\nfirst\r\n#END\r\n");
         writeBytes(second, "#START\r\nTITLE\r\nsecond\r\n#END\r\n");
-        auto* title = child<QLineEdit>("Edit3");
+        auto* title = find<QLineEdit>("Edit3");
         drop(title, {QUrl::fromLocalFile(QString::fromStdString(first)),
                      QUrl::fromLocalFile(QString::fromStdString(second))});
         QCOMPARE(title->text(), QStringLiteral("first"));
         QVERIFY(dialogs.shown.empty());
 
-        drop(child<QWidget>("LBBikouList"),
+        drop(find<QWidget>("LBBikouList"),
              {QUrl::fromLocalFile(QString::fromStdString(folder.path().string()))});
-        QCOMPARE(child<QLineEdit>("Edit5")->text(), QString::fromStdString(folder.prefix()));
+        QCOMPARE(find<QLineEdit>("Edit5")->text(), QString::fromStdString(folder.prefix()));
         QCOMPARE(title->text(), QStringLiteral("first"));
     }
 };

@@ -9,36 +9,19 @@
 #include <QTableView>
 #include <QtTest>
 
-#include "ManualClock.h"
-#include "MemorySettings.h"
-#include "RecordingMidiOutput.h"
-#include "ScriptedDialogs.h"
-#include "app/MainWindow.h"
+#include "WindowFixture.h"
 #include "model/VirtualKey.h"
 #include "output/Preview.h"
-#include "platform/SoundFont.h"
-#include "platform/SystemMidiOutput.h"
 
 using kavrel::Field;
-using kavrel::MainWindow;
 using kavrel::MelodyRow;
 using kavrel::ShortMessage;
 using kavrel::testing::ManualClock;
-using kavrel::testing::MemorySettings;
-using kavrel::testing::RecordingMidiOutput;
-using kavrel::testing::ScriptedDialogs;
 
-class PreviewWindowTest : public QObject {
+class PreviewWindowTest : public QObject, kavrel::testing::WindowFixture {
     Q_OBJECT
 
   private:
-    ScriptedDialogs dialogs;
-    MemorySettings settings;
-    std::unique_ptr<ManualClock> clock;
-    std::unique_ptr<RecordingMidiOutput> output;
-    std::unique_ptr<MainWindow> window;
-
-    kavrel::Workspace& ws() { return window->form().workspace(); }
     QString timingShown(int row) {
         auto* view = window->findChild<QTableView*>(QStringLiteral("ListView1"));
         return view->model()->index(row, 0).data().toString();
@@ -47,12 +30,10 @@ class PreviewWindowTest : public QObject {
         window->findChild<QAction*>(QString::fromLatin1(action))->trigger();
     }
     void open() {
-        window = std::make_unique<MainWindow>(dialogs, settings);
-        ws().output.port.setOutput(output.get());
+        makeWindow();
         ws().output.clock = clock.get();
         ws().output.opener = std::make_unique<kavrel::InlineOpener>();
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+        QVERIFY(showWindow());
     }
     // The player's news is queued before it waits for the clock: it is shown now.
     static void showQueuedNews() { QCoreApplication::processEvents(); }
@@ -63,11 +44,8 @@ class PreviewWindowTest : public QObject {
 
   private slots:
     void init() {
-        dialogs = ScriptedDialogs{};
-        settings = MemorySettings{};
-        clock = std::make_unique<ManualClock>();
+        freshParts();
         clock->holdWaits();
-        output = std::make_unique<RecordingMidiOutput>(*clock);
     }
     void cleanup() { window.reset(); }
 
@@ -143,11 +121,8 @@ class PreviewWindowTest : public QObject {
     }
 
     void outputChoiceIsRememberedAndAGoneOneFallsBack() {
-        if (kavrel::findGeneralMidiSoundFont().empty()) {
-            QSKIP("no General MIDI soundfont: the built-in synthesizer is not offered");
-        }
-        const QString builtIn =
-            QString::fromStdString(kavrel::SystemMidiOutput::kBuiltInSynthesizer);
+        const QString builtIn = QStringLiteral("内蔵シンセサイザー (FluidSynth)");
+        output->offered = {builtIn.toStdString(), "KavrelTestIn:in"};
         settings.writeString("setting", "MidiOutput", "a port that was unplugged");
         open();
         auto* chooser = window->findChild<QComboBox*>(QStringLiteral("MidiOutputBox"));
@@ -155,10 +130,23 @@ class PreviewWindowTest : public QObject {
         QVERIFY(chooser->isEnabled());
         QCOMPARE(chooser->currentText(), builtIn);
         QCOMPARE(chooser->itemText(0), builtIn);
+        QCOMPARE(output->chosen(), std::string("a port that was unplugged"));
 
         emit chooser->activated(0);  // what the user's pick emits
         QCOMPARE(settings.readString("setting", "MidiOutput"),
                  std::optional(builtIn.toStdString()));
+        QCOMPARE(output->chosen(), builtIn.toStdString());
+
+        // The chooser asks the output again each time it opens.
+        output->offered = {"KavrelTestIn:in"};
+        chooser->showPopup();
+        chooser->hidePopup();
+        QCOMPARE(chooser->count(), 1);
+        QCOMPARE(chooser->currentText(), QStringLiteral("KavrelTestIn:in"));
+        output->offered.clear();
+        chooser->showPopup();
+        chooser->hidePopup();
+        QVERIFY(!chooser->isEnabled());
     }
 };
 

@@ -9,30 +9,15 @@
 #include <QTableView>
 #include <QtTest>
 
-#include "FindControl.h"
-#include "MemorySettings.h"
-#include "ScriptedDialogs.h"
-#include "app/MainWindow.h"
+#include "WindowFixture.h"
 
 using kavrel::Field;
-using kavrel::MainWindow;
-using kavrel::testing::MemorySettings;
-using kavrel::testing::ScriptedDialogs;
 
-class UndoWindowTest : public QObject {
+class UndoWindowTest : public QObject, kavrel::testing::WindowFixture {
     Q_OBJECT
 
   private:
-    ScriptedDialogs dialogs;
-    MemorySettings settings;
-    std::unique_ptr<MainWindow> window;
-
-    template <typename T>
-    T* find(const char* name) {
-        return kavrel::testing::findControl<T>(window.get(), name);
-    }
     QTableView* list() { return find<QTableView>("ListView1"); }
-    kavrel::Workspace& ws() { return window->form().workspace(); }
     QAction* item(const char* name) { return find<QMenu>("PopMelody")->findChild<QAction*>(name); }
 
     void sendKey(QWidget* target, QEvent::Type type, int key, Qt::KeyboardModifiers modifiers,
@@ -72,15 +57,7 @@ class UndoWindowTest : public QObject {
     }
 
   private slots:
-    void init() {
-        dialogs = ScriptedDialogs{};
-        settings = MemorySettings{};
-        window = std::make_unique<MainWindow>(dialogs, settings);
-        window->show();
-        QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-        window->activateWindow();
-        list()->setFocus();
-    }
+    void init() { QVERIFY(openWindowOnTheList()); }
     void cleanup() {
         QVERIFY2(dialogs.allAnswered(), "a scripted answer was not asked for");
         QVERIFY(dialogs.shown.empty());

@@ -7,23 +7,18 @@
 
 #include <X11/keysym.h>
 
-#include "MemorySettings.h"
-#include "ScriptedDialogs.h"
+#include "WindowFixture.h"
 #include "XTestKeys.h"
-#include "app/MainWindow.h"
 
 using namespace kavrel;
 using namespace kavrel::testing;
 
-class EditingKeysTest : public QObject {
+class EditingKeysTest : public QObject, WindowFixture {
     Q_OBJECT
-
-    ScriptedDialogs dialogs;
-    MemorySettings settings;
 
   private slots:
     void menuKeysAndDottedNotes() {
-        MainWindow window(dialogs, settings);
+        MainWindow window(backends());
         window.show();
         window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window));

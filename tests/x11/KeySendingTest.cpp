@@ -12,10 +12,7 @@
 
 #include <memory>
 
-#include "FindControl.h"
-#include "MemorySettings.h"
-#include "ScriptedDialogs.h"
-#include "app/MainWindow.h"
+#include "WindowFixture.h"
 #include "platform/SystemWindowServices.h"
 
 using namespace kavrel;
@@ -131,12 +128,11 @@ const char* const kOneQuarter = "L L 1 : 0 R R 6 0 R 4 8 0 L L 4 8 0 R D";
 
 }  // namespace
 
-class KeySendingTest : public QObject {
+class KeySendingTest : public QObject, WindowFixture {
     Q_OBJECT
 
-    ScriptedDialogs dialogs;
-    MemorySettings settings;
-    std::unique_ptr<MainWindow> window;
+    // The X11 backend: the keys go to real windows.
+    const std::unique_ptr<WindowServices> x11Windows = systemWindowServices();
     QProcess windowManager;
 
     bool underWindowManager() const { return QByteArray(QTest::currentDataTag()) == "openbox"; }
@@ -159,13 +155,8 @@ class KeySendingTest : public QObject {
         QTest::newRow("openbox") << true;
     }
 
-    template <typename T>
-    T* find(const char* name) {
-        return kavrel::testing::findControl<T>(window.get(), name);
-    }
-
     void openWindow() {
-        window = std::make_unique<MainWindow>(dialogs, settings);
+        makeWindow(x11Windows.get());
         window->show();
         window->activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(window.get()));
@@ -209,7 +200,7 @@ class KeySendingTest : public QObject {
 
   private slots:
     void init() {
-        dialogs = ScriptedDialogs{};
+        freshParts();
         if (underWindowManager()) {
             startWindowManager();
         }

@@ -9,11 +9,8 @@
 
 #include <thread>
 
-#include "FindControl.h"
-#include "MemorySettings.h"
-#include "ScriptedDialogs.h"
+#include "WindowFixture.h"
 #include "XTestKeys.h"
-#include "app/MainWindow.h"
 #include "model/DecimalText.h"
 
 using namespace kavrel;
@@ -47,11 +44,8 @@ class DelayingBridge : public QObject {
     }
 };
 
-class RealInputTest : public QObject {
+class RealInputTest : public QObject, WindowFixture {
     Q_OBJECT
-
-    ScriptedDialogs dialogs;
-    MemorySettings settings;
 
     // Taps while the Qt event loop runs, as a user's would arrive; returns the times the X
     // server stamped on the presses.
@@ -74,7 +68,7 @@ class RealInputTest : public QObject {
 
   private slots:
     void ctrlTapsReachTheWindowWhateverHasTheFocus() {
-        MainWindow window(dialogs, settings);
+        MainWindow window(backends());
         window.show();
         window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window));
@@ -108,7 +102,7 @@ class RealInputTest : public QObject {
 
     // Every command letter typed into the file path box through the X server lands in the box.
     void aPathTypedIntoTheFilePathBoxReachesIt() {
-        MainWindow window(dialogs, settings);
+        MainWindow window(backends());
         window.show();
         window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window));
@@ -135,7 +129,7 @@ class RealInputTest : public QObject {
     // reader, and sends a copy without the server's time. The taps still count from the
     // presses' own server times.
     void tapsKeepTheServerTimeWhenTheKeyEventsComeLate() {
-        MainWindow window(dialogs, settings);
+        MainWindow window(backends());
         window.show();
         window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window));
@@ -154,7 +148,7 @@ class RealInputTest : public QObject {
     }
 
     void melodyTapsFromTheBarRollRecordARowEach() {
-        MainWindow window(dialogs, settings);
+        MainWindow window(backends());
         window.show();
         window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window));

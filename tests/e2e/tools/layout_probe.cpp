@@ -1,7 +1,7 @@
 // Prints where the window's controls lie, for the end-to-end scripts that click on them: one
 // shell assignment per control, NAME_X and NAME_Y (its centre) and NAME_TOP (its top edge),
-// relative to the window's client area. The window is built as the real binary builds it and
-// shown on the same X server, so the layout is the one the user sees.
+// relative to the window's client area. The window is built as the real binary builds it, over
+// the system's backends, and shown on the same X server, so the layout is the one the user sees.
 #include <QApplication>
 #include <QTabWidget>
 #include <QTextStream>
@@ -10,13 +10,16 @@
 #include "MemorySettings.h"
 #include "ScriptedDialogs.h"
 #include "app/MainWindow.h"
+#include "platform/SystemBackends.h"
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setApplicationDisplayName(QStringLiteral("Kavrel"));
     kavrel::testing::ScriptedDialogs dialogs;
     kavrel::testing::MemorySettings settings;
-    kavrel::MainWindow window(dialogs, settings);
+    kavrel::SystemBackends system;
+    kavrel::MainWindow window({dialogs, settings, system.midiOutput, *system.windows,
+                               &kavrel::SystemBackends::preparePlayerThread});
     window.show();
     auto* pages = window.findChild<QTabWidget*>(QStringLiteral("PageControl1"));
     QTextStream out(stdout);

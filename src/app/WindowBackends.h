@@ -1,0 +1,25 @@
+#pragma once
+
+#include <functional>
+
+namespace kavrel {
+
+class MidiOutput;
+class SettingsStore;
+class UserDialogs;
+class WindowServices;
+
+// What the window works with beyond Qt: the program's entry point passes the system's
+// backends, a test passes fakes. The window keeps references, so these outlive it.
+struct WindowBackends {
+    UserDialogs& dialogs;
+    SettingsStore& settings;
+    // The preview, the test note and the auditions, and the destinations the chooser offers.
+    MidiOutput& midiOutput;
+    // The desktop's windows, for the key sending.
+    WindowServices& windows;
+    // Runs first on each player thread; the program asks for a real-time priority there.
+    std::function<void()> preparePlayerThread;
+};
+
+}  // namespace kavrel
