@@ -1,5 +1,7 @@
 #include "KeySending.h"
 
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "../editing/BarRoll.h"
@@ -55,18 +57,57 @@ bool bringTargetToFront(WindowServices& windows, OwnWindow& own, WindowHandle ta
     return windows.foregroundWindow() == target;
 }
 
-// Types the keys one by one; false when another window came to the front before all went.
-bool typeKeys(const std::vector<int>& keys, std::chrono::milliseconds pause,
-              WindowServices& windows, OwnWindow& own, WindowHandle target) {
+// How typing ended: every key went, another window came to the front first, or a key failed.
+struct Typed {
+    bool completed = false;
+    std::optional<WindowSystemError> failure;
+};
+
+// Types the keys one by one, while the target stays in front.
+Typed typeKeys(const std::vector<int>& keys, std::chrono::milliseconds pause,
+               WindowServices& windows, OwnWindow& own, WindowHandle target) {
     for (int key : keys) {
         if (windows.foregroundWindow() != target) {
-            return false;
+            return {};
         }
-        windows.sendKey(key);
+        if (auto failure = windows.sendKey(key)) {
+            return {false, std::move(failure)};
+        }
         windows.wait(pause);
         own.runPendingEvents();
     }
-    return true;
+    return {true, std::nullopt};
+}
+
+// Brings the target to the front and types the keys with the tool's window minimised, then says
+// how that ended; a key that failed is returned instead.
+std::optional<WindowSystemError> typeIntoTarget(Workspace& ws, WindowServices& windows,
+                                                OwnWindow& own, WindowHandle target,
+                                                const std::vector<int>& keys,
+                                                std::chrono::milliseconds pause) {
+    const FlagScope busy(ws.state.sendingKeys);  // window events run from here on
+    if (!bringTargetToFront(windows, own, target)) {
+        ws.dialogs.showMessage("送信先のウィンドウを前面にできませんでした");
+        return std::nullopt;
+    }
+    Typed typed;
+    {
+        const MinimisedScope minimised(own);
+        typed = typeKeys(keys, pause, windows, own, target);
+    }
+    if (!typed.failure) {
+        ws.dialogs.showMessage(typed.completed ? "キー送信が終わりました"
+                                               : "キー送信が途中で中断されました");
+    }
+    return typed.failure;
+}
+
+// Shows what failed; true when something did.
+bool reported(Workspace& ws, const std::optional<WindowSystemError>& failure) {
+    if (failure) {
+        ws.dialogs.showError(windowSystemErrorMessage(*failure));
+    }
+    return failure.has_value();
 }
 
 }  // namespace
@@ -88,6 +129,9 @@ void findSequencerWindow(Workspace& ws, WindowServices& windows) {
     FormValues& form = ws.form;
     state.targetWindow = kNoWindow;
     state.matchCount = 0;
+    if (reported(ws, windows.connect())) {
+        return;
+    }
     for (const TopLevelWindow& window : windows.topLevelWindows()) {
         if (window.title.find(kSequencerTitleFragment) != std::string::npos) {
             state.targetWindow = window.handle;
@@ -130,6 +174,9 @@ void sendMelodyKeys(Workspace& ws, WindowServices& windows, OwnWindow& own) {
         ws.dialogs.showMessage("送信先のウィンドウがありません\nハンドル取得で探してください");
         return;
     }
+    if (reported(ws, windows.connect())) {
+        return;
+    }
     if (!windows.exists(target)) {
         ws.dialogs.showMessage(
             "送信先のウィンドウが閉じられています\nハンドル取得で探し直してください");
@@ -137,17 +184,8 @@ void sendMelodyKeys(Workspace& ws, WindowServices& windows, OwnWindow& own) {
     }
     // Every field is converted before anything happens on the desktop.
     const std::vector<int> keys = buildKeySequence(melody, ws.form.startBar, leadInRest(ws.form));
-    const FlagScope busy(ws.state.sendingKeys);  // window events run from here on
-    if (!bringTargetToFront(windows, own, target)) {
-        ws.dialogs.showMessage("送信先のウィンドウを前面にできませんでした");
-        return;
-    }
-    bool completed = false;
-    {
-        const MinimisedScope minimised(own);
-        completed = typeKeys(keys, pause, windows, own, target);
-    }
-    ws.dialogs.showMessage(completed ? "キー送信が終わりました" : "キー送信が途中で中断されました");
+    // A key that failed is reported once the window is back and the send has ended.
+    reported(ws, typeIntoTarget(ws, windows, own, target, keys, pause));
 }
 
 }  // namespace kavrel

@@ -2,8 +2,11 @@
 
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "WindowSystemError.h"
 
 namespace kavrel {
 
@@ -18,10 +21,15 @@ struct TopLevelWindow {
 };
 
 // What key sending needs of the window system: the other programs' windows, the window
-// that receives keyboard input, and synthetic key strokes.
+// that receives keyboard input, and synthetic key strokes. Failures come back as values, as
+// the MIDI output's do; nothing here throws.
 class WindowServices {
   public:
     virtual ~WindowServices() = default;
+
+    // Connects to the window system, once: nothing when connected, otherwise what failed.
+    // Without a connection the calls below find no window and do nothing.
+    virtual std::optional<WindowSystemError> connect() = 0;
 
     // Every top-level window with its title, in the window system's order.
     virtual std::vector<TopLevelWindow> topLevelWindows() = 0;
@@ -33,8 +41,9 @@ class WindowServices {
     // moment (or be refused), so callers watch foregroundWindow().
     virtual void bringToFront(WindowHandle window) = 0;
     // Types one key, given by its virtual-key code: a press and a release, with whatever
-    // modifier the keyboard layout needs for it. Throws when the layout has no such key.
-    virtual void sendKey(int virtualKey) = 0;
+    // modifier the keyboard layout needs for it. Nothing when it went out, otherwise what
+    // failed (the layout has no such key).
+    virtual std::optional<WindowSystemError> sendKey(int virtualKey) = 0;
     // Blocks the calling thread.
     virtual void wait(std::chrono::milliseconds duration) = 0;
 };

@@ -7,7 +7,6 @@
 #include <X11/keysym.h>
 
 #include <algorithm>
-#include <stdexcept>
 #include <string>
 #include <thread>
 
@@ -126,8 +125,18 @@ class X11WindowServices final : public WindowServices {
     X11WindowServices(const X11WindowServices&) = delete;
     X11WindowServices& operator=(const X11WindowServices&) = delete;
 
+    std::optional<WindowSystemError> connect() override {
+        if (!display()) {
+            return WindowSystemError{WindowSystemError::Cause::NoDisplay, {}};
+        }
+        return std::nullopt;
+    }
+
     std::vector<TopLevelWindow> topLevelWindows() override {
         Display* d = display();
+        if (!d) {
+            return {};
+        }
         ErrorTrap trap(d);  // a window may close while it is looked at
         std::vector<TopLevelWindow> result;
         for (Window window :
@@ -139,6 +148,9 @@ class X11WindowServices final : public WindowServices {
 
     bool exists(WindowHandle window) override {
         Display* d = display();
+        if (!d) {
+            return false;
+        }
         ErrorTrap trap(d);
         XWindowAttributes attributes;
         const Status status = XGetWindowAttributes(d, static_cast<Window>(window), &attributes);
@@ -147,6 +159,9 @@ class X11WindowServices final : public WindowServices {
 
     WindowHandle foregroundWindow() override {
         Display* d = display();
+        if (!d) {
+            return kNoWindow;
+        }
         Window focus = None;
         int revertTo = 0;
         XGetInputFocus(d, &focus, &revertTo);
@@ -167,6 +182,9 @@ class X11WindowServices final : public WindowServices {
 
     void bringToFront(WindowHandle handle) override {
         Display* d = display();
+        if (!d) {
+            return;
+        }
         const auto window = static_cast<Window>(handle);
         ErrorTrap trap(d);
         if (windowManagerSupports(atoms_.activeWindow)) {
@@ -189,31 +207,38 @@ class X11WindowServices final : public WindowServices {
         XSync(d, False);
     }
 
-    void sendKey(int virtualKey) override {
+    std::optional<WindowSystemError> sendKey(int virtualKey) override {
+        using Cause = WindowSystemError::Cause;
         Display* d = display();
+        if (!d) {
+            return WindowSystemError{Cause::NoDisplay, {}};
+        }
         if (!hasXTest_) {
-            throw std::runtime_error("X サーバーに XTEST 拡張がないため、キーを送信できません");
+            return WindowSystemError{Cause::NoKeyInjection, {}};
         }
         const KeySym keysym = keysymOf(virtualKey);
         const KeyCode code = keysym == NoSymbol ? 0 : XKeysymToKeycode(d, keysym);
         if (code == 0) {
-            throw std::runtime_error("キーボード配列に送信するキーがありません（" +
-                                     keyName(keysym, virtualKey) + "）");
+            return WindowSystemError{Cause::KeyMissing, keyName(keysym, virtualKey)};
         }
-        const bool shifted = needsShift(code, keysym);
+        const std::optional<bool> shifted = needsShift(code, keysym);
+        if (!shifted) {
+            return WindowSystemError{Cause::KeyNotTypeable, keyName(keysym, 0)};
+        }
         const KeyCode shift = XKeysymToKeycode(d, XK_Shift_L);
-        if (shifted && shift == 0) {
-            throw std::runtime_error("キーボード配列に Shift キーがありません");
+        if (*shifted && shift == 0) {
+            return WindowSystemError{Cause::NoShiftKey, {}};
         }
-        if (shifted) {
+        if (*shifted) {
             XTestFakeKeyEvent(d, shift, True, CurrentTime);
         }
         XTestFakeKeyEvent(d, code, True, CurrentTime);
         XTestFakeKeyEvent(d, code, False, CurrentTime);
-        if (shifted) {
+        if (*shifted) {
             XTestFakeKeyEvent(d, shift, False, CurrentTime);
         }
         XSync(d, False);
+        return std::nullopt;
     }
 
     void wait(std::chrono::milliseconds duration) override {
@@ -225,13 +250,14 @@ class X11WindowServices final : public WindowServices {
         Atom supportingWmCheck, supported, clientList, activeWindow, wmName, utf8String;
     };
 
+    // The connection, opened at the first call; null while the X server cannot be reached.
     Display* display() {
         if (display_) {
             return display_;
         }
         display_ = XOpenDisplay(nullptr);
         if (!display_) {
-            throw std::runtime_error("X サーバーに接続できません（DISPLAY を確かめてください）");
+            return nullptr;
         }
         atoms_ = {XInternAtom(display_, "_NET_SUPPORTING_WM_CHECK", False),
                   XInternAtom(display_, "_NET_SUPPORTED", False),
@@ -333,16 +359,15 @@ class X11WindowServices final : public WindowServices {
     }
 
     // A keysym on the second level of its key needs Shift (the colon on a US layout); on the
-    // first level it needs nothing (the colon on a Japanese layout).
-    bool needsShift(KeyCode code, KeySym keysym) {
+    // first level it needs nothing (the colon on a Japanese layout). Nothing on neither.
+    std::optional<bool> needsShift(KeyCode code, KeySym keysym) {
         int perCode = 0;
         KeySym* syms = XGetKeyboardMapping(display_, code, 1, &perCode);
         const bool first = perCode > 0 && syms[0] == keysym;
         const bool second = perCode > 1 && syms[1] == keysym;
         XFree(syms);
         if (!first && !second) {
-            throw std::runtime_error("キーボード配列で修飾キーなしにもShiftでも打てないキーです（" +
-                                     keyName(keysym, 0) + "）");
+            return std::nullopt;
         }
         return !first;
     }

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <set>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -29,8 +29,11 @@ class FakeDesktop : public WindowServices {
     std::vector<std::chrono::milliseconds> waits;
     // Runs after each key, as another program or the user would act meanwhile.
     std::function<void(std::size_t keysSent)> afterKey;
-    int failAtKey = -1;  // sendKey throws on this key (0-based)
+    std::optional<WindowSystemError> connectFailure;  // what connect answers
+    int failAtKey = -1;  // sendKey fails with keyFailure on this key (0-based)
+    WindowSystemError keyFailure{WindowSystemError::Cause::KeyMissing, "colon"};
 
+    std::optional<WindowSystemError> connect() override { return connectFailure; }
     std::vector<TopLevelWindow> topLevelWindows() override { return windows; }
     bool exists(WindowHandle window) override {
         if (closed.count(window)) {
@@ -55,14 +58,15 @@ class FakeDesktop : public WindowServices {
         pending_ = window;
         pollsLeft_ = pollsUntilInFront;
     }
-    void sendKey(int key) override {
+    std::optional<WindowSystemError> sendKey(int key) override {
         if (static_cast<int>(sent.size()) == failAtKey) {
-            throw std::runtime_error("no such key");
+            return keyFailure;
         }
         sent.push_back({key, front});
         if (afterKey) {
             afterKey(sent.size());
         }
+        return std::nullopt;
     }
     void wait(std::chrono::milliseconds duration) override { waits.push_back(duration); }
 

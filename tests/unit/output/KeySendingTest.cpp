@@ -232,12 +232,45 @@ TEST_F(KeySending, AfterTwoMatchesTheLastOneFoundReceivesTheKeys) {
 TEST_F(KeySending, AFailingKeyStillBringsTheWindowBack) {
     prepareQuarterAndEighth();
     desktop.failAtKey = 3;
+    own.onEvents = [&] { EXPECT_TRUE(state().sendingKeys); };
     sendKeys();
     EXPECT_EQ(desktop.sent.size(), 3u);
     EXPECT_EQ(own.calls, (std::vector<std::string>{"minimise", "restore"}));
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.shown[0].kind, ScriptedDialogs::Shown::Kind::Error);
+    EXPECT_EQ(dialogs.shown[0].text, "キーボード配列に送信するキーがありません（colon）");
     EXPECT_FALSE(state().sendingKeys);
+}
+
+TEST_F(KeySending, WithoutTheWindowSystemSearchAndSendSayWhyAndTouchNothing) {
+    prepareQuarterAndEighth();
+    desktop.connectFailure = WindowSystemError{WindowSystemError::Cause::NoDisplay, ""};
+    const std::string noDisplay = "X サーバーに接続できません（DISPLAY を確かめてください）";
+    sendKeys();
+    findWindow();
+    EXPECT_EQ(dialogs.texts(), (std::vector<std::string>{noDisplay, noDisplay}));
+    for (const auto& shown : dialogs.shown) {
+        EXPECT_EQ(shown.kind, ScriptedDialogs::Shown::Kind::Error);
+    }
+    EXPECT_EQ(state().targetWindow, kNoWindow) << "the search forgets the old target first";
+    EXPECT_TRUE(desktop.sent.empty());
+    EXPECT_TRUE(desktop.broughtToFront.empty());
+    EXPECT_TRUE(own.calls.empty());
+}
+
+TEST(WindowSystemErrorMessage, SaysWhatTheWindowSystemCouldNotDo) {
+    using Cause = WindowSystemError::Cause;
+    const std::pair<WindowSystemError, std::string> cases[] = {
+        {{Cause::NoDisplay, ""}, "X サーバーに接続できません（DISPLAY を確かめてください）"},
+        {{Cause::NoKeyInjection, ""}, "X サーバーに XTEST 拡張がないため、キーを送信できません"},
+        {{Cause::KeyMissing, "VK 186"}, "キーボード配列に送信するキーがありません（VK 186）"},
+        {{Cause::NoShiftKey, ""}, "キーボード配列に Shift キーがありません"},
+        {{Cause::KeyNotTypeable, "colon"},
+         "キーボード配列で修飾キーなしにもShiftでも打てないキーです（colon）"},
+    };
+    for (const auto& [error, text] : cases) {
+        EXPECT_EQ(windowSystemErrorMessage(error), text);
+    }
 }
 
 TEST_F(KeySending, AClickWhileSendingIsIgnored) {
