@@ -118,7 +118,7 @@ class MainWindow : public QMainWindow {
     QPushButton* versionButton_ = nullptr;   // Button2
     QPushButton* midiTestButton_ = nullptr;  // Button13
     QComboBox* midiOutputBox_ = nullptr;     // the MIDI output the preview and the test use
-    MidiOutput& midiOutput_;
+    MidiOutput& midiOutput_;                 // whose destinations the chooser offers
 
     QLabel* tempoLabel_ = nullptr;        // LTempo
     QLabel* quarterNoteLabel_ = nullptr;  // Lmslength
@@ -144,7 +144,7 @@ class MainWindow : public QMainWindow {
     QPushButton* saveMidiButton_ = nullptr;    // "MIDI保存"
     QLineEdit* keyTimingEdit_ = nullptr;       // Edtkeytiming
     QLabel* searchResultLabel_ = nullptr;      // lbltitle
-    WindowServices& windows_;
+    WindowServices& windows_;                  // the desktop's windows, for key sending
     std::unique_ptr<QtOwnWindow> ownWindow_;
 
     QPushButton* recallPhraseButton_ = nullptr;  // Button18
