@@ -112,7 +112,7 @@ struct Window {
             rows.push_back(MelodyRow::enteredNote(1));
         }
         ws.melody.replaceAll(rows);
-        ws.form.resolution = "20";
+        ws.work.settings.resolution = "20";
         ws.form.mode = ws.form.page = kMelodyPage;
         ws.state.currentPage = kMelodyPage;
         ws.form.focus = Focus::MelodyList;

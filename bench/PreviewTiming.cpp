@@ -182,7 +182,7 @@ int main(int argc, char* argv[]) {
         rows.push_back(row);
     }
     window.form().workspace().melody.replaceAll(rows);
-    window.form().workspace().form.resolution = std::to_string(resolution);
+    window.form().workspace().work.settings.resolution = std::to_string(resolution);
     window.show();
 
     // The window repaints whenever its thread is free.

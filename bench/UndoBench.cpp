@@ -59,7 +59,7 @@ int main() {
     const double start = residentMb();
     constexpr int kPhrases = 1000;
     const double store = microsecondsEach(kPhrases, [&](int i) {
-        values.phraseName = "フレーズ" + std::to_string(i);
+        ws.phrase.name = "フレーズ" + std::to_string(i);
         form.storePhraseAsNew();
     });
     const double withBook = residentMb();

@@ -88,7 +88,7 @@ int32_t tappedQuarterNote(double quarterMs, int32_t jitter, Random& random) {
         const double at = kSongStart + beat * quarterMs;
         ctrlTap(ws, static_cast<uint32_t>(std::lround(at) + random.offset(jitter)));
     }
-    return toInt(ws.form.quarterNoteMs);
+    return toInt(ws.work.settings.quarterNoteMs);
 }
 
 // Tap intervals of one tapping of the tune: a tap at every note start and one at its end.

@@ -515,22 +515,23 @@ void MainWindow::buildStatusBar() {
 }
 
 void MainWindow::bindControls() {
-    auto bindText = [this](QLineEdit* edit, std::string FormValues::*member) {
-        connect(edit, &QLineEdit::textChanged, this, [this, member](const QString& text) {
+    auto bindText = [this](QLineEdit* edit, std::string* value) {
+        connect(edit, &QLineEdit::textChanged, this, [this, value](const QString& text) {
             if (!showing_) {
-                form_.form().*member = ss(text);
+                *value = ss(text);
             }
         });
     };
-    bindText(titleEdit_, &FormValues::title);
-    bindText(filePathEdit_, &FormValues::filePath);
-    bindText(minimumIntervalEdit_, &FormValues::minimumInterval);
-    bindText(resolutionEdit_, &FormValues::resolution);
-    bindText(phraseNameEdit_, &FormValues::phraseName);
-    bindText(targetHandleEdit_, &FormValues::targetHandle);
-    bindText(targetTitleEdit_, &FormValues::targetTitle);
-    bindText(startBarEdit_, &FormValues::startBar);
-    bindText(keyTimingEdit_, &FormValues::keyTiming);
+    Workspace& ws = form_.workspace();
+    bindText(titleEdit_, &ws.work.settings.title);
+    bindText(filePathEdit_, &ws.work.settings.filePath);
+    bindText(minimumIntervalEdit_, &ws.work.settings.minimumInterval);
+    bindText(resolutionEdit_, &ws.work.settings.resolution);
+    bindText(phraseNameEdit_, &ws.phrase.name);
+    bindText(targetHandleEdit_, &ws.form.targetHandle);
+    bindText(targetTitleEdit_, &ws.form.targetTitle);
+    bindText(startBarEdit_, &ws.form.startBar);
+    bindText(keyTimingEdit_, &ws.form.keyTiming);
 
     // The minimum note reaches the form when the user chooses it (chooseMinimumNote), and a
     // box of the lead-in rest through its handler: both are undo steps.
@@ -700,11 +701,13 @@ void MainWindow::showValues() {
     }
     showing_ = true;
     FormValues& v = form_.form();
-    setText(titleEdit_, v.title);
-    setText(filePathEdit_, v.filePath);
-    setText(minimumIntervalEdit_, v.minimumInterval);
-    setText(resolutionEdit_, v.resolution);
-    setText(phraseNameEdit_, v.phraseName);
+    const WorkSettings& work = form_.workspace().work.settings;
+    const PhraseSettings& phrase = form_.workspace().phrase;
+    setText(titleEdit_, work.title);
+    setText(filePathEdit_, work.filePath);
+    setText(minimumIntervalEdit_, work.minimumInterval);
+    setText(resolutionEdit_, work.resolution);
+    setText(phraseNameEdit_, phrase.name);
     setText(targetHandleEdit_, v.targetHandle);
     setText(targetTitleEdit_, v.targetTitle);
     setText(startBarEdit_, v.startBar);
@@ -716,26 +719,26 @@ void MainWindow::showValues() {
         palette.setColor(QPalette::WindowText, resultColour);
         searchResultLabel_->setPalette(palette);
     }
-    setValue(tempoLabel_, kTempoCaption, v.tempo);
-    setValue(quarterNoteLabel_, kQuarterNoteCaption, v.quarterNoteMs);
+    setValue(tempoLabel_, kTempoCaption, work.tempo);
+    setValue(quarterNoteLabel_, kQuarterNoteCaption, work.quarterNoteMs);
     for (int i = 0; i < 4; ++i) {
         setValue(statusPanels_[i], kStatusCaptions[i], v.status[static_cast<std::size_t>(i)]);
-        if (leadInBoxes_[i]->isChecked() != v.leadInBoxes[static_cast<std::size_t>(i)]) {
-            leadInBoxes_[i]->setChecked(v.leadInBoxes[static_cast<std::size_t>(i)]);
+        if (leadInBoxes_[i]->isChecked() != phrase.leadInBoxes[static_cast<std::size_t>(i)]) {
+            leadInBoxes_[i]->setChecked(phrase.leadInBoxes[static_cast<std::size_t>(i)]);
         }
     }
     if (auditionBox_->isChecked() != v.audition) {
         auditionBox_->setChecked(v.audition);
     }
-    if (minimumNoteBox_->currentIndex() != v.minimumNote) {
-        minimumNoteBox_->setCurrentIndex(v.minimumNote);
+    if (minimumNoteBox_->currentIndex() != phrase.minimumNote) {
+        minimumNoteBox_->setCurrentIndex(phrase.minimumNote);
     }
-    if (minimumResolutionBox_->currentIndex() != v.minimumResolution) {
-        minimumResolutionBox_->setCurrentIndex(v.minimumResolution);
+    if (minimumResolutionBox_->currentIndex() != work.minimumResolution) {
+        minimumResolutionBox_->setCurrentIndex(work.minimumResolution);
     }
     setChecked(modeGroup_, v.mode);
-    setChecked(timeSignatureGroup_, v.timeSignature);
-    setChecked(accidentalGroup_, v.accidentals);
+    setChecked(timeSignatureGroup_, work.timeSignature);
+    setChecked(accidentalGroup_, phrase.accidentals);
     if (pages_->currentIndex() != v.page && v.page >= 0 && v.page < pages_->count()) {
         pages_->setCurrentIndex(v.page);
     }
@@ -758,7 +761,7 @@ void MainWindow::showValues() {
     melodyModel_->marksChanged();
     melodyModel_->setPlayingRow(v.playingRow);
     melodyModel_->setLikelyDoubleTaps(
-        likelyDoubleTapRows(form_.workspace().melody, v.quarterNoteMs));
+        likelyDoubleTapRows(form_.workspace().melody, work.quarterNoteMs));
     showUndoItems();
 
     const int rows = form_.workspace().melody.size();
@@ -780,7 +783,7 @@ void MainWindow::showValues() {
         v.scrollToRow = -1;
     }
 
-    const auto& book = form_.workspace().phrases;
+    const auto& book = form_.workspace().work.phrases;
     bool namesDiffer = phraseList_->count() != book.size();
     for (int i = 0; !namesDiffer && i < book.size(); ++i) {
         namesDiffer = phraseList_->item(i)->text() != qs(book.at(i).name);

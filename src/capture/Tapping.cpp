@@ -62,8 +62,8 @@ void tempoTap(Workspace& ws, uint32_t tick) {
         const uint32_t average = tempoAverage(ws.melody);
         // Taps within one tick of each other have no tempo; "0" is what the label shows
         // before any tempo was measured, so it says the same here.
-        ws.form.tempo = average == 0 ? "0" : toText(60000 / average);
-        ws.form.quarterNoteMs = toText(average);
+        ws.work.settings.tempo = average == 0 ? "0" : toText(60000 / average);
+        ws.work.settings.quarterNoteMs = toText(average);
     }
 }
 

@@ -5,20 +5,9 @@
 
 namespace kavrel {
 
-int leadInRest(const FormValues& form) {
-    const int weights[4] = {8, 4, 2, 1};
-    int rest = 0;
-    for (std::size_t i = 0; i < 4; ++i) {
-        if (form.leadInBoxes[i]) {
-            rest += weights[i];
-        }
-    }
-    return rest;
-}
-
 void rebuildBarRoll(Workspace& ws) {
     auto& steps = ws.form.barRoll.steps;
-    const int lead = leadInRest(ws.form);
+    const int lead = leadInRest(ws.phrase);
     int column = lead + 1;
     for (int c = barroll::kFirstStepColumn; c <= lead + 1; ++c) {
         steps[static_cast<std::size_t>(c)].clear();

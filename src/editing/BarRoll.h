@@ -4,10 +4,6 @@
 
 namespace kavrel {
 
-// The rest before the first note in sixteenths, 0 to 15, from the four "音符前休符" boxes
-// (half 8, quarter 4, eighth 2, sixteenth 1).
-int leadInRest(const FormValues& form);
-
 // Redraws the bar roll's step row from the melody: each note row covers its length in steps
 // after the lead-in rest, "1" for odd rows and "0" for even ones, "" elsewhere. A row without
 // a length shows "<row>行目が空(pianoroll)" and ends the rebuild where it stands; a length

@@ -68,7 +68,7 @@ void appendSixteenth(Workspace& ws) {
 }  // namespace
 
 void barRollKey(Workspace& ws, char16_t ch, KeyOutcome& outcome) {
-    const int lead = leadInRest(ws.form);
+    const int lead = leadInRest(ws.phrase);
     std::string& panel = ws.form.status[2];
     if (ws.form.barRoll.currentColumn <= lead) {
         panel = "No Edit";

@@ -44,7 +44,7 @@ void showInBarRoll(Workspace& ws, int sel) {
     if (ws.melody.empty() || sel < 0) {
         return;
     }
-    int64_t step = leadInRest(ws.form);
+    int64_t step = leadInRest(ws.phrase);
     for (int i = 1; i < sel; ++i) {
         step += toInt(ws.melody.field(i, Field::Length));
     }
@@ -128,16 +128,15 @@ void toggleMark(Workspace& ws, int sel) {
 }  // namespace
 
 void enterNote(Workspace& ws, int length, KeyOutcome& outcome) {
-    FormValues& form = ws.form;
     MelodyList& melody = ws.melody;
-    if (form.resolution.empty()) {
-        const int32_t quarter = toInt(form.quarterNoteMs);
+    if (ws.work.settings.resolution.empty()) {
+        const int32_t quarter = toInt(ws.work.settings.quarterNoteMs);
         if (quarter == 0) {
             ws.dialogs.showMessage("先にテンポを計ってください");
             outcome = KeyOutcome::Stop;
             return;
         }
-        form.resolution = toText(quarter / 4);
+        ws.work.settings.resolution = toText(quarter / 4);
     }
     // A list holding only its start row is kept: the new note follows it either way.
     if (holdsUnanalysedCapture(melody)) {

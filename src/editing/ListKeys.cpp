@@ -27,7 +27,7 @@ void switchFocus(FormValues& form) {
 }
 
 void copyPitchFromAbove(Workspace& ws, int row) {
-    if (ws.form.accidentals != 0 && ws.form.accidentals != 1) {
+    if (ws.phrase.accidentals != 0 && ws.phrase.accidentals != 1) {
         ws.dialogs.showMessage("音名表記を選んでください");
         ws.form.focus = Focus::AccidentalGroup;
         return;
@@ -59,7 +59,7 @@ void stepPitch(Workspace& ws, int row, int delta) {
         ws.dialogs.showMessage(semitoneLimitMessage(delta));
         return;
     }
-    const PitchName pitch = pitchNameOf(*note, prefersFlats(ws.form.accidentals));
+    const PitchName pitch = pitchNameOf(*note, prefersFlats(ws.phrase.accidentals));
     MelodyRow changed = ws.melody.row(row);
     changed[Field::NoteNumber] = toText(*note);
     changed[Field::Octave] = pitch.octave;

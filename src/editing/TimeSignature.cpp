@@ -2,13 +2,17 @@
 
 namespace kavrel {
 
-void applyTimeSignature(FormValues& form, int item) {
-    form.timeSignature = item;
+void showTimeSignature(BarRollCells& barRoll, int item) {
     if (item == 0) {
-        form.barRoll.header[0] = "3";
+        barRoll.header[0] = "3";
     } else if (item == 1) {
-        form.barRoll.header[0] = "4";
+        barRoll.header[0] = "4";
     }
+}
+
+void applyTimeSignature(WorkSettings& settings, BarRollCells& barRoll, int item) {
+    settings.timeSignature = item;
+    showTimeSignature(barRoll, item);
 }
 
 }  // namespace kavrel

@@ -22,20 +22,20 @@ UndoState captureUndoState(const Workspace& ws, const UndoState& previous) {
     edits.marks = ws.state.marks;
     edits.copySourceRow = ws.state.copySourceRow;
     edits.stepCounter = ws.state.stepCounter;
-    edits.minimumNote = form.minimumNote;
-    edits.leadInBoxes = form.leadInBoxes;
-    edits.accidentals = form.accidentals;
-    edits.phraseName = form.phraseName;
-    edits.minimumInterval = form.minimumInterval;
-    edits.resolution = form.resolution;
-    edits.tempo = form.tempo;
-    edits.quarterNoteMs = form.quarterNoteMs;
-    edits.minimumResolution = form.minimumResolution;
-    edits.timeSignature = form.timeSignature;
-    edits.title = form.title;
+    edits.minimumNote = ws.phrase.minimumNote;
+    edits.leadInBoxes = ws.phrase.leadInBoxes;
+    edits.accidentals = ws.phrase.accidentals;
+    edits.phraseName = ws.phrase.name;
+    edits.minimumInterval = ws.work.settings.minimumInterval;
+    edits.resolution = ws.work.settings.resolution;
+    edits.tempo = ws.work.settings.tempo;
+    edits.quarterNoteMs = ws.work.settings.quarterNoteMs;
+    edits.minimumResolution = ws.work.settings.minimumResolution;
+    edits.timeSignature = ws.work.settings.timeSignature;
+    edits.title = ws.work.settings.title;
     edits.barRollHeader = {form.barRoll.header, earlier.barRollHeader};
     edits.barRollSteps = {form.barRoll.steps, earlier.barRollSteps};
-    edits.book = BookSnapshot::of(ws.phrases, earlier.book);
+    edits.book = BookSnapshot::of(ws.work.phrases, earlier.book);
     edits.openedFrom = ws.state.openedFrom;
     now.changed = ws.state.changed;
     now.unsaved = ws.state.unsaved;
@@ -57,7 +57,7 @@ void putBack(Workspace& ws, const UndoState& wanted, const UndoState& other) {
         ws.melody.replaceAll(want.melody.values());
     }
     if (!(want.book == was.book)) {
-        want.book.restoreInto(ws.phrases);
+        want.book.restoreInto(ws.work.phrases);
     }
     if (!(want.barRollHeader == was.barRollHeader)) {
         form.barRoll.header = *want.barRollHeader;
@@ -69,17 +69,18 @@ void putBack(Workspace& ws, const UndoState& wanted, const UndoState& other) {
     putBackIfChanged(ws.state.marks, want.marks, was.marks);
     putBackIfChanged(ws.state.copySourceRow, want.copySourceRow, was.copySourceRow);
     putBackIfChanged(ws.state.stepCounter, want.stepCounter, was.stepCounter);
-    putBackIfChanged(form.minimumNote, want.minimumNote, was.minimumNote);
-    putBackIfChanged(form.leadInBoxes, want.leadInBoxes, was.leadInBoxes);
-    putBackIfChanged(form.accidentals, want.accidentals, was.accidentals);
-    putBackIfChanged(form.phraseName, want.phraseName, was.phraseName);
-    putBackIfChanged(form.minimumInterval, want.minimumInterval, was.minimumInterval);
-    putBackIfChanged(form.resolution, want.resolution, was.resolution);
-    putBackIfChanged(form.tempo, want.tempo, was.tempo);
-    putBackIfChanged(form.quarterNoteMs, want.quarterNoteMs, was.quarterNoteMs);
-    putBackIfChanged(form.minimumResolution, want.minimumResolution, was.minimumResolution);
-    putBackIfChanged(form.timeSignature, want.timeSignature, was.timeSignature);
-    putBackIfChanged(form.title, want.title, was.title);
+    putBackIfChanged(ws.phrase.minimumNote, want.minimumNote, was.minimumNote);
+    putBackIfChanged(ws.phrase.leadInBoxes, want.leadInBoxes, was.leadInBoxes);
+    putBackIfChanged(ws.phrase.accidentals, want.accidentals, was.accidentals);
+    putBackIfChanged(ws.phrase.name, want.phraseName, was.phraseName);
+    putBackIfChanged(ws.work.settings.minimumInterval, want.minimumInterval, was.minimumInterval);
+    putBackIfChanged(ws.work.settings.resolution, want.resolution, was.resolution);
+    putBackIfChanged(ws.work.settings.tempo, want.tempo, was.tempo);
+    putBackIfChanged(ws.work.settings.quarterNoteMs, want.quarterNoteMs, was.quarterNoteMs);
+    putBackIfChanged(ws.work.settings.minimumResolution, want.minimumResolution,
+                     was.minimumResolution);
+    putBackIfChanged(ws.work.settings.timeSignature, want.timeSignature, was.timeSignature);
+    putBackIfChanged(ws.work.settings.title, want.title, was.title);
     ws.state.changed = wanted.changed;
     form.selectedRow = wanted.selectedRow;
     form.scrollToRow = wanted.selectedRow;

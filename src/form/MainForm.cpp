@@ -83,14 +83,14 @@ auto MainForm::guarded(Handler&& handler) -> decltype(handler()) {
 
 std::optional<WindowPosition> MainForm::create(SettingsStore& settings) {
     return caught([&]() -> std::optional<WindowPosition> {
-        auto position = loadSettings(settings, ws_.form);
+        auto position = loadSettings(settings, ws_.work.settings, ws_.form);
         ws_.state = SharedState{};
-        ws_.form.minimumNote = 0;
-        ws_.form.minimumResolution = 0;
+        ws_.phrase.minimumNote = 0;
+        ws_.work.settings.minimumResolution = 0;
         ws_.form.mode = kTempoPage;
         ws_.form.page = kTempoPage;
         prepareBarRollHeader(ws_.form.barRoll);
-        applyTimeSignature(ws_.form, 1);  // 4/4
+        applyTimeSignature(ws_.work.settings, ws_.form.barRoll, 1);  // 4/4
         // Keys work from the first moment: the melody list starts with the focus.
         ws_.form.focus = Focus::MelodyList;
         history_.reset(ws_);
@@ -111,7 +111,7 @@ bool MainForm::closeQuery() {
 
 void MainForm::destroy(SettingsStore& settings, WindowPosition position) {
     caught([&] { shutdownOutput(ws_); });
-    caught([&] { saveSettings(settings, ws_.form, position); });
+    caught([&] { saveSettings(settings, ws_.work.settings, ws_.form, position); });
 }
 
 void MainForm::keyDown(int virtualKey, uint32_t tick) {
@@ -204,8 +204,8 @@ bool MainForm::globalKey(char16_t ch) {
             if (ws_.form.page != kMelodyPage) {
                 ws_.dialogs.showMessage("Melodyモードにしてください");
             } else {
-                const int next = ws_.form.minimumNote + 1;
-                ws_.form.minimumNote = (next <= 0 || next >= kNoteValueCount) ? 0 : next;
+                const int next = ws_.phrase.minimumNote + 1;
+                ws_.phrase.minimumNote = (next <= 0 || next >= kNoteValueCount) ? 0 : next;
             }
             return true;
         default:
@@ -236,7 +236,7 @@ void MainForm::idle() {
 }
 
 void MainForm::chooseTimeSignature(int item) {
-    guarded("拍子", [&] { applyTimeSignature(ws_.form, item); });
+    guarded("拍子", [&] { applyTimeSignature(ws_.work.settings, ws_.form.barRoll, item); });
 }
 
 void MainForm::analyse() {
@@ -257,7 +257,7 @@ void MainForm::analyseByTempo() {
 
 void MainForm::chooseMinimumNote(int item) {
     guarded("最小音符", [&] {
-        ws_.form.minimumNote = item;
+        ws_.phrase.minimumNote = item;
         ws_.form.focus = Focus::MelodyList;
     });
 }
@@ -276,7 +276,7 @@ void MainForm::chooseAccidentals(int item) {
         if (refuseWhilePreviewing(ws_)) {
             return;  // renaming would rewrite the rows that play
         }
-        ws_.form.accidentals = item;
+        ws_.phrase.accidentals = item;
         accidentalsChanged(ws_);
     });
 }
@@ -368,7 +368,7 @@ void MainForm::openDropped(const std::string& firstPath) {
 
 void MainForm::setLeadInRest(int box, bool checked) {
     guarded("音符前休符",
-            [&] { ws_.form.leadInBoxes.at(static_cast<std::size_t>(box)) = checked; });
+            [&] { ws_.phrase.leadInBoxes.at(static_cast<std::size_t>(box)) = checked; });
 }
 
 void MainForm::undo() {

@@ -42,20 +42,8 @@ inline const std::array<std::string, 4> kNoteValueItems = {"１６分音符", "�
 // Everything the window's controls show, as the handlers read and write it. The window is a
 // view of these values: it shows them after every handler and writes user edits back.
 struct FormValues {
-    std::string tempo = "0";            // LTempo, beats per minute
-    std::string quarterNoteMs = "0";    // Lmslength
-    std::string minimumInterval;        // Emin, ms
-    std::string resolution;             // Ebunkainou, ms per sixteenth
-    int minimumNote = 0;                // ComboBox1 item, -1 none
-    int minimumResolution = 0;          // ComboBox2 item
-    std::array<bool, 4> leadInBoxes{};  // onpu2, onpu4, onpu8, onpu16
-    int timeSignature = 1;              // RadioGroup2: 0 "3/4", 1 "4/4", -1 none
-    int accidentals = 1;                // RadioGroup3: 0 "b優先", 1 "#優先", -1 none
     int mode = kTempoPage;              // RadioGroup1 item
     int page = kTempoPage;              // PageControl1 page shown
-    std::string title;                  // Edit3
-    std::string phraseName;             // Edit4
-    std::string filePath;               // Edit5
     std::string targetHandle;           // Edit1, the sequencer window's handle
     std::string targetTitle;            // Edit2, its title
     std::string startBar = "1";         // EdtStart

@@ -29,24 +29,24 @@ bool clearListUnlessKept(Workspace& ws) {
 void newWork(Workspace& ws) {
     FormValues& form = ws.form;
     ws.melody.clear();
-    form.tempo = "0";
-    form.quarterNoteMs = "0";
-    form.resolution.clear();
-    form.minimumInterval.clear();
+    ws.work.settings.tempo = "0";
+    ws.work.settings.quarterNoteMs = "0";
+    ws.work.settings.resolution.clear();
+    ws.work.settings.minimumInterval.clear();
     ws.state.stepCounter = 0;
     ws.showStep();
-    form.minimumNote = 0;
-    form.minimumResolution = 0;
+    ws.phrase.minimumNote = 0;
+    ws.work.settings.minimumResolution = 0;
     form.mode = kTempoPage;
     ws.state.previousPage = ws.state.currentPage;
     ws.state.currentPage = kTempoPage;
     form.page = kTempoPage;
-    form.title.clear();
-    form.phraseName.clear();
+    ws.work.settings.title.clear();
+    ws.phrase.name.clear();
     clearBarRollSteps(form);
-    ws.phrases.clear();
+    ws.work.phrases.clear();
     form.selectedPhrase = -1;
-    form.leadInBoxes = {};
+    ws.phrase.leadInBoxes = {};
     ws.state.changed = false;
     ws.state.openedFrom = {};
 }
@@ -61,10 +61,10 @@ void newPhrase(Workspace& ws) {
         ws.melody.clear();
         ws.state.stepCounter = 0;
         ws.showStep();
-        form.phraseName.clear();
+        ws.phrase.name.clear();
         clearBarRollSteps(form);
     }
-    form.leadInBoxes = {};
+    ws.phrase.leadInBoxes = {};
     ws.state.changed = false;
     ws.state.marks.clearAll();
 }

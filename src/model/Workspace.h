@@ -1,11 +1,12 @@
 #pragma once
 
 #include "../output/OutputState.h"
-#include "../phrases/PhraseBook.h"
 #include "FormValues.h"
 #include "MelodyList.h"
+#include "PhraseSettings.h"
 #include "SharedState.h"
 #include "UserDialogs.h"
+#include "Work.h"
 
 namespace kavrel {
 
@@ -17,7 +18,8 @@ struct Workspace {
     MelodyList melody;
     SharedState state;
     FormValues form;
-    PhraseBook phrases;
+    Work work;
+    PhraseSettings phrase;
     UserDialogs& dialogs;
     OutputState output;  // last: a sounding preview ends before the rest goes
 

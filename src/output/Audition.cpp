@@ -64,7 +64,7 @@ void auditionChangedPitch(Workspace& ws, const PitchColumn& before) {
     }
     if (note) {
         auditionNote(ws, *note,
-                     auditionMs(ws.melody.field(row, Field::Length), ws.form.resolution));
+                     auditionMs(ws.melody.field(row, Field::Length), ws.work.settings.resolution));
     }
 }
 

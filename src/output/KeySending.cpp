@@ -136,7 +136,7 @@ void sendMelodyKeys(Workspace& ws, WindowServices& windows, OwnWindow& own) {
         return;
     }
     // Every field is converted before anything happens on the desktop.
-    const std::vector<int> keys = buildKeySequence(melody, ws.form.startBar, leadInRest(ws.form));
+    const std::vector<int> keys = buildKeySequence(melody, ws.form.startBar, leadInRest(ws.phrase));
     const FlagScope busy(ws.state.sendingKeys);  // window events run from here on
     if (!bringTargetToFront(windows, own, target)) {
         ws.dialogs.showMessage("送信先のウィンドウを前面にできませんでした");

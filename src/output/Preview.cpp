@@ -32,7 +32,7 @@ bool refuseWhileSounding(Workspace& ws) {
 // rows before it; -1 beyond the roll's last step.
 std::vector<int> startColumns(const Workspace& ws, const PreviewSchedule& schedule) {
     std::vector<int> columns(schedule.notes.size(), -1);
-    int64_t column = leadInRest(ws.form) + barroll::kFirstStepColumn;
+    int64_t column = leadInRest(ws.phrase) + barroll::kFirstStepColumn;
     std::size_t next = 0;
     try {
         for (int row = 1; row <= ws.melody.lastRow() && next < columns.size(); ++row) {
@@ -208,7 +208,7 @@ void previewRows(Workspace& ws, int start, int last, int pageLength) {
         start = ws.form.selectedRow;
     }
     start = std::max(start, 1);
-    if (ws.form.resolution.empty()) {
+    if (ws.work.settings.resolution.empty()) {
         ws.dialogs.showMessage("分解能が空です");
         return;
     }
@@ -221,7 +221,7 @@ void previewRows(Workspace& ws, int start, int last, int pageLength) {
         return;
     }
     OutputCommand command{RunKind::Preview,
-                          schedulePreview(ws.melody, ws.form.resolution, start, last),
+                          schedulePreview(ws.melody, ws.work.settings.resolution, start, last),
                           pageLength,
                           {}};
     command.startColumns = startColumns(ws, command.schedule);

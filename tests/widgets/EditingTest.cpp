@@ -176,7 +176,7 @@ class EditingTest : public QObject {
 
     void f9RedrawAndTimeSignature() {
         toMelodyPage();
-        ws().form.quarterNoteMs = "500";
+        ws().work.settings.quarterNoteMs = "500";
         type(list(), 'w');
         key(list(), Qt::Key_F9);  // in Melody mode it needs a note row selected
         QCOMPARE(QApplication::focusWidget(), list());
@@ -200,7 +200,7 @@ class EditingTest : public QObject {
         QCOMPARE(box->currentIndex(), 1);
         emit box->activated(1);
         QCOMPARE(QApplication::focusWidget(), list());
-        QCOMPARE(window->form().form().minimumNote, 1);
+        QCOMPARE(window->form().workspace().phrase.minimumNote, 1);
 
         // "再描画" redraws with the lead-in rest and focuses the bar roll.
         find<QCheckBox>("onpu8")->click();
@@ -222,7 +222,7 @@ class EditingTest : public QObject {
 
     void listKeysAndAccidentals() {
         toMelodyPage();
-        ws().form.quarterNoteMs = "500";
+        ws().work.settings.quarterNoteMs = "500";
         type(list(), 'w');
         type(list(), 'e');
         selectRow(2);
@@ -254,7 +254,7 @@ class EditingTest : public QObject {
 
     void barRollKeys() {
         toMelodyPage();
-        ws().form.quarterNoteMs = "500";
+        ws().work.settings.quarterNoteMs = "500";
         type(list(), 'w');
         type(list(), 'w');
         find<QCheckBox>("onpu16")->click();
@@ -284,7 +284,7 @@ class EditingTest : public QObject {
 
     void noteEntryBlockCopyAndTransposition() {
         toMelodyPage();
-        ws().form.quarterNoteMs = "500";
+        ws().work.settings.quarterNoteMs = "500";
         for (char ch : {'w', 'Q', 'e', 'r'}) {
             type(list(), ch);
         }

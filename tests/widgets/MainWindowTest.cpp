@@ -293,20 +293,21 @@ class MainWindowTest : public QObject {
             pressKey(list, Qt::Key_Control, {}, t);
         }
         if (analysed) {
-            ws().form.minimumNote = 1;
+            ws().phrase.minimumNote = 1;
             window->form().analyse();
         }
         auto* title = find<QLineEdit>("Edit3");
         title->setText(QStringLiteral("曲名"));
         const auto rows = ws().melody.rows();
         const auto form = ws().form;
+        const auto work = ws().work.settings;
         const bool changed = ws().state.changed;
         auto* widget = find<QWidget>(qPrintable(target));
         widget->setFocus();
         chord(widget, key, 2600);
         QCOMPARE(ws().melody.rows(), rows);
-        QCOMPARE(ws().form.tempo, form.tempo);
-        QCOMPARE(ws().form.quarterNoteMs, form.quarterNoteMs);
+        QCOMPARE(ws().work.settings.tempo, work.tempo);
+        QCOMPARE(ws().work.settings.quarterNoteMs, work.quarterNoteMs);
         QCOMPARE(ws().form.status, form.status);
         QCOMPARE(ws().state.stepCounter, 3u);
         QCOMPARE(ws().state.changed, changed);
@@ -369,7 +370,7 @@ class MainWindowTest : public QObject {
             QAccessibleActionInterface::toggleAction());
         window->idle();
         QVERIFY(flats->isChecked());
-        QCOMPARE(ws().form.accidentals, 0);
+        QCOMPARE(ws().phrase.accidentals, 0);
     }
 
     void nAndCAskAndReset() {

@@ -77,7 +77,7 @@ class PreviewWindowTest : public QObject {
         rows.push_back(MelodyRow::enteredNote(8));
         rows.push_back(MelodyRow::enteredNote(8));
         ws().melody.replaceAll(rows);
-        ws().form.resolution = "50";  // 400 ms a note
+        ws().work.settings.resolution = "50";  // 400 ms a note
         window->showValues();
 
         trigger("N4");
@@ -121,7 +121,7 @@ class PreviewWindowTest : public QObject {
         std::vector<MelodyRow> rows{MelodyRow::startRow()};
         rows.push_back(MelodyRow::enteredNote(2));
         ws().melody.replaceAll(rows);
-        ws().form.resolution = "100";
+        ws().work.settings.resolution = "100";
         ws().form.mode = ws().form.page = kavrel::kMelodyPage;
         ws().form.selectedRow = 1;
         ws().form.focus = kavrel::Focus::MelodyList;

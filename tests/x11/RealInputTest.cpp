@@ -127,7 +127,7 @@ class RealInputTest : public QObject {
         QVERIFY(injected && arrived);
         QCOMPARE(path->text(), QString::fromStdString(typed));
         QCOMPARE(window.form().form().page, int(kTempoPage));
-        QCOMPARE(window.form().form().minimumNote, 0);
+        QCOMPARE(window.form().workspace().phrase.minimumNote, 0);
         QVERIFY(dialogs.shown.empty());
     }
 

@@ -35,8 +35,8 @@ TEST_F(Analysis, WorkedExampleUnderBothMinimumNotes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.minimumNote);
         capture({"480", "250", "745", "260"});
-        values().minimumNote = c.minimumNote;
-        values().quarterNoteMs = "500";
+        ws().phrase.minimumNote = c.minimumNote;
+        ws().work.settings.quarterNoteMs = "500";
         values().focus = Focus::Other;
         analyse();
         EXPECT_TRUE(dialogs.shown.empty());
@@ -46,8 +46,8 @@ TEST_F(Analysis, WorkedExampleUnderBothMinimumNotes) {
         EXPECT_EQ(column(Field::PitchName), (std::vector<std::string>{"", "C", "C", "C", "C"}));
         EXPECT_EQ(column(Field::NoteNumber),
                   (std::vector<std::string>{"", "60", "60", "60", "60"}));
-        EXPECT_EQ(values().minimumInterval, c.minimum);
-        EXPECT_EQ(values().resolution, "125");
+        EXPECT_EQ(ws().work.settings.minimumInterval, c.minimum);
+        EXPECT_EQ(ws().work.settings.resolution, "125");
         EXPECT_EQ(values().focus, Focus::MelodyList);
         EXPECT_EQ(values().barRoll.steps[1], "1");
         EXPECT_FALSE(state().changed);
@@ -83,7 +83,7 @@ TEST_F(Analysis, IntervalsCompareAndMultiplyAsUnsigned32Bit) {
     // with 100 wraps in 32 bits as the analysis has always computed it.
     capture({"-1", "200"});
     analyse();
-    EXPECT_EQ(values().minimumInterval, "200");
+    EXPECT_EQ(ws().work.settings.minimumInterval, "200");
     const uint32_t wrapped = 4294967295u * 100u / 200u;
     EXPECT_EQ(melody().field(1, Field::Correction), std::to_string(wrapped));
     EXPECT_EQ(melody().field(1, Field::Length), std::to_string((wrapped + 50u) / 100u));
@@ -91,9 +91,9 @@ TEST_F(Analysis, IntervalsCompareAndMultiplyAsUnsigned32Bit) {
 
 TEST_F(Analysis, NoTempoStillGivesLengthsAndResolutionZero) {
     capture({"200", "400"});
-    values().quarterNoteMs = "0";
+    ws().work.settings.quarterNoteMs = "0";
     analyse();
-    EXPECT_EQ(values().resolution, "0");
+    EXPECT_EQ(ws().work.settings.resolution, "0");
     EXPECT_EQ(column(Field::Length), (std::vector<std::string>{"", "1", "2"}));
 }
 
@@ -106,7 +106,7 @@ TEST_F(Analysis, LongMelodyIsCutToTenBarsKeepingTheFirstNote) {
         rows.push_back(MelodyRow{{"0", i, "", "", "", "", ""}});
     }
     melody().replaceAll(rows);
-    values().minimumNote = 1;  // 100 ms is an eighth: lengths 2, ..., 2, 12
+    ws().phrase.minimumNote = 1;  // 100 ms is an eighth: lengths 2, ..., 2, 12
     analyse();
     EXPECT_EQ(dialogs.texts(),
               (std::vector<std::string>{"解析:10小節数を超えました\n超えた部分を削除します"}));
@@ -117,7 +117,7 @@ TEST_F(Analysis, LongMelodyIsCutToTenBarsKeepingTheFirstNote) {
 
     // A first note beyond ten bars stays alone.
     capture({"17000", "100", "100"});
-    values().minimumNote = 0;
+    ws().phrase.minimumNote = 0;
     analyse();
     EXPECT_EQ(melody().size(), 2);
     EXPECT_EQ(melody().field(1, Field::Length), "170");
@@ -138,7 +138,7 @@ TEST_F(Analysis, NonNumericIntervalStopsBeforeAnyRowIsWritten) {
     analyse();
     EXPECT_EQ(dialogs.texts(), (std::vector<std::string>{"'abc' is not a valid integer value"}));
     EXPECT_EQ(column(Field::Length), (std::vector<std::string>{"", "", "", "", ""}));
-    EXPECT_EQ(values().minimumInterval, "");
+    EXPECT_EQ(ws().work.settings.minimumInterval, "");
 
     // On a re-analysis the rows keep what the last analysis wrote.
     dialogs.clear();
@@ -148,7 +148,7 @@ TEST_F(Analysis, NonNumericIntervalStopsBeforeAnyRowIsWritten) {
     analyse({true});
     EXPECT_EQ(dialogs.texts().back(), "'4x' is not a valid integer value");
     EXPECT_EQ(column(Field::Length), (std::vector<std::string>{"", "1", "2", "1"}));
-    EXPECT_EQ(values().minimumInterval, "200");
+    EXPECT_EQ(ws().work.settings.minimumInterval, "200");
 }
 
 TEST_F(Analysis, ReanalysisAsksThenRestoresLengthsAndKeepsPitches) {
@@ -186,7 +186,7 @@ TEST_F(Analysis, EarlyStops) {
     values().focus = Focus::Other;
     enterNotes({4, 3});
     analyse({true});
-    EXPECT_EQ(values().minimumInterval, "0");
+    EXPECT_EQ(ws().work.settings.minimumInterval, "0");
     EXPECT_EQ(column(Field::Length), (std::vector<std::string>{"", "4", "3"}));
     EXPECT_EQ(column(Field::Correction), (std::vector<std::string>{"", "0", "0"}));
     EXPECT_EQ(values().barRoll.steps[7], "0");
@@ -203,9 +203,9 @@ TEST_F(Analysis, UndefinedOrZeroUnitIsRefusedAndChangesNoRow) {
         SCOPED_TRACE(c.interval);
         dialogs.clear();
         capture({c.interval, "600"});
-        values().minimumNote = c.minimumNote;
-        values().minimumResolution = c.minimumResolution;
-        values().resolution = "99";
+        ws().phrase.minimumNote = c.minimumNote;
+        ws().work.settings.minimumResolution = c.minimumResolution;
+        ws().work.settings.resolution = "99";
         values().focus = Focus::Other;
         analyse();
         ASSERT_EQ(dialogs.shown.size(), 1u);
@@ -214,7 +214,7 @@ TEST_F(Analysis, UndefinedOrZeroUnitIsRefusedAndChangesNoRow) {
         EXPECT_EQ(column(Field::Correction), (std::vector<std::string>{"", "", ""}));
         EXPECT_EQ(column(Field::Length), (std::vector<std::string>{"", "", ""}));
         EXPECT_EQ(column(Field::Octave), (std::vector<std::string>{"", "", ""}));
-        EXPECT_EQ(values().resolution, "99");
+        EXPECT_EQ(ws().work.settings.resolution, "99");
         EXPECT_EQ(values().focus, Focus::Other);
     }
 }
@@ -223,10 +223,10 @@ TEST_F(Analysis, ChoosingTheMinimumNoteOnlyMovesTheFocus) {
     capture({"480", "250"});
     values().focus = Focus::Other;
     form.chooseMinimumNote(2);
-    EXPECT_EQ(values().minimumNote, 2);
+    EXPECT_EQ(ws().phrase.minimumNote, 2);
     EXPECT_EQ(values().focus, Focus::MelodyList);
     EXPECT_EQ(column(Field::Length), (std::vector<std::string>{"", "", ""}));
-    EXPECT_EQ(values().minimumInterval, "");
+    EXPECT_EQ(ws().work.settings.minimumInterval, "");
     EXPECT_TRUE(dialogs.shown.empty());
 }
 

@@ -13,12 +13,12 @@ TEST_F(TempoTapping, WorkedExampleAveragesTheLastIntervals) {
     tapAt({1000});
     EXPECT_EQ(column(Field::Interval), (std::vector<std::string>{" "}));
     EXPECT_EQ(values().status[0], "Step 1");
-    EXPECT_EQ(values().tempo, "0");
+    EXPECT_EQ(ws().work.settings.tempo, "0");
 
     tapAt({1500, 2010, 2490});
     EXPECT_EQ(column(Field::Interval), (std::vector<std::string>{" ", "500", "510", "480"}));
-    EXPECT_EQ(values().quarterNoteMs, "496");
-    EXPECT_EQ(values().tempo, "120");
+    EXPECT_EQ(ws().work.settings.quarterNoteMs, "496");
+    EXPECT_EQ(ws().work.settings.tempo, "120");
     EXPECT_EQ(values().status[0], "Step 4");
     EXPECT_EQ(values().scrollToRow, 3);
     EXPECT_FALSE(state().changed);
@@ -33,10 +33,10 @@ TEST_F(TempoTapping, OnlyTheLastSixteenIntervalsCount) {
         tapAt({t += 500});
     }
     EXPECT_EQ(melody().size(), 17);
-    EXPECT_EQ(values().quarterNoteMs, "531");  // (1000 + 15 * 500) / 16, truncated
+    EXPECT_EQ(ws().work.settings.quarterNoteMs, "531");  // (1000 + 15 * 500) / 16, truncated
     tapAt({t += 500});
-    EXPECT_EQ(values().quarterNoteMs, "500");
-    EXPECT_EQ(values().tempo, "120");
+    EXPECT_EQ(ws().work.settings.quarterNoteMs, "500");
+    EXPECT_EQ(ws().work.settings.tempo, "120");
 }
 
 TEST_F(TempoTapping, TheTwoHundredFirstTapIsRefused) {
@@ -56,13 +56,13 @@ TEST_F(TempoTapping, TimingsWrapPastTheSignedRange) {
     EXPECT_EQ(column(Field::Timing),
               (std::vector<std::string>{"2147483400", "-2147483396", "-2147482896"}));
     EXPECT_EQ(column(Field::Interval), (std::vector<std::string>{" ", "500", "500"}));
-    EXPECT_EQ(values().tempo, "120");
+    EXPECT_EQ(ws().work.settings.tempo, "120");
 }
 
 TEST_F(TempoTapping, TapsWithinOneTickShowNoTempo) {
     tapAt({700, 700});
-    EXPECT_EQ(values().tempo, "0");
-    EXPECT_EQ(values().quarterNoteMs, "0");
+    EXPECT_EQ(ws().work.settings.tempo, "0");
+    EXPECT_EQ(ws().work.settings.quarterNoteMs, "0");
     EXPECT_TRUE(dialogs.shown.empty());
 }
 
@@ -82,7 +82,7 @@ TEST_F(TempoTapping, AMelodyInTheListIsKeptUnlessTheUserAgreesToClearIt) {
     dialogs.answer({false});
     tapAt({1600});
     EXPECT_EQ(melody().rows(), rows);
-    EXPECT_EQ(values().tempo, "0");
+    EXPECT_EQ(ws().work.settings.tempo, "0");
     EXPECT_EQ(state().stepCounter, 7u);
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.shown[0].text, "クリアしていいですか？");
@@ -92,7 +92,7 @@ TEST_F(TempoTapping, AMelodyInTheListIsKeptUnlessTheUserAgreesToClearIt) {
     tapAt({2000});
     tapAt({2500});
     EXPECT_EQ(column(Field::Interval), (std::vector<std::string>{" ", "500"}));
-    EXPECT_EQ(values().quarterNoteMs, "500");
+    EXPECT_EQ(ws().work.settings.quarterNoteMs, "500");
     EXPECT_EQ(values().status[0], "Step 2");
     EXPECT_TRUE(dialogs.allAnswered());
 }
@@ -105,7 +105,7 @@ TEST_F(MelodyCapture, FirstTapStartsACaptureAndMarksTheMelodyChanged) {
     EXPECT_EQ(values().status[0], "Step 1");
     tapAt({5480, 5730});
     EXPECT_EQ(column(Field::Interval), (std::vector<std::string>{"", "480", "250"}));
-    EXPECT_EQ(values().tempo, "0");  // no tempo in Melody mode
+    EXPECT_EQ(ws().work.settings.tempo, "0");  // no tempo in Melody mode
 }
 
 TEST_F(MelodyCapture, ATempoListIsDiscardedWithoutAQuestion) {
@@ -116,7 +116,7 @@ TEST_F(MelodyCapture, ATempoListIsDiscardedWithoutAQuestion) {
     EXPECT_TRUE(dialogs.shown.empty());
     EXPECT_EQ(column(Field::Timing), (std::vector<std::string>{"9000"}));
     EXPECT_EQ(state().stepCounter, 4u);  // the counter goes on across modes
-    EXPECT_EQ(values().quarterNoteMs, "500");
+    EXPECT_EQ(ws().work.settings.quarterNoteMs, "500");
 }
 
 TEST_F(MelodyCapture, AFinishedMelodyIsProtectedByAQuestion) {

@@ -17,7 +17,7 @@ class BarRollKeys : public FormFixture {
 TEST_F(BarRollKeys, InTheLeadInRestEveryCharacterOnlyShowsNoEdit) {
     for (char16_t ch : {u'z', u'a', u'n', u'p', u'q', u'm'}) {
         enterNotes({4});
-        values().leadInBoxes = {false, true, false, false};
+        ws().phrase.leadInBoxes = {false, true, false, false};
         cursorAt(3);
         values().status[2] = "COPY元2";
         EXPECT_FALSE(form.keyPress(ch));
@@ -40,7 +40,7 @@ TEST_F(BarRollKeys, OutsideTheRestThePanelIsEmptiedButTheCopySourceKept) {
 
 TEST_F(BarRollKeys, StartRowOnlyAfterTheRest) {
     melody().replaceAll({MelodyRow::startRow()});
-    values().leadInBoxes = {false, true, false, false};
+    ws().phrase.leadInBoxes = {false, true, false, false};
     cursorAt(5);
     EXPECT_TRUE(form.keyPress(u'z'));
     EXPECT_EQ(dialogs.texts(), (std::vector<std::string>{"音符がありません(Z)"}));
@@ -102,7 +102,7 @@ TEST_F(BarRollKeys, EditsOfTheNoteUnderTheCursor) {
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<char>(c.ch));
         enterNotes({4, 2, 3});
-        values().leadInBoxes = {false, false, false, true};
+        ws().phrase.leadInBoxes = {false, false, false, true};
         cursorAt(c.column);
         state().changed = false;
         EXPECT_TRUE(form.keyPress(c.ch));
@@ -217,7 +217,7 @@ TEST_F(BarRollKeys, OnlyOnTheMelodyPageAndAfterTheEditGuard) {
     // Global keys still work from the bar roll.
     values().focus = Focus::BarRoll;
     EXPECT_TRUE(form.keyPress(u'm'));
-    EXPECT_EQ(values().minimumNote, 1);
+    EXPECT_EQ(ws().phrase.minimumNote, 1);
 }
 
 TEST_F(BarRollKeys, UnanalysedLengthShowsTheConversionError) {

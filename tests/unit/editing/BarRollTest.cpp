@@ -38,8 +38,8 @@ TEST_F(BarRoll, LeadInRestAddsTheCheckedBoxes) {
         {{false, false, false, true}, 1},  {{true, true, true, true}, 15},
         {{true, false, true, true}, 11}};
     for (const auto& [boxes, rest] : cases) {
-        values().leadInBoxes = boxes;
-        EXPECT_EQ(leadInRest(values()), rest);
+        ws().phrase.leadInBoxes = boxes;
+        EXPECT_EQ(leadInRest(ws().phrase), rest);
     }
 }
 
@@ -63,7 +63,7 @@ TEST_F(BarRoll, RebuildCases) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fillSteps("0");
-        values().leadInBoxes = c.leadIn;
+        ws().phrase.leadInBoxes = c.leadIn;
         std::vector<MelodyRow> rows{MelodyRow::startRow()};
         for (int length : c.lengths) {
             rows.push_back(MelodyRow::enteredNote(length));
@@ -91,7 +91,7 @@ TEST_F(BarRoll, RowWithoutLengthStopsTheRebuildWhereItStands) {
     // An unanalysed capture, lead-in 4: columns 1 to 5 are emptied, the rest stays.
     dialogs.clear();
     fillSteps("1");
-    values().leadInBoxes = {false, true, false, false};
+    ws().phrase.leadInBoxes = {false, true, false, false};
     melody().replaceAll(
         {MelodyRow{{"10", "", "", "", "", "", ""}}, MelodyRow{{"250", "240", "", "", "", "", ""}}});
     rebuildBarRoll(ws());
@@ -100,7 +100,7 @@ TEST_F(BarRoll, RowWithoutLengthStopsTheRebuildWhereItStands) {
 
     // A length beyond the 160 columns still has its following rows checked.
     dialogs.clear();
-    values().leadInBoxes = {};
+    ws().phrase.leadInBoxes = {};
     enterNotes({170, 1});
     melody().setField(2, Field::Length, "");
     rebuildBarRoll(ws());
@@ -177,7 +177,7 @@ TEST_F(BarRoll, RedrawButton) {
 
     // The lead-in rest shows after the next redraw.
     enterNotes({4});
-    values().leadInBoxes = {false, false, true, false};
+    ws().phrase.leadInBoxes = {false, false, true, false};
     form.redrawBarRoll();
     EXPECT_EQ(steps(), ".." + run("1", 4) + run(".", 154));
     EXPECT_EQ(values().focus, Focus::BarRoll);

@@ -45,9 +45,9 @@ class ListCommands : public FormFixture {
 
 TEST_F(ListCommands, NoteEntryIntoAnEmptyList) {
     listFocused();
-    values().quarterNoteMs = "500";
+    ws().work.settings.quarterNoteMs = "500";
     EXPECT_TRUE(form.keyPress(u'w'));
-    EXPECT_EQ(values().resolution, "125");
+    EXPECT_EQ(ws().work.settings.resolution, "125");
     ASSERT_EQ(melody().size(), 2);
     EXPECT_EQ(melody().row(0), (MelodyRow::startRow()));
     EXPECT_EQ(melody().row(1), (MelodyRow{{"0", "0", "0", "4", "4", "C", "60"}}));
@@ -60,7 +60,7 @@ TEST_F(ListCommands, NoteEntryLengthsAndCase) {
     const std::pair<char16_t, const char*> cases[] = {
         {u'q', "8"}, {u'Q', "12"}, {u'w', "4"}, {u'W', "6"}, {u'e', "2"}, {u'E', "3"}, {u'r', "1"}};
     listFocused();
-    values().resolution = "125";
+    ws().work.settings.resolution = "125";
     for (const auto& [ch, length] : cases) {
         EXPECT_TRUE(form.keyPress(ch));
         EXPECT_EQ(melody().field(melody().lastRow(), Field::Length), length);
@@ -77,11 +77,11 @@ TEST_F(ListCommands, NoteEntryWithoutTempo) {
         EXPECT_FALSE(form.keyPress(ch));
         EXPECT_EQ(dialogs.texts(), (std::vector<std::string>{"先にテンポを計ってください"}));
         EXPECT_TRUE(melody().empty());
-        EXPECT_EQ(values().resolution, "");
+        EXPECT_EQ(ws().work.settings.resolution, "");
     }
     // Any text in "分解能=" will do.
     dialogs.clear();
-    values().resolution = "x";
+    ws().work.settings.resolution = "x";
     EXPECT_TRUE(form.keyPress(u'r'));
     EXPECT_EQ(melody().size(), 2);
     EXPECT_TRUE(dialogs.shown.empty());
@@ -91,18 +91,18 @@ TEST_F(ListCommands, NoteEntryStopsAtTenBarsKeepingItsCommonSteps) {
     for (char16_t ch : {u'w', u'e'}) {
         enterNotes({150, 6});
         listFocused();
-        values().resolution = "125";
+        ws().work.settings.resolution = "125";
         EXPECT_TRUE(form.keyPress(ch));
         EXPECT_TRUE(dialogs.shown.empty());
     }
     dialogs.clear();
     enterNotes({150, 6});
-    values().resolution.clear();
-    values().quarterNoteMs = "600";
+    ws().work.settings.resolution.clear();
+    ws().work.settings.quarterNoteMs = "600";
     EXPECT_TRUE(form.keyPress(u'q'));
     EXPECT_EQ(dialogs.texts(), (std::vector<std::string>{"10小節数を越えてしまいます"}));
     EXPECT_EQ(melody().size(), 3);
-    EXPECT_EQ(values().resolution, "150");  // step 1 stays done
+    EXPECT_EQ(ws().work.settings.resolution, "150");  // step 1 stays done
 }
 
 TEST_F(ListCommands, NoteEntryReplacesAnUnanalysedCapture) {
@@ -110,7 +110,7 @@ TEST_F(ListCommands, NoteEntryReplacesAnUnanalysedCapture) {
                          MelodyRow{{"600", "500", "", "", "", "", ""}},
                          MelodyRow{{"900", "300", "", "", "", "", ""}}});
     listFocused();
-    values().quarterNoteMs = "480";
+    ws().work.settings.quarterNoteMs = "480";
     EXPECT_TRUE(form.keyPress(u'r'));
     ASSERT_EQ(melody().size(), 2);
     EXPECT_EQ(melody().row(0), (MelodyRow::startRow()));
@@ -245,7 +245,7 @@ TEST_F(ListCommands, CopyTargetGuards) {
 
 TEST_F(ListCommands, LMovesTheBarRollCursor) {
     enterNotes({4, 4, 2});
-    values().leadInBoxes = {false, true, false, false};
+    ws().phrase.leadInBoxes = {false, true, false, false};
     const std::pair<int, int> cases[] = {{3, 13}, {1, 5}, {0, 5}};
     for (const auto& [selected, column] : cases) {
         listFocused(selected);
@@ -265,11 +265,11 @@ TEST_F(ListCommands, LMovesTheBarRollCursor) {
 
     // Beyond the last step of the bar roll.
     enterNotes({150, 5, 1});
-    values().leadInBoxes = {false, false, false, true};
+    ws().phrase.leadInBoxes = {false, false, false, true};
     listFocused(3);
     form.keyPress(u'l');
     EXPECT_EQ(values().barRoll.currentColumn, 157);
-    values().leadInBoxes = {true, false, false, false};
+    ws().phrase.leadInBoxes = {true, false, false, false};
     listFocused(3);
     form.keyPress(u'l');
     EXPECT_EQ(dialogs.texts(),
@@ -300,7 +300,7 @@ TEST_F(ListCommands, IRequestsTheTranspositionMenu) {
 
 TEST_F(ListCommands, ListBranchNeedsTheListOnTheMelodyPage) {
     enterNotes({4});
-    values().resolution = "125";
+    ws().work.settings.resolution = "125";
     listFocused(1);
     values().page = values().mode = kSendMidiPage;
     EXPECT_FALSE(form.keyPress(u'w'));
@@ -328,9 +328,9 @@ TEST_F(ListCommands, GlobalKeysComeBeforeTheListBranch) {
     form.keyPress(u'm');
     EXPECT_EQ(dialogs.texts(), (std::vector<std::string>{"Melodyモードにしてください"}));
     listFocused();
-    values().minimumNote = 3;
+    ws().phrase.minimumNote = 3;
     form.keyPress(u'm');
-    EXPECT_EQ(values().minimumNote, 0);
+    EXPECT_EQ(ws().phrase.minimumNote, 0);
 
     // In any other edit box p changes the mode; in the title or phrase name it is typed.
     values().focus = Focus::Other;

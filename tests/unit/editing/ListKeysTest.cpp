@@ -86,7 +86,7 @@ TEST_F(ListKeys, F9SwitchesBetweenListAndBarRollInEveryMode) {
 TEST_F(ListKeys, F5CopiesThePitchAbove) {
     enterNotes({4, 4, 4});
     onMelodyPage();
-    values().accidentals = 0;  // the copied texts stand as they are, sharps or not
+    ws().phrase.accidentals = 0;  // the copied texts stand as they are, sharps or not
     melody().setRow(2, MelodyRow{{"0", "0", "0", "4", "5", "D#", "75"}});
     values().selectedRow = 3;
     press(kVkF5);
@@ -118,7 +118,7 @@ TEST_F(ListKeys, F5Guards) {
 
     // No accidental chosen: it asks for one and moves the focus there.
     dialogs.clear();
-    values().accidentals = -1;
+    ws().phrase.accidentals = -1;
     values().selectedRow = 1;
     press(kVkF5);
     EXPECT_EQ(dialogs.texts(), (std::vector<std::string>{"音名表記を選んでください"}));
@@ -127,7 +127,7 @@ TEST_F(ListKeys, F5Guards) {
 
     // No row selected, or the list without the focus: nothing.
     dialogs.clear();
-    values().accidentals = 1;
+    ws().phrase.accidentals = 1;
     values().focus = Focus::MelodyList;
     values().selectedRow = -1;
     press(kVkF5);
@@ -158,7 +158,7 @@ TEST_F(ListKeys, F7AndF8StepTheNoteAndRenameIt) {
         SCOPED_TRACE(c.note);
         enterNotes({4});
         onMelodyPage();
-        values().accidentals = c.accidentals;
+        ws().phrase.accidentals = c.accidentals;
         melody().setField(1, Field::NoteNumber, c.note);
         values().selectedRow = 1;
         state().changed = false;

@@ -50,7 +50,7 @@ TEST_F(Pitch, ChangingThePreferenceRenamesAndKeepsNumbersOctavesAndFlag) {
     notes({61, 63, 66, 68, 70, 60, 83});
     state().changed = false;
     form.chooseAccidentals(0);
-    EXPECT_EQ(values().accidentals, 0);
+    EXPECT_EQ(ws().phrase.accidentals, 0);
     EXPECT_EQ(names(), (std::vector<std::string>{"", "Db", "Eb", "Gb", "Ab", "Bb", "C", "B"}));
     EXPECT_EQ(column(Field::NoteNumber),
               (std::vector<std::string>{"", "61", "63", "66", "68", "70", "60", "83"}));
@@ -70,7 +70,7 @@ TEST_F(Pitch, ChangingThePreferenceRenamesAndKeepsNumbersOctavesAndFlag) {
 
 TEST_F(Pitch, TranspositionMovesEveryNoteAndSetsTheFlag) {
     notes({71, 60});
-    values().accidentals = 0;
+    ws().phrase.accidentals = 0;
     form.transpose(+1);
     EXPECT_EQ(column(Field::NoteNumber), (std::vector<std::string>{"", "72", "61"}));
     EXPECT_EQ(column(Field::Octave), (std::vector<std::string>{"", "5", "4"}));

@@ -83,7 +83,7 @@ TEST_F(DeleteKey, AnAnalysedNoteGivesItsLengthToTheNoteBeforeSoLaterNotesKeepThe
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         onMelodyPage();
-        values().leadInBoxes = {false, false, true, false};  // the notes start at column 3
+        ws().phrase.leadInBoxes = {false, false, true, false};  // the notes start at column 3
         analysed({{60, 4}, {61, 1}, {62, 3}, {63, 4}});
         const auto lastStart = starts().back();
         deleteRow(c.row);

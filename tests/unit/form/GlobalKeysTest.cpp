@@ -11,23 +11,23 @@ class GlobalKeys : public FormFixture {
         state().currentPage = kMelodyPage;
         state().previousPage = kTempoPage;
         enterNotes({4, 4});
-        values().tempo = "120";
-        values().quarterNoteMs = "500";
-        values().minimumInterval = "250";
-        values().resolution = "125";
-        values().minimumNote = 2;
-        values().minimumResolution = 1;
-        values().leadInBoxes = {true, false, true, false};
-        values().timeSignature = 0;
-        values().accidentals = 0;
-        values().title = "sample";
-        values().phraseName = "intro";
-        values().filePath = "/music/";
+        ws().work.settings.tempo = "120";
+        ws().work.settings.quarterNoteMs = "500";
+        ws().work.settings.minimumInterval = "250";
+        ws().work.settings.resolution = "125";
+        ws().phrase.minimumNote = 2;
+        ws().work.settings.minimumResolution = 1;
+        ws().phrase.leadInBoxes = {true, false, true, false};
+        ws().work.settings.timeSignature = 0;
+        ws().phrase.accidentals = 0;
+        ws().work.settings.title = "sample";
+        ws().phrase.name = "intro";
+        ws().work.settings.filePath = "/music/";
         values().startBar = "3";
         values().keyTiming = "250";
         values().barRoll.steps[5] = "1";
-        ws().phrases.clear();
-        ws().phrases.append(Phrase{"intro", {"MINIMUMONPU"}});
+        ws().work.phrases.clear();
+        ws().work.phrases.append(Phrase{"intro", {"MINIMUMONPU"}});
         state().stepCounter = 9;
         state().changed = true;
         state().unsaved = true;
@@ -44,31 +44,31 @@ TEST_F(GlobalKeys, NewWorkEmptiesTheWorkAndKeepsTheSettings) {
     EXPECT_EQ(dialogs.texts(), (std::vector<std::string>{"新規に作業しますか？"}));
     EXPECT_EQ(dialogs.shown[0].defaultButton, UserDialogs::Default::Yes);
     EXPECT_TRUE(melody().empty());
-    EXPECT_EQ(values().tempo, "0");
-    EXPECT_EQ(values().quarterNoteMs, "0");
-    EXPECT_EQ(values().minimumInterval, "");
-    EXPECT_EQ(values().resolution, "");
+    EXPECT_EQ(ws().work.settings.tempo, "0");
+    EXPECT_EQ(ws().work.settings.quarterNoteMs, "0");
+    EXPECT_EQ(ws().work.settings.minimumInterval, "");
+    EXPECT_EQ(ws().work.settings.resolution, "");
     EXPECT_EQ(values().status[0], "Step 0");
     EXPECT_EQ(state().stepCounter, 0u);
-    EXPECT_EQ(values().minimumNote, 0);
-    EXPECT_EQ(values().minimumResolution, 0);
+    EXPECT_EQ(ws().phrase.minimumNote, 0);
+    EXPECT_EQ(ws().work.settings.minimumResolution, 0);
     EXPECT_EQ(values().mode, kTempoPage);
     EXPECT_EQ(values().page, kTempoPage);
     EXPECT_EQ(state().currentPage, kTempoPage);
     EXPECT_EQ(state().previousPage, kMelodyPage);
-    EXPECT_EQ(values().title, "");
-    EXPECT_EQ(values().phraseName, "");
+    EXPECT_EQ(ws().work.settings.title, "");
+    EXPECT_EQ(ws().phrase.name, "");
     EXPECT_EQ(values().barRoll.steps[5], "");
-    EXPECT_TRUE(ws().phrases.empty());
-    EXPECT_EQ(values().leadInBoxes, (std::array<bool, 4>{}));
+    EXPECT_TRUE(ws().work.phrases.empty());
+    EXPECT_EQ(ws().phrase.leadInBoxes, (std::array<bool, 4>{}));
     EXPECT_FALSE(state().changed);
     // Kept:
     EXPECT_TRUE(state().marks.isMarked(3));
     EXPECT_EQ(state().copySourceRow, 2);
     EXPECT_TRUE(state().unsaved);
-    EXPECT_EQ(values().timeSignature, 0);
-    EXPECT_EQ(values().accidentals, 0);
-    EXPECT_EQ(values().filePath, "/music/");
+    EXPECT_EQ(ws().work.settings.timeSignature, 0);
+    EXPECT_EQ(ws().phrase.accidentals, 0);
+    EXPECT_EQ(ws().work.settings.filePath, "/music/");
     EXPECT_EQ(values().startBar, "3");
     EXPECT_EQ(values().keyTiming, "250");
 }
@@ -97,17 +97,17 @@ TEST_F(GlobalKeys, NewPhraseDependsOnTheMode) {
         EXPECT_EQ(state().stepCounter, c.listEmptied ? 0u : 9u);
         EXPECT_EQ(values().barRoll.steps[5], c.listEmptied ? "" : "1");
         EXPECT_EQ(values().status[0], c.status);
-        EXPECT_EQ(values().phraseName.empty(), c.phraseNameEmptied);
+        EXPECT_EQ(ws().phrase.name.empty(), c.phraseNameEmptied);
         // Every mode:
-        EXPECT_EQ(values().leadInBoxes, (std::array<bool, 4>{}));
+        EXPECT_EQ(ws().phrase.leadInBoxes, (std::array<bool, 4>{}));
         EXPECT_FALSE(state().changed);
         EXPECT_FALSE(state().marks.isMarked(3));
         EXPECT_EQ(values().focus, Focus::MelodyList);
         // Kept:
-        EXPECT_EQ(values().quarterNoteMs, "500");
-        EXPECT_EQ(values().resolution, "125");
-        EXPECT_EQ(values().title, "sample");
-        EXPECT_EQ(ws().phrases.size(), 1);
+        EXPECT_EQ(ws().work.settings.quarterNoteMs, "500");
+        EXPECT_EQ(ws().work.settings.resolution, "125");
+        EXPECT_EQ(ws().work.settings.title, "sample");
+        EXPECT_EQ(ws().work.phrases.size(), 1);
         EXPECT_EQ(values().mode, c.mode);
     }
 }
@@ -119,7 +119,7 @@ TEST_F(GlobalKeys, AnsweringNoChangesNothing) {
         EXPECT_TRUE(form.keyPress(key));
         EXPECT_EQ(melody().size(), 3);
         EXPECT_TRUE(state().changed);
-        EXPECT_EQ(values().title, "sample");
+        EXPECT_EQ(ws().work.settings.title, "sample");
     }
 }
 
@@ -134,17 +134,17 @@ TEST_F(GlobalKeys, AfterNewWorkTheNextTapCountsFromOne) {
 TEST_F(GlobalKeys, MCyclesTheMinimumNoteOnlyOnTheMelodyPage) {
     EXPECT_TRUE(form.keyPress(u'm'));
     EXPECT_EQ(dialogs.texts(), (std::vector<std::string>{"Melodyモードにしてください"}));
-    EXPECT_EQ(values().minimumNote, 0);
+    EXPECT_EQ(ws().phrase.minimumNote, 0);
 
     values().page = kMelodyPage;
     const int expected[] = {1, 2, 3, 0};
     for (int next : expected) {
         form.keyPress(u'm');
-        EXPECT_EQ(values().minimumNote, next);
+        EXPECT_EQ(ws().phrase.minimumNote, next);
     }
-    values().minimumNote = -1;
+    ws().phrase.minimumNote = -1;
     form.keyPress(u'm');
-    EXPECT_EQ(values().minimumNote, 0);
+    EXPECT_EQ(ws().phrase.minimumNote, 0);
     EXPECT_FALSE(state().changed);
 }
 

@@ -11,7 +11,7 @@ class Lifecycle : public FormFixture {
 
 TEST_F(Lifecycle, FirstStartWithoutSettingsCentresAndWritesThePositionAndAudition) {
     EXPECT_FALSE(form.create(settings).has_value());
-    EXPECT_EQ(values().filePath, "");
+    EXPECT_EQ(ws().work.settings.filePath, "");
     EXPECT_EQ(values().keyTiming, "100");
     EXPECT_TRUE(values().audition) << "音で確認 is on by default";
     form.destroy(settings, {40, 30});
@@ -59,7 +59,7 @@ TEST_F(Lifecycle, StoredValuesComeBackAndBrokenOnesReadAsDefaults) {
         EXPECT_EQ(position->top, c.expectedTop);
         EXPECT_EQ(position->left, 0);
         EXPECT_EQ(values().keyTiming, c.expectedKeyTiming);
-        EXPECT_EQ(values().filePath, "/home/u/曲/");
+        EXPECT_EQ(ws().work.settings.filePath, "/home/u/曲/");
     }
 }
 
@@ -86,14 +86,14 @@ TEST_F(Lifecycle, FilePathAndKeyTimingAreWrittenOnlyWithAFilePath) {
     EXPECT_EQ(settings.keys[std::make_pair("setting", "Keytiming")], "300");
     EXPECT_EQ(settings.keys.count({"setting", "SaveFilePath"}), 0u);
 
-    values().filePath = "/tmp/";
+    ws().work.settings.filePath = "/tmp/";
     form.destroy(settings, {1, 2});
     EXPECT_EQ(settings.keys[std::make_pair("setting", "Keytiming")], "150");
     EXPECT_EQ(settings.keys[std::make_pair("setting", "SaveFilePath")], "/tmp/");
 }
 
 TEST_F(Lifecycle, ABadKeyTimingIsReportedAndOnlyItIsLost) {
-    values().filePath = "/tmp/";
+    ws().work.settings.filePath = "/tmp/";
     values().keyTiming = "1O0";
     form.destroy(settings, {5, 6});
     EXPECT_EQ(dialogs.texts(), (std::vector<std::string>{"'1O0' is not a valid integer value"}));

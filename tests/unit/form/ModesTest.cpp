@@ -23,7 +23,7 @@ TEST_F(Modes, LeavingTempoOnTheTabsClearsTheListWithoutAsking) {
     EXPECT_TRUE(dialogs.shown.empty());
     EXPECT_EQ(values().mode, kMelodyPage);
     EXPECT_EQ(values().focus, Focus::MelodyList);
-    EXPECT_EQ(values().quarterNoteMs, "500");
+    EXPECT_EQ(ws().work.settings.quarterNoteMs, "500");
     EXPECT_EQ(state().stepCounter, 2u);
 }
 
@@ -46,7 +46,7 @@ TEST_F(Modes, ReturningToTempoWithRowsAsks) {
         state().currentPage = c.from;
         state().previousPage = kTempoPage;
         enterNotes({4, 4});
-        values().phraseName = "intro";
+        ws().phrase.name = "intro";
         state().changed = true;
         dialogs.clear();
         dialogs.answer({c.yes});
@@ -62,7 +62,7 @@ TEST_F(Modes, ReturningToTempoWithRowsAsks) {
         EXPECT_EQ(melody().size(), c.rowsAfter);
         EXPECT_EQ(state().changed, !c.yes);
         // New phrase acts as in the mode left: only from Melody does it empty the phrase name.
-        EXPECT_EQ(values().phraseName.empty(), c.yes && c.from == kMelodyPage);
+        EXPECT_EQ(ws().phrase.name.empty(), c.yes && c.from == kMelodyPage);
     }
 }
 
@@ -141,7 +141,7 @@ TEST_F(Modes, AChangedMelodyIsNeverEmptiedWithoutAQuestion) {
         tapAt({100, 600});
         form.chooseMode(kMelodyPage);
         tapAt({1000, 1500, 1750, 2000});
-        values().minimumNote = 1;
+        ws().phrase.minimumNote = 1;
         form.analyse();
         values().focus = Focus::MelodyList;
         values().selectedRow = 1;

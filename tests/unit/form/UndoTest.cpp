@@ -36,15 +36,17 @@ struct Seen {
           copySource(ws.state.copySourceRow),
           copyTarget(ws.state.copyTargetRow),
           stepCounter(ws.state.stepCounter),
-          texts({ws.form.tempo, ws.form.quarterNoteMs, ws.form.minimumInterval, ws.form.resolution,
-                 ws.form.title, ws.form.phraseName, ws.form.status[0], ws.form.status[2]}),
-          items({ws.form.minimumNote, ws.form.minimumResolution, ws.form.timeSignature,
-                 ws.form.accidentals, ws.form.selectedRow, ws.form.selectedPhrase}),
-          leadIn(ws.form.leadInBoxes),
+          texts({ws.work.settings.tempo, ws.work.settings.quarterNoteMs,
+                 ws.work.settings.minimumInterval, ws.work.settings.resolution,
+                 ws.work.settings.title, ws.phrase.name, ws.form.status[0], ws.form.status[2]}),
+          items({ws.phrase.minimumNote, ws.work.settings.minimumResolution,
+                 ws.work.settings.timeSignature, ws.phrase.accidentals, ws.form.selectedRow,
+                 ws.form.selectedPhrase}),
+          leadIn(ws.phrase.leadInBoxes),
           barRollHeader(ws.form.barRoll.header),
           barRollSteps(ws.form.barRoll.steps),
           barRollColumn(ws.form.barRoll.currentColumn),
-          book(ws.phrases.phrases()),
+          book(ws.work.phrases.phrases()),
           changed(ws.state.changed),
           unsaved(ws.state.unsaved) {}
 };
@@ -89,7 +91,7 @@ struct Desk {
         ws().melody.replaceAll(std::move(rows));
     }
     void storePhrase(const std::string& name) {
-        values().phraseName = name;
+        ws().phrase.name = name;
         form.storePhraseAsNew();
     }
 
@@ -144,8 +146,8 @@ const Case kActions[] = {
          d.storePhrase("intro");
          d.onMelodyPage();
          d.enterNotes({1, 1, 1});
-         d.values().leadInBoxes = {true, false, false, false};
-         d.values().phraseName = "next";
+         d.ws().phrase.leadInBoxes = {true, false, false, false};
+         d.ws().phrase.name = "next";
          d.values().selectedPhrase = 0;
      },
      [](Desk& d) { d.form.recallPhrase(); }, "フレーズ呼び出し"},
@@ -154,7 +156,7 @@ const Case kActions[] = {
          d.onMelodyPage();
          d.enterNotes({4});
          d.ws().state.changed = true;
-         d.values().phraseName = "intro";
+         d.ws().phrase.name = "intro";
      },
      [](Desk& d) { d.form.storePhraseAsNew(); }, "フレーズ保存"},
     {"a clear after its question",
@@ -162,7 +164,7 @@ const Case kActions[] = {
          d.onMelodyPage();
          d.tapAt({1000, 1500, 2000});
          d.ws().state.marks.set(1, true);
-         d.values().leadInBoxes = {false, true, false, false};
+         d.ws().phrase.leadInBoxes = {false, true, false, false};
      },
      [](Desk& d) {
          d.dialogs.answer({true});
@@ -174,7 +176,7 @@ const Case kActions[] = {
          d.onMelodyPage();
          d.enterNotes({4});
          d.storePhrase("mine");
-         d.values().title = "mine";
+         d.ws().work.settings.title = "mine";
          d.form.chooseTimeSignature(0);
      },
      [](Desk& d) { d.form.openDropped(kSampleFile); }, "ファイルを開く"},
@@ -334,31 +336,31 @@ TEST_F(UndoFixture, EditsMadeSinceAStepStayUnlessTheStepMadeThemToo) {
     fillSampleWork(ws());
     form.storePhraseAsNew();
     values().mode = values().page = kMelodyPage;
-    values().phraseName = "typed";
+    ws().phrase.name = "typed";
     values().selectedPhrase = 0;
     form.recallPhrase();
-    EXPECT_EQ(values().phraseName, "intro");
+    EXPECT_EQ(ws().phrase.name, "intro");
     dialogs.answer({false});  // a finished melody is kept
     tapAt({1000});
-    values().phraseName = "renamed";
-    values().minimumInterval = "333";
+    ws().phrase.name = "renamed";
+    ws().work.settings.minimumInterval = "333";
     form.undo();  // the question changed nothing: the recall is the last step
-    EXPECT_EQ(values().phraseName, "typed");
-    EXPECT_EQ(values().minimumInterval, "333");
+    EXPECT_EQ(ws().phrase.name, "typed");
+    EXPECT_EQ(ws().work.settings.minimumInterval, "333");
 
     state().changed = false;
     melody().clear();
     tapAt({2000, 2500});
-    values().phraseName = "after the taps";
+    ws().phrase.name = "after the taps";
     form.undo();
     EXPECT_EQ(melody().size(), 1);
-    EXPECT_EQ(values().phraseName, "after the taps");
+    EXPECT_EQ(ws().phrase.name, "after the taps");
 }
 
 // "未保存" follows: back at the book the file holds it clears, anywhere else it is set.
 TEST_F(UndoFixture, TheUnsavedFlagFollowsTheBookTheFileHolds) {
     TempFolder folder;
-    values().filePath = folder.prefix();
+    ws().work.settings.filePath = folder.prefix();
     fillSampleWork(ws());
     form.storePhraseAsNew();
     EXPECT_TRUE(state().unsaved);
@@ -370,7 +372,7 @@ TEST_F(UndoFixture, TheUnsavedFlagFollowsTheBookTheFileHolds) {
     form.saveFile();
     EXPECT_FALSE(state().unsaved);
     EXPECT_EQ(form.undoStepName(), "フレーズ保存") << "a save is no step of its own";
-    values().phraseName = "verse";
+    ws().phrase.name = "verse";
     form.storePhraseAsNew();
     values().selectedRow = 1;
     form.keyDown(kVkF8, 1000);
@@ -414,7 +416,7 @@ TEST(Undo, UndoingALossyOpenForgetsItsSource) {
     ASSERT_FALSE(desk.ws().state.openedFrom.path.empty());
     desk.form.undo();
     EXPECT_TRUE(desk.ws().state.openedFrom.path.empty());
-    EXPECT_TRUE(desk.ws().phrases.empty());
+    EXPECT_TRUE(desk.ws().work.phrases.empty());
     desk.form.redo();
     EXPECT_TRUE(desk.ws().state.openedFrom.undecoded);
 }

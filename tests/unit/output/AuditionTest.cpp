@@ -27,7 +27,7 @@ class AuditionTest : public FormFixture {
         for (int row = 1; row <= 4; ++row) {
             melody().setField(row, Field::NoteNumber, pitches[row - 1]);
         }
-        values().resolution = "100";
+        ws().work.settings.resolution = "100";
         values().mode = values().page = kMelodyPage;
         state().currentPage = kMelodyPage;
         values().focus = Focus::MelodyList;

@@ -114,7 +114,7 @@ TEST_F(KeySending, AKeyTimingOfZeroSendsWithoutPauseAndTheLeadInRestMovesTheStar
     desktop.front = kSequencer;
     values().keyTiming = "0";
     values().startBar = "3";
-    values().leadInBoxes = {true, true, false, false};
+    ws().phrase.leadInBoxes = {true, true, false, false};
     sendKeys();
     EXPECT_TRUE(desktop.broughtToFront.empty());
     EXPECT_EQ(keyNames(desktop.keysTo(kSequencer)).substr(0, 19), "L L 3 : 1 4 4 0 R R");

@@ -23,7 +23,7 @@ class OutputPortTest : public FormFixture {
         ws().output.port.setOutput(&output);
         ws().output.clock = &clock;
         enterNotes({1, 1});
-        values().resolution = "10";
+        ws().work.settings.resolution = "10";
     }
     ~OutputPortTest() override { shutdownOutput(ws()); }
 

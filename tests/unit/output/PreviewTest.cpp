@@ -31,7 +31,7 @@ class PreviewTest : public FormFixture {
         for (int r = 1; r < melody().size(); ++r) {
             melody().setField(r, Field::NoteNumber, std::to_string(60 + r));
         }
-        values().resolution = resolution;
+        ws().work.settings.resolution = resolution;
     }
 
     // Shows the player's news as the window does, until the preview has ended. The bound only
@@ -156,7 +156,7 @@ TEST_F(PreviewTest, RefusesWithoutResolutionOrNotes) {
         SCOPED_TRACE(c.name);
         for (bool toMark : {false, true}) {
             melody().replaceAll(c.rows);
-            values().resolution = c.resolution;
+            ws().work.settings.resolution = c.resolution;
             dialogs.clear();
             toMark ? form.previewToMark(9) : form.previewToEnd(9);
             EXPECT_EQ(dialogs.texts(), std::vector<std::string>{c.message});
@@ -235,7 +235,7 @@ TEST_F(PreviewTest, TheBarRollShowsTheStepOfTheSoundingRow) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         notes(c.lengths, "1");
-        values().leadInBoxes = c.leadIn;
+        ws().phrase.leadInBoxes = c.leadIn;
         values().selectedRow = c.selected;
         clock.holdWaits();
         form.previewToEnd(9);
@@ -438,11 +438,11 @@ TEST_F(PreviewTest, RefusesEditsAndASecondPreviewWhilePlaying) {
     form.analyse();
     form.transpose(+1);
     form.chooseAccidentals(0);
-    ws().phrases.append(Phrase{"intro", {}});
+    ws().work.phrases.append(Phrase{"intro", {}});
     values().selectedPhrase = 0;
     form.recallPhrase();
     EXPECT_EQ(dialogs.texts(), std::vector<std::string>(6, "試聴中です"));
-    EXPECT_EQ(values().accidentals, 1);
+    EXPECT_EQ(ws().phrase.accidentals, 1);
     values().focus = Focus::MelodyList;
     values().selectedRow = 1;
     form.keyDown(kVkControl, 1000);

@@ -24,20 +24,20 @@ class PhraseBookTest : public FormFixture {
     // Stores the current melody as new phrases under each of the names.
     void storeNamed(std::initializer_list<const char*> names) {
         for (const char* name : names) {
-            values().phraseName = name;
+            ws().phrase.name = name;
             form.storePhraseAsNew();
         }
     }
 
     std::vector<std::string> names() const {
         std::vector<std::string> result;
-        for (const auto& p : form.workspace().phrases.phrases()) {
+        for (const auto& p : form.workspace().work.phrases.phrases()) {
             result.push_back(p.name);
         }
         return result;
     }
 
-    const PhraseBook& book() { return ws().phrases; }
+    const PhraseBook& book() { return ws().work.phrases; }
 
     // A start row and `count` note rows of two sixteenths.
     void enterEighths(int count) {
@@ -79,17 +79,16 @@ TEST_F(PhraseBookTest, RefusalsKeepTheBookAndBothFlags) {
          "音符がありません(SavePhrase)"},
         {"start row only", [](Workspace& t) { t.melody.replaceAll({MelodyRow{}}); }, false,
          "音符がありません(SavePhrase)"},
-        {"empty name", [](Workspace& t) { t.form.phraseName.clear(); }, false,
+        {"empty name", [](Workspace& t) { t.phrase.name.clear(); }, false,
          "備考欄を入力してください"},
-        {"same name", [](Workspace& t) { t.form.phraseName = "first"; }, false,
-         "同名の備考があります"},
-        {"keyword name END", [](Workspace& t) { t.form.phraseName = "END"; }, false,
+        {"same name", [](Workspace& t) { t.phrase.name = "first"; }, false, "同名の備考があります"},
+        {"keyword name END", [](Workspace& t) { t.phrase.name = "END"; }, false,
          "フレーズ名に「END」は使えません(ファイルのキーワードです)"},
-        {"keyword name #START", [](Workspace& t) { t.form.phraseName = "#START"; }, true,
+        {"keyword name #START", [](Workspace& t) { t.phrase.name = "#START"; }, true,
          "フレーズ名に「#START」は使えません(ファイルのキーワードです)"},
-        {"keyword name HAN-ON", [](Workspace& t) { t.form.phraseName = "HAN-ON"; }, false,
+        {"keyword name HAN-ON", [](Workspace& t) { t.phrase.name = "HAN-ON"; }, false,
          "フレーズ名に「HAN-ON」は使えません(ファイルのキーワードです)"},
-        {"line break in name", [](Workspace& t) { t.form.phraseName = "a\nb"; }, false,
+        {"line break in name", [](Workspace& t) { t.phrase.name = "a\nb"; }, false,
          "フレーズ名に改行は使えません"},
         {"END in a melody field",
          [](Workspace& t) { t.melody.setField(2, Field::PitchName, "END"); }, true,
@@ -100,13 +99,13 @@ TEST_F(PhraseBookTest, RefusalsKeepTheBookAndBothFlags) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ws().phrases.clear();
+        ws().work.phrases.clear();
         fillSampleWork(ws());
-        values().phraseName = "first";
+        ws().phrase.name = "first";
         form.storePhraseAsNew();  // one phrase, so that the same-name check applies
         fillSampleWork(ws());
         values().selectedPhrase = 0;
-        values().phraseName = "second";
+        ws().phrase.name = "second";
         const Phrase before = book().at(0);
         c.setup(ws());
         for (bool changed : {false, true}) {
@@ -135,7 +134,7 @@ TEST_F(PhraseBookTest, NamesAreComparedExactly) {
 TEST_F(PhraseBookTest, OverwritingTheSelectedPhraseKeepsTheSelectionAndMayRepeatAName) {
     storeNamed({"a", "b", "c"});
     values().selectedPhrase = 1;
-    values().phraseName = "a";
+    ws().phrase.name = "a";
     state().unsaved = false;
     state().changed = true;
     form.storePhraseOverSelected();
@@ -156,7 +155,7 @@ TEST_F(PhraseBookTest, OverwriteWithNothingSelectedStoresANewPhraseEvenUnderATak
 
 TEST_F(PhraseBookTest, OverwritingALongPhraseWithAShortOneLeavesNoTraceOfTheLongOne) {
     enterEighths(300);  // far beyond one 1200-row grid column
-    values().phraseName = "long";
+    ws().phrase.name = "long";
     form.storePhraseAsNew();
     ASSERT_EQ(book().at(0).lines.size(), 7u * 301 + 6);
     EXPECT_EQ(book().at(0).lines.back(), "END");
@@ -194,7 +193,7 @@ TEST_F(PhraseBookTest, MovingKeepsTheSelectionOnTheMovedPhraseAndStopsAtTheEnds)
 TEST_F(PhraseBookTest, MovingAndOverwritingCarryPhrasesOfAnyLength) {
     storeNamed({"short"});
     enterEighths(250);
-    values().phraseName = "long";
+    ws().phrase.name = "long";
     form.storePhraseAsNew();
     const Phrase longPhrase = book().at(1);
     form.phraseUp();
@@ -240,10 +239,10 @@ TEST_F(PhraseBookTest, RecallRestoresTheMelodyAndThePerPhraseSettings) {
     // The window moves on: another melody and other settings.
     melody().replaceAll({MelodyRow{{"1", "2", "3", "4", "5", "6", "7"}},
                          MelodyRow{{"9", "9", "9", "4", "4", "C", "60"}}});
-    values().minimumNote = 3;
-    values().phraseName = "else";
-    values().leadInBoxes = {true, true, false, true};
-    values().accidentals = 0;
+    ws().phrase.minimumNote = 3;
+    ws().phrase.name = "else";
+    ws().phrase.leadInBoxes = {true, true, false, true};
+    ws().phrase.accidentals = 0;
     values().mode = values().page = kTempoPage;
     state().marks.set(1, true);
 
@@ -254,10 +253,10 @@ TEST_F(PhraseBookTest, RecallRestoresTheMelodyAndThePerPhraseSettings) {
               (std::vector<MelodyRow>{MelodyRow{{"5230015", "", "", "", "", "", ""}},
                                       MelodyRow{{"5230517", "502", "200", "2", "4", "E", "64"}},
                                       MelodyRow{{"5231263", "746", "297", "3", "4", "G", "67"}}}));
-    EXPECT_EQ(values().minimumNote, 1);
-    EXPECT_EQ(values().phraseName, "intro");
-    EXPECT_EQ(values().leadInBoxes, (std::array<bool, 4>{false, false, true, false}));
-    EXPECT_EQ(values().accidentals, 1);
+    EXPECT_EQ(ws().phrase.minimumNote, 1);
+    EXPECT_EQ(ws().phrase.name, "intro");
+    EXPECT_EQ(ws().phrase.leadInBoxes, (std::array<bool, 4>{false, false, true, false}));
+    EXPECT_EQ(ws().phrase.accidentals, 1);
     EXPECT_EQ(values().mode, kMelodyPage);
     EXPECT_EQ(values().page, kMelodyPage);
     EXPECT_FALSE(state().changed);
@@ -291,34 +290,34 @@ TEST_F(PhraseBookTest, RecallAsksOnlyWhenTheMelodyWasChanged) {
 }
 
 TEST_F(PhraseBookTest, RecallKeepsStoredPitchNamesAndOddFlags) {
-    values().accidentals = 0;
+    ws().phrase.accidentals = 0;
     melody().setField(1, Field::PitchName, "D#");  // stored as the list held it
     form.storePhraseAsNew();
-    ws().phrases.replace(0, Phrase{"odd",
-                                   {"MINIMUMONPU", "1", "BIKOU", "odd", "REST", "1", "x", "", "0",
-                                    "HAN-ON", "7", "5", "6", "7", "8", "9"}});
-    values().leadInBoxes = {false, true, true, true};
-    values().accidentals = 1;
+    ws().work.phrases.replace(0, Phrase{"odd",
+                                        {"MINIMUMONPU", "1", "BIKOU", "odd", "REST", "1", "x", "",
+                                         "0", "HAN-ON", "7", "5", "6", "7", "8", "9"}});
+    ws().phrase.leadInBoxes = {false, true, true, true};
+    ws().phrase.accidentals = 1;
     form.recallPhrase();
     // Flags other than "0" and "1" leave their control; a row cut short keeps empty fields.
-    EXPECT_EQ(values().leadInBoxes, (std::array<bool, 4>{true, true, true, false}));
-    EXPECT_EQ(values().accidentals, 1);
+    EXPECT_EQ(ws().phrase.leadInBoxes, (std::array<bool, 4>{true, true, true, false}));
+    EXPECT_EQ(ws().phrase.accidentals, 1);
     EXPECT_EQ(melody().rows(),
               (std::vector<MelodyRow>{MelodyRow{{"5", "", "", "", "", "", ""}},
                                       MelodyRow{{"6", "7", "8", "9", "", "", ""}}}));
 
     fillSampleWork(ws());
-    values().accidentals = 0;
+    ws().phrase.accidentals = 0;
     melody().setField(1, Field::PitchName, "D#");
     form.storePhraseOverSelected();
-    values().accidentals = 1;
+    ws().phrase.accidentals = 1;
     form.recallPhrase();
-    EXPECT_EQ(values().accidentals, 0);
+    EXPECT_EQ(ws().phrase.accidentals, 0);
     EXPECT_EQ(melody().field(1, Field::PitchName), "D#");
 }
 
 TEST_F(PhraseBookTest, RecallOfAMinimumNoteThatIsNoNumberStopsWithTheConversionError) {
-    ws().phrases.append(Phrase{"bad", {"MINIMUMONPU", "x", "BIKOU", "bad", "END"}});
+    ws().work.phrases.append(Phrase{"bad", {"MINIMUMONPU", "x", "BIKOU", "bad", "END"}});
     values().selectedPhrase = 0;
     state().changed = false;
     form.recallPhrase();
