@@ -113,10 +113,10 @@ struct Window {
         }
         ws.melody.replaceAll(rows);
         ws.work.settings.resolution = "20";
-        ws.form.mode = ws.form.page = kMelodyPage;
-        ws.state.currentPage = kMelodyPage;
-        ws.form.focus = Focus::MelodyList;
-        ws.form.selectedRow = 1;
+        ws.view.mode = ws.view.page = kMelodyPage;
+        ws.view.currentPage = kMelodyPage;
+        ws.view.focus = Focus::MelodyList;
+        ws.view.selectedRow = 1;
     }
     ~Window() { shutdownOutput(form.workspace()); }
 

@@ -132,7 +132,7 @@ Figures measure(const std::vector<Sent>& sent, const std::vector<int>& lengths, 
 std::vector<Sent> scheduledPreview(MainWindow& window, TimedOutput& output) {
     Workspace& ws = window.form().workspace();
     ws.output.port.setOutput(&output);
-    ws.form.selectedRow = -1;
+    ws.view.selectedRow = -1;
     window.showValues();
     window.findChild<QAction*>(QStringLiteral("N4"))->trigger();
     while (ws.output.run) {

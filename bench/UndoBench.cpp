@@ -46,7 +46,7 @@ int main() {
     NoDialogs dialogs;
     MainForm form(dialogs);
     Workspace& ws = form.workspace();
-    FormValues& values = ws.form;
+    Presentation& values = ws.view;
     values.mode = values.page = kMelodyPage;
     values.focus = Focus::MelodyList;
     std::vector<MelodyRow> rows{MelodyRow{{"5230015", "", "", "", "", "", ""}}};

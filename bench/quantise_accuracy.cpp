@@ -12,8 +12,8 @@
 
 #include "analysis/Quantisation.h"
 #include "capture/Tapping.h"
+#include "form/Workspace.h"
 #include "model/DecimalText.h"
-#include "model/Workspace.h"
 
 namespace {
 

@@ -73,7 +73,7 @@ void analyseCommand(Workspace& ws, UnitRule rule) {
         return;  // refused: nothing was written, so there is nothing to redraw or cut
     }
     rebuildBarRoll(ws);
-    ws.form.focus = Focus::MelodyList;
+    ws.view.focus = Focus::MelodyList;
     const int total = totalLength(melody);
     if (total > kTenBars) {
         ws.dialogs.showMessage("解析:10小節数を超えました\n超えた部分を削除します");

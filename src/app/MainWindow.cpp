@@ -273,14 +273,14 @@ void MainWindow::buildLayout() {
     barRollRow->addWidget(redrawButton_);
     barRollRow->addStretch(1);
     column->addLayout(barRollRow);
-    barRoll_ = named(new BarRollView(form_.form().barRoll), "StringGrid1");
+    barRoll_ = named(new BarRollView(form_.view().barRoll), "StringGrid1");
     barRoll_->setAccessibleName(QStringLiteral("バーロール"));
     column->addWidget(barRoll_);
 
     melodyView_ = named(new MelodyListView, "ListView1");
     melodyView_->setAccessibleName(QStringLiteral("リスト"));
     melodyModel_ =
-        new MelodyTableModel(form_.workspace().melody, form_.workspace().state.marks, this);
+        new MelodyTableModel(form_.workspace().melody, form_.workspace().list.marks, this);
     melodyView_->setModel(melodyModel_);
     melodyView_->setSelectionBehavior(QAbstractItemView::SelectRows);
     melodyView_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -528,10 +528,10 @@ void MainWindow::bindControls() {
     bindText(minimumIntervalEdit_, &ws.work.settings.minimumInterval);
     bindText(resolutionEdit_, &ws.work.settings.resolution);
     bindText(phraseNameEdit_, &ws.phrase.name);
-    bindText(targetHandleEdit_, &ws.form.targetHandle);
-    bindText(targetTitleEdit_, &ws.form.targetTitle);
-    bindText(startBarEdit_, &ws.form.startBar);
-    bindText(keyTimingEdit_, &ws.form.keyTiming);
+    bindText(targetHandleEdit_, &ws.keySending.targetHandle);
+    bindText(targetTitleEdit_, &ws.keySending.targetTitle);
+    bindText(startBarEdit_, &ws.keySending.startBar);
+    bindText(keyTimingEdit_, &ws.keySending.keyTiming);
 
     // The minimum note reaches the form when the user chooses it (chooseMinimumNote), and a
     // box of the lead-in rest through its handler: both are undo steps.
@@ -544,7 +544,7 @@ void MainWindow::bindControls() {
     }
     connect(auditionBox_, &QCheckBox::toggled, this, [this](bool checked) {
         if (!showing_) {
-            form_.form().audition = checked;
+            form_.view().audition = checked;
         }
     });
     // A selection changed by the mouse, the keyboard or a screen reader's action alike.
@@ -561,7 +561,7 @@ void MainWindow::bindControls() {
     connect(pages_, &QTabWidget::currentChanged, this, [this](int index) {
         if (!showing_) {
             dispatch([&] {
-                form_.form().page = index;
+                form_.view().page = index;
                 form_.choosePage(index);
             });
         }
@@ -569,12 +569,12 @@ void MainWindow::bindControls() {
     connect(melodyView_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
                 if (!showing_) {
-                    form_.form().selectedRow = current.isValid() ? current.row() : -1;
+                    form_.view().selectedRow = current.isValid() ? current.row() : -1;
                 }
             });
     connect(phraseList_, &QListWidget::currentRowChanged, this, [this](int row) {
         if (!showing_) {
-            form_.form().selectedPhrase = row;
+            form_.view().selectedPhrase = row;
         }
     });
     connect(versionButton_, &QPushButton::clicked, this,
@@ -634,7 +634,7 @@ QPoint MainWindow::transposeMenuPoint() const {
 }
 
 void MainWindow::openRequestedMenus() {
-    FormValues& v = form_.form();
+    Presentation& v = form_.view();
     if (v.transposeMenuRequested) {
         v.transposeMenuRequested = false;
         transposeMenu_->popup(transposeMenuPoint());
@@ -700,18 +700,19 @@ void MainWindow::showValues() {
         return;
     }
     showing_ = true;
-    FormValues& v = form_.form();
+    Presentation& v = form_.view();
     const WorkSettings& work = form_.workspace().work.settings;
     const PhraseSettings& phrase = form_.workspace().phrase;
+    const KeySendingSettings& keys = form_.workspace().keySending;
     setText(titleEdit_, work.title);
     setText(filePathEdit_, work.filePath);
     setText(minimumIntervalEdit_, work.minimumInterval);
     setText(resolutionEdit_, work.resolution);
     setText(phraseNameEdit_, phrase.name);
-    setText(targetHandleEdit_, v.targetHandle);
-    setText(targetTitleEdit_, v.targetTitle);
-    setText(startBarEdit_, v.startBar);
-    setText(keyTimingEdit_, v.keyTiming);
+    setText(targetHandleEdit_, keys.targetHandle);
+    setText(targetTitleEdit_, keys.targetTitle);
+    setText(startBarEdit_, keys.startBar);
+    setText(keyTimingEdit_, keys.keyTiming);
     setText(searchResultLabel_, v.searchResult);
     const QColor resultColour = v.searchFailed ? QColor(Qt::red) : QColor(Qt::black);
     if (searchResultLabel_->palette().color(QPalette::WindowText) != resultColour) {
@@ -876,7 +877,7 @@ QWidget* MainWindow::widgetFor(Focus focus) const {
 void MainWindow::focusChanged(QWidget* now) {
     // Focus in a message box or another window says nothing about this window's controls.
     if (now && now->window() == this) {
-        form_.form().focus = focusOf(now);
+        form_.view().focus = focusOf(now);
     }
 }
 
@@ -884,7 +885,7 @@ void MainWindow::applyFocus() {
     if (QApplication::activeModalWidget()) {
         return;
     }
-    const Focus wanted = form_.form().focus;
+    const Focus wanted = form_.view().focus;
     QWidget* target = widgetFor(wanted);
     QWidget* current = QApplication::focusWidget();
     if (target && focusOf(current) != wanted && (!current || current->window() == this)) {

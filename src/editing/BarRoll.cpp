@@ -6,7 +6,7 @@
 namespace kavrel {
 
 void rebuildBarRoll(Workspace& ws) {
-    auto& steps = ws.form.barRoll.steps;
+    auto& steps = ws.view.barRoll.steps;
     const int lead = leadInRest(ws.phrase);
     int column = lead + 1;
     for (int c = barroll::kFirstStepColumn; c <= lead + 1; ++c) {

@@ -16,7 +16,7 @@ void edited(Workspace& ws) {
 // The note row under the cursor: -1 when the list holds no note row, the row count when the
 // cursor stands after the melody.
 int noteUnderCursor(const Workspace& ws, int lead) {
-    return rowAtStep(ws.melody, ws.form.barRoll.currentColumn - lead - 1);
+    return rowAtStep(ws.melody, ws.view.barRoll.currentColumn - lead - 1);
 }
 
 void shorten(Workspace& ws, int row) {
@@ -69,8 +69,8 @@ void appendSixteenth(Workspace& ws) {
 
 void barRollKey(Workspace& ws, char16_t ch, KeyOutcome& outcome) {
     const int lead = leadInRest(ws.phrase);
-    std::string& panel = ws.form.status[2];
-    if (ws.form.barRoll.currentColumn <= lead) {
+    std::string& panel = ws.view.status[2];
+    if (ws.view.barRoll.currentColumn <= lead) {
         panel = "No Edit";
         outcome = KeyOutcome::Stop;
         return;
@@ -127,8 +127,8 @@ void barRollKey(Workspace& ws, char16_t ch, KeyOutcome& outcome) {
             edited(ws);
             break;
         default:  // l
-            ws.form.selectedRow = row;
-            ws.form.scrollToRow = row;
+            ws.view.selectedRow = row;
+            ws.view.scrollToRow = row;
             break;
     }
 }

@@ -22,14 +22,14 @@ void changeLength(Workspace& ws, int row, int delta) {
     rebuildBarRoll(ws);
 }
 
-void switchFocus(FormValues& form) {
-    form.focus = form.focus == Focus::MelodyList ? Focus::BarRoll : Focus::MelodyList;
+void switchFocus(Presentation& view) {
+    view.focus = view.focus == Focus::MelodyList ? Focus::BarRoll : Focus::MelodyList;
 }
 
 void copyPitchFromAbove(Workspace& ws, int row) {
     if (ws.phrase.accidentals != 0 && ws.phrase.accidentals != 1) {
         ws.dialogs.showMessage("音名表記を選んでください");
-        ws.form.focus = Focus::AccidentalGroup;
+        ws.view.focus = Focus::AccidentalGroup;
         return;
     }
     if (row == 0) {
@@ -71,10 +71,10 @@ void stepPitch(Workspace& ws, int row, int delta) {
 }  // namespace
 
 void listKeyDown(Workspace& ws, int virtualKey) {
-    FormValues& form = ws.form;
-    const int row = form.selectedRow;
-    const bool listFocused = form.focus == Focus::MelodyList;
-    if (form.mode == kMelodyPage && listFocused) {
+    Presentation& view = ws.view;
+    const int row = view.selectedRow;
+    const bool listFocused = view.focus == Focus::MelodyList;
+    if (view.mode == kMelodyPage && listFocused) {
         if (row <= 0) {
             return;  // the start row, or none: no key of the list applies
         }
@@ -87,7 +87,7 @@ void listKeyDown(Workspace& ws, int virtualKey) {
         }
     }
     if (virtualKey == kVkF9) {
-        switchFocus(form);
+        switchFocus(view);
     }
     if (!listFocused) {
         return;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../model/FormValues.h"
+#include "../model/Presentation.h"
 #include "../model/WorkSettings.h"
 
 namespace kavrel {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "../model/Workspace.h"
+#include "../form/Workspace.h"
 #include "BookSnapshot.h"
 #include "SharedValues.h"
 

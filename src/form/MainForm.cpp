@@ -12,9 +12,9 @@
 #include "../editing/ListKeys.h"
 #include "../editing/TimeSignature.h"
 #include "../editing/Transposition.h"
+#include "../form/Modes.h"
+#include "../form/Resets.h"
 #include "../model/DecimalText.h"
-#include "../model/Modes.h"
-#include "../model/Resets.h"
 #include "../model/VirtualKey.h"
 #include "../output/Audition.h"
 #include "../output/KeySending.h"
@@ -83,16 +83,24 @@ auto MainForm::guarded(Handler&& handler) -> decltype(handler()) {
 
 std::optional<WindowPosition> MainForm::create(SettingsStore& settings) {
     return caught([&]() -> std::optional<WindowPosition> {
-        auto position = loadSettings(settings, ws_.work.settings, ws_.form);
-        ws_.state = SharedState{};
+        auto position =
+            loadSettings(settings, ws_.work.settings, ws_.keySending, ws_.view.audition);
+        ws_.stepCounter = 0;
+        ws_.changed = false;
+        ws_.file = {};
+        ws_.list = {};
+        ws_.output.playing = false;
+        ws_.view.currentPage = kTempoPage;
+        ws_.view.previousPage = -1;
+        ws_.keyTarget = {};
         ws_.phrase.minimumNote = 0;
         ws_.work.settings.minimumResolution = 0;
-        ws_.form.mode = kTempoPage;
-        ws_.form.page = kTempoPage;
-        prepareBarRollHeader(ws_.form.barRoll);
-        applyTimeSignature(ws_.work.settings, ws_.form.barRoll, 1);  // 4/4
+        ws_.view.mode = kTempoPage;
+        ws_.view.page = kTempoPage;
+        prepareBarRollHeader(ws_.view.barRoll);
+        applyTimeSignature(ws_.work.settings, ws_.view.barRoll, 1);  // 4/4
         // Keys work from the first moment: the melody list starts with the focus.
-        ws_.form.focus = Focus::MelodyList;
+        ws_.view.focus = Focus::MelodyList;
         history_.reset(ws_);
         return position;
     });
@@ -100,7 +108,7 @@ std::optional<WindowPosition> MainForm::create(SettingsStore& settings) {
 
 bool MainForm::closeQuery() {
     return caught([&] {
-        if (!ws_.state.changed && !ws_.state.unsaved) {
+        if (!ws_.changed && !ws_.file.unsaved) {
             return true;
         }
         return ws_.dialogs.askYesNo(
@@ -111,7 +119,9 @@ bool MainForm::closeQuery() {
 
 void MainForm::destroy(SettingsStore& settings, WindowPosition position) {
     caught([&] { shutdownOutput(ws_); });
-    caught([&] { saveSettings(settings, ws_.work.settings, ws_.form, position); });
+    caught([&] {
+        saveSettings(settings, ws_.work.settings, ws_.keySending, ws_.view.audition, position);
+    });
 }
 
 void MainForm::keyDown(int virtualKey, uint32_t tick) {
@@ -157,15 +167,15 @@ bool MainForm::keyPress(char16_t ch) {
     // conversion error half-way leaves it consumed.
     KeyOutcome outcome = KeyOutcome::Pass;
     const PitchColumn before = pitchColumn(ws_.melody);
-    guarded(characterStepName(ch, ws_.form.focus == Focus::BarRoll), [&] {
-        const Focus focus = ws_.form.focus;
+    guarded(characterStepName(ch, ws_.view.focus == Focus::BarRoll), [&] {
+        const Focus focus = ws_.view.focus;
         if (isTextBox(focus) || ctrlTap_.ctrlHeld()) {
             return;
         }
         if (previewRunning(ws_)) {
             return;  // the melody stays as it is while it plays
         }
-        const bool melodyPage = ws_.form.page == kMelodyPage;
+        const bool melodyPage = ws_.view.page == kMelodyPage;
         if (melodyPage && focus == Focus::BarRoll) {
             barRollKey(ws_, ch, outcome);
             if (outcome != KeyOutcome::Pass) {
@@ -194,14 +204,14 @@ bool MainForm::globalKey(char16_t ch) {
         case u'c':
             if (ws_.dialogs.askYesNo("クリアしますか？", UserDialogs::Default::Yes)) {
                 newPhrase(ws_);
-                ws_.form.focus = Focus::MelodyList;
+                ws_.view.focus = Focus::MelodyList;
             }
             return true;
         case u'p':
             cycleMode(ws_);
             return true;
         case u'm':
-            if (ws_.form.page != kMelodyPage) {
+            if (ws_.view.page != kMelodyPage) {
                 ws_.dialogs.showMessage("Melodyモードにしてください");
             } else {
                 const int next = ws_.phrase.minimumNote + 1;
@@ -216,7 +226,7 @@ bool MainForm::globalKey(char16_t ch) {
 void MainForm::choosePage(int page) {
     guarded("ページ切り替え", [&] {
         if (previewRunning(ws_)) {
-            ws_.form.page = ws_.state.currentPage;  // leaving Tempo would empty the list
+            ws_.view.page = ws_.view.currentPage;  // leaving Tempo would empty the list
             return;
         }
         kavrel::choosePage(ws_, page);
@@ -236,7 +246,7 @@ void MainForm::idle() {
 }
 
 void MainForm::chooseTimeSignature(int item) {
-    guarded("拍子", [&] { applyTimeSignature(ws_.work.settings, ws_.form.barRoll, item); });
+    guarded("拍子", [&] { applyTimeSignature(ws_.work.settings, ws_.view.barRoll, item); });
 }
 
 void MainForm::analyse() {
@@ -258,7 +268,7 @@ void MainForm::analyseByTempo() {
 void MainForm::chooseMinimumNote(int item) {
     guarded("最小音符", [&] {
         ws_.phrase.minimumNote = item;
-        ws_.form.focus = Focus::MelodyList;
+        ws_.view.focus = Focus::MelodyList;
     });
 }
 
@@ -266,7 +276,7 @@ void MainForm::redrawBarRoll() {
     guarded("再描画", [&] {
         if (ws_.melody.size() >= 2) {
             rebuildBarRoll(ws_);
-            ws_.form.focus = Focus::BarRoll;
+            ws_.view.focus = Focus::BarRoll;
         }
     });
 }

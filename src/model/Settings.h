@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "FormValues.h"
+#include "KeySendingSettings.h"
 #include "WorkSettings.h"
 
 namespace kavrel {
@@ -33,12 +33,12 @@ inline constexpr int kDefaultKeyTimingMs = 100;
 // At window creation: fills the file path, the key timing and "音で確認", and returns the stored
 // window position; nothing when there is no settings file (the window is then centred).
 std::optional<WindowPosition> loadSettings(SettingsStore& store, WorkSettings& work,
-                                           FormValues& form);
+                                           KeySendingSettings& keySending, bool& audition);
 
 // At window destruction: the position and "音で確認" always; the file path and the key timing only
 // while a file path is filled in. A key timing that is not a number throws after the other keys are
 // written, so only "Keytiming" is lost.
-void saveSettings(SettingsStore& store, const WorkSettings& work, const FormValues& form,
-                  WindowPosition position);
+void saveSettings(SettingsStore& store, const WorkSettings& work,
+                  const KeySendingSettings& keySending, bool audition, WindowPosition position);
 
 }  // namespace kavrel

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "../model/Workspace.h"
+#include "../form/Workspace.h"
 #include "WindowServices.h"
 
 namespace kavrel {

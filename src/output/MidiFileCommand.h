@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "../model/Workspace.h"
+#include "../form/Workspace.h"
 
 namespace kavrel {
 

@@ -1,7 +1,7 @@
 #include "PhraseCommands.h"
 
 #include "../editing/BarRoll.h"
-#include "../model/Modes.h"
+#include "../form/Modes.h"
 #include "PhraseLines.h"
 
 namespace kavrel {
@@ -10,7 +10,7 @@ namespace {
 
 // The selected phrase index, or -1 when no entry of the phrase list is selected.
 int selectedPhrase(const Workspace& ws) {
-    const int index = ws.form.selectedPhrase;
+    const int index = ws.view.selectedPhrase;
     return index >= 0 && index < ws.work.phrases.size() ? index : -1;
 }
 
@@ -31,12 +31,12 @@ void storePhrase(Workspace& ws, int index) {
     Phrase phrase{ws.phrase.name, phraseLinesOf(ws.melody, ws.phrase)};
     if (index < 0) {
         ws.work.phrases.append(std::move(phrase));
-        ws.form.selectedPhrase = ws.work.phrases.size() - 1;
+        ws.view.selectedPhrase = ws.work.phrases.size() - 1;
     } else {
         ws.work.phrases.replace(index, std::move(phrase));
     }
-    ws.state.changed = false;
-    ws.state.unsaved = true;
+    ws.changed = false;
+    ws.file.unsaved = true;
 }
 
 }  // namespace
@@ -63,8 +63,8 @@ void recallPhrase(Workspace& ws) {
         ws.dialogs.showMessage("フレーズを選んでください");
         return;
     }
-    if (ws.state.changed && !ws.dialogs.askYesNo("フレーズが変更されています。\n呼び出しますか？",
-                                                 UserDialogs::Default::No)) {
+    if (ws.changed && !ws.dialogs.askYesNo("フレーズが変更されています。\n呼び出しますか？",
+                                           UserDialogs::Default::No)) {
         return;
     }
     ws.melody.clear();
@@ -73,8 +73,8 @@ void recallPhrase(Workspace& ws) {
     applyPhraseLines(ws.melody, ws.phrase, lines);
     rebuildBarRoll(ws);
     chooseMode(ws, kMelodyPage);
-    ws.state.changed = false;
-    ws.state.marks.clearAll();
+    ws.changed = false;
+    ws.list.marks.clearAll();
 }
 
 void movePhraseUp(Workspace& ws) {
@@ -83,7 +83,7 @@ void movePhraseUp(Workspace& ws) {
         return;
     }
     ws.work.phrases.swapWithNext(index - 1);
-    ws.form.selectedPhrase = index - 1;
+    ws.view.selectedPhrase = index - 1;
 }
 
 void movePhraseDown(Workspace& ws) {
@@ -92,7 +92,7 @@ void movePhraseDown(Workspace& ws) {
         return;
     }
     ws.work.phrases.swapWithNext(index);
-    ws.form.selectedPhrase = index + 1;
+    ws.view.selectedPhrase = index + 1;
 }
 
 void deleteLastPhrase(Workspace& ws) {
@@ -105,8 +105,8 @@ void deleteLastPhrase(Workspace& ws) {
         return;
     }
     ws.work.phrases.removeLast();
-    if (ws.form.selectedPhrase >= ws.work.phrases.size()) {
-        ws.form.selectedPhrase = -1;
+    if (ws.view.selectedPhrase >= ws.work.phrases.size()) {
+        ws.view.selectedPhrase = -1;
     }
 }
 

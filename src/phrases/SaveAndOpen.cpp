@@ -121,7 +121,7 @@ bool titleNamesAFile(Workspace& ws) {
 }
 
 void saveFileCommand(Workspace& ws) {
-    if (ws.state.changed &&
+    if (ws.changed &&
         !ws.dialogs.askYesNo("フレーズが変更されたままです。ファイル保存を進めていいですか？",
                              UserDialogs::Default::No)) {
         return;
@@ -142,7 +142,7 @@ void saveFileCommand(Workspace& ws) {
     const std::string path = ws.work.settings.filePath + ws.work.settings.title + kPhraseFileSuffix;
     std::vector<CharacterChange> changes;
     const std::string bytes = phraseFileBytes(ws.work, &changes);
-    const IncompleteSource& source = ws.state.openedFrom;
+    const IncompleteSource& source = ws.file.openedFrom;
     const bool overSource = !source.path.empty() && canonicalFilePath(path) == source.path;
     // One question for whatever the save would lose; No writes nothing.
     std::string loss;
@@ -158,19 +158,19 @@ void saveFileCommand(Workspace& ws) {
         return;
     }
     writeFileAtomically(path, bytes);
-    ws.state.unsaved = false;
+    ws.file.unsaved = false;
     if (overSource) {
-        ws.state.openedFrom = {};  // the file now holds what the work holds
+        ws.file.openedFrom = {};  // the file now holds what the work holds
     }
     ws.dialogs.showMessage("保存しました\n" + path);
 }
 
 void applyOpenedFile(Workspace& ws, PhraseFileContent content) {
     const int signatureBefore = ws.work.settings.timeSignature;
-    ws.form.selectedPhrase = -1;
+    ws.view.selectedPhrase = -1;
     applyPhraseFile(ws.work, std::move(content));
     if (ws.work.settings.timeSignature != signatureBefore) {
-        showTimeSignature(ws.form.barRoll, ws.work.settings.timeSignature);
+        showTimeSignature(ws.view.barRoll, ws.work.settings.timeSignature);
     }
 }
 
@@ -211,10 +211,10 @@ void openDroppedItem(Workspace& ws, const std::string& path) {
     applyOpenedFile(ws, std::move(content));
     if (partly || !undecoded.empty()) {
         std::string canonical = canonicalFilePath(path);
-        ws.state.openedFrom = {canonical.empty() ? path : canonical, partly, !undecoded.empty()};
-        ws.state.unsaved = true;
+        ws.file.openedFrom = {canonical.empty() ? path : canonical, partly, !undecoded.empty()};
+        ws.file.unsaved = true;
     } else {
-        ws.state.openedFrom = {};
+        ws.file.openedFrom = {};
     }
     if (!undecoded.empty()) {
         ws.dialogs.showMessage("ファイル「" + path + "」の" + lineList(undecoded) +

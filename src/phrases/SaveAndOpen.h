@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "../model/Workspace.h"
+#include "../form/Workspace.h"
 #include "PhraseFile.h"
 
 namespace kavrel {

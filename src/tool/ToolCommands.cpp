@@ -9,7 +9,7 @@
 
 #include "../editing/BarRoll.h"
 #include "../model/DecimalText.h"
-#include "../model/FormValues.h"
+#include "../model/Presentation.h"
 #include "../model/TextExcerpt.h"
 #include "../model/VirtualKey.h"
 #include "../model/Work.h"

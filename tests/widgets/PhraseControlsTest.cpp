@@ -57,7 +57,7 @@ class PhraseControlsTest : public QObject {
         window = std::make_unique<MainWindow>(dialogs, settings);
         window->show();
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-        window->form().workspace().form.page = kMelodyPage;
+        window->form().workspace().view.page = kMelodyPage;
         window->showValues();
     }
 

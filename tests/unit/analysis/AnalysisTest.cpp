@@ -13,7 +13,7 @@ class Analysis : public FormFixture {
             rows.push_back(MelodyRow{{"0", interval, "", "", "", "", ""}});
         }
         melody().replaceAll(std::move(rows));
-        values().mode = values().page = kMelodyPage;
+        ws().view.mode = ws().view.page = kMelodyPage;
     }
     void analyse(std::initializer_list<bool> answers = {}) {
         dialogs.answer(answers);
@@ -37,7 +37,7 @@ TEST_F(Analysis, WorkedExampleUnderBothMinimumNotes) {
         capture({"480", "250", "745", "260"});
         ws().phrase.minimumNote = c.minimumNote;
         ws().work.settings.quarterNoteMs = "500";
-        values().focus = Focus::Other;
+        ws().view.focus = Focus::Other;
         analyse();
         EXPECT_TRUE(dialogs.shown.empty());
         EXPECT_EQ(column(Field::Correction), c.corrections);
@@ -48,9 +48,9 @@ TEST_F(Analysis, WorkedExampleUnderBothMinimumNotes) {
                   (std::vector<std::string>{"", "60", "60", "60", "60"}));
         EXPECT_EQ(ws().work.settings.minimumInterval, c.minimum);
         EXPECT_EQ(ws().work.settings.resolution, "125");
-        EXPECT_EQ(values().focus, Focus::MelodyList);
-        EXPECT_EQ(values().barRoll.steps[1], "1");
-        EXPECT_FALSE(state().changed);
+        EXPECT_EQ(ws().view.focus, Focus::MelodyList);
+        EXPECT_EQ(ws().view.barRoll.steps[1], "1");
+        EXPECT_FALSE(ws().changed);
     }
 }
 
@@ -112,8 +112,8 @@ TEST_F(Analysis, LongMelodyIsCutToTenBarsKeepingTheFirstNote) {
               (std::vector<std::string>{"解析:10小節数を超えました\n超えた部分を削除します"}));
     EXPECT_EQ(melody().size(), 80);
     EXPECT_EQ(totalLength(melody()), 158);
-    EXPECT_EQ(values().barRoll.steps[158], "1");
-    EXPECT_EQ(values().barRoll.steps[159], "");
+    EXPECT_EQ(ws().view.barRoll.steps[158], "1");
+    EXPECT_EQ(ws().view.barRoll.steps[159], "");
 
     // A first note beyond ten bars stays alone.
     capture({"17000", "100", "100"});
@@ -175,22 +175,22 @@ TEST_F(Analysis, EarlyStops) {
     // Only the start row: the message, then the bar roll is emptied and the list focused.
     dialogs.clear();
     capture({});
-    values().barRoll.steps[3] = "1";
+    ws().view.barRoll.steps[3] = "1";
     analyse();
     EXPECT_EQ(dialogs.texts(), (std::vector<std::string>{"音符が足りません"}));
-    EXPECT_EQ(values().barRoll.steps[3], "");
-    EXPECT_EQ(values().focus, Focus::MelodyList);
+    EXPECT_EQ(ws().view.barRoll.steps[3], "");
+    EXPECT_EQ(ws().view.focus, Focus::MelodyList);
 
     // Notes entered by hand have intervals of 0: "min=" shows 0 and nothing is rewritten.
     dialogs.clear();
-    values().focus = Focus::Other;
+    ws().view.focus = Focus::Other;
     enterNotes({4, 3});
     analyse({true});
     EXPECT_EQ(ws().work.settings.minimumInterval, "0");
     EXPECT_EQ(column(Field::Length), (std::vector<std::string>{"", "4", "3"}));
     EXPECT_EQ(column(Field::Correction), (std::vector<std::string>{"", "0", "0"}));
-    EXPECT_EQ(values().barRoll.steps[7], "0");
-    EXPECT_EQ(values().focus, Focus::MelodyList);
+    EXPECT_EQ(ws().view.barRoll.steps[7], "0");
+    EXPECT_EQ(ws().view.focus, Focus::MelodyList);
 }
 
 TEST_F(Analysis, UndefinedOrZeroUnitIsRefusedAndChangesNoRow) {
@@ -206,7 +206,7 @@ TEST_F(Analysis, UndefinedOrZeroUnitIsRefusedAndChangesNoRow) {
         ws().phrase.minimumNote = c.minimumNote;
         ws().work.settings.minimumResolution = c.minimumResolution;
         ws().work.settings.resolution = "99";
-        values().focus = Focus::Other;
+        ws().view.focus = Focus::Other;
         analyse();
         ASSERT_EQ(dialogs.shown.size(), 1u);
         EXPECT_NE(dialogs.shown[0].text.find("解析できません"), std::string::npos);
@@ -215,16 +215,16 @@ TEST_F(Analysis, UndefinedOrZeroUnitIsRefusedAndChangesNoRow) {
         EXPECT_EQ(column(Field::Length), (std::vector<std::string>{"", "", ""}));
         EXPECT_EQ(column(Field::Octave), (std::vector<std::string>{"", "", ""}));
         EXPECT_EQ(ws().work.settings.resolution, "99");
-        EXPECT_EQ(values().focus, Focus::Other);
+        EXPECT_EQ(ws().view.focus, Focus::Other);
     }
 }
 
 TEST_F(Analysis, ChoosingTheMinimumNoteOnlyMovesTheFocus) {
     capture({"480", "250"});
-    values().focus = Focus::Other;
+    ws().view.focus = Focus::Other;
     form.chooseMinimumNote(2);
     EXPECT_EQ(ws().phrase.minimumNote, 2);
-    EXPECT_EQ(values().focus, Focus::MelodyList);
+    EXPECT_EQ(ws().view.focus, Focus::MelodyList);
     EXPECT_EQ(column(Field::Length), (std::vector<std::string>{"", "", ""}));
     EXPECT_EQ(ws().work.settings.minimumInterval, "");
     EXPECT_TRUE(dialogs.shown.empty());

@@ -14,7 +14,7 @@ class TempoAnalysis : public FormFixture {
             rows.push_back(MelodyRow{{"0", interval, "", "", "", "", ""}});
         }
         melody().replaceAll(std::move(rows));
-        values().mode = values().page = kMelodyPage;
+        ws().view.mode = ws().view.page = kMelodyPage;
     }
     void analyse(std::initializer_list<bool> answers = {}) {
         dialogs.answer(answers);
@@ -28,7 +28,7 @@ TEST_F(TempoAnalysis, LengthsComeFromTheTappedQuarterNote) {
     capture({"325", "276", "618", "290", "2372"});
     ws().work.settings.quarterNoteMs = "600";
     ws().phrase.minimumNote = 3;  // the minimum note plays no part
-    values().focus = Focus::Other;
+    ws().view.focus = Focus::Other;
     analyse();
     EXPECT_TRUE(dialogs.shown.empty());
     EXPECT_EQ(column(Field::Correction),
@@ -38,11 +38,11 @@ TEST_F(TempoAnalysis, LengthsComeFromTheTappedQuarterNote) {
               (std::vector<std::string>{"", "60", "60", "60", "60", "60"}));
     EXPECT_EQ(ws().work.settings.minimumInterval, "276");
     EXPECT_EQ(ws().work.settings.resolution, "150");
-    EXPECT_EQ(values().focus, Focus::MelodyList);
-    EXPECT_EQ(values().barRoll.steps[1], "1");
-    EXPECT_EQ(values().barRoll.steps[3], "0");
-    EXPECT_EQ(values().barRoll.steps[26], "1");
-    EXPECT_EQ(values().barRoll.steps[27], "");
+    EXPECT_EQ(ws().view.focus, Focus::MelodyList);
+    EXPECT_EQ(ws().view.barRoll.steps[1], "1");
+    EXPECT_EQ(ws().view.barRoll.steps[3], "0");
+    EXPECT_EQ(ws().view.barRoll.steps[26], "1");
+    EXPECT_EQ(ws().view.barRoll.steps[27], "");
 }
 
 TEST_F(TempoAnalysis, WithoutATempoItSaysSoAndChangesNothing) {
@@ -56,13 +56,13 @@ TEST_F(TempoAnalysis, WithoutATempoItSaysSoAndChangesNothing) {
         ws().work.settings.quarterNoteMs = quarter;
         ws().work.settings.minimumInterval = "min";
         ws().work.settings.resolution = "99";
-        values().focus = Focus::Other;
+        ws().view.focus = Focus::Other;
         analyse();
         EXPECT_EQ(dialogs.texts(), (std::vector<std::string>{"先にテンポを計測してください"}));
         EXPECT_EQ(melody().rows(), before);
         EXPECT_EQ(ws().work.settings.minimumInterval, "min");
         EXPECT_EQ(ws().work.settings.resolution, "99");
-        EXPECT_EQ(values().focus, Focus::Other);
+        EXPECT_EQ(ws().view.focus, Focus::Other);
     }
     // With no notes at all, the missing tempo is what the user has to do first.
     dialogs.clear();

@@ -12,7 +12,7 @@ class BarRoll : public FormFixture {
     std::string steps() const {
         std::string shown;
         for (int c = 1; c <= 160; ++c) {
-            const std::string& cell = form.workspace().form.barRoll.steps[c];
+            const std::string& cell = form.workspace().view.barRoll.steps[c];
             shown += cell.empty() ? "." : cell;
         }
         return shown;
@@ -26,7 +26,7 @@ class BarRoll : public FormFixture {
     }
     void fillSteps(const char* text) {
         for (int c = 1; c <= 160; ++c) {
-            values().barRoll.steps[c] = text;
+            ws().view.barRoll.steps[c] = text;
         }
     }
 };
@@ -110,7 +110,7 @@ TEST_F(BarRoll, RowWithoutLengthStopsTheRebuildWhereItStands) {
 TEST_F(BarRoll, NonNumericLengthFailsThroughTheForm) {
     enterNotes({2, 2});
     melody().setField(2, Field::Length, "x");
-    values().mode = values().page = kMelodyPage;
+    ws().view.mode = ws().view.page = kMelodyPage;
     form.redrawBarRoll();
     EXPECT_EQ(dialogs.texts(), (std::vector<std::string>{"'x' is not a valid integer value"}));
     EXPECT_EQ(steps().substr(0, 3), "11.");
@@ -169,30 +169,30 @@ TEST_F(BarRoll, GeometryOfTheGrid) {
 TEST_F(BarRoll, RedrawButton) {
     // With no note row it does nothing at all, not even move the focus.
     fillSteps("1");
-    values().focus = Focus::MelodyList;
+    ws().view.focus = Focus::MelodyList;
     melody().replaceAll({MelodyRow::startRow()});
     form.redrawBarRoll();
     EXPECT_EQ(steps(), run("1", 160));
-    EXPECT_EQ(values().focus, Focus::MelodyList);
+    EXPECT_EQ(ws().view.focus, Focus::MelodyList);
 
     // The lead-in rest shows after the next redraw.
     enterNotes({4});
     ws().phrase.leadInBoxes = {false, false, true, false};
     form.redrawBarRoll();
     EXPECT_EQ(steps(), ".." + run("1", 4) + run(".", 154));
-    EXPECT_EQ(values().focus, Focus::BarRoll);
+    EXPECT_EQ(ws().view.focus, Focus::BarRoll);
 }
 
 TEST_F(BarRoll, TimeSignatureSetsTheBeatsAndKeepsTheHeader) {
     MemorySettings settings;
     form.create(settings);
     form.chooseTimeSignature(0);
-    EXPECT_EQ(values().barRoll.header[0], "3");
-    EXPECT_EQ(values().barRoll.header[157] + values().barRoll.header[158], "40");
+    EXPECT_EQ(ws().view.barRoll.header[0], "3");
+    EXPECT_EQ(ws().view.barRoll.header[157] + ws().view.barRoll.header[158], "40");
     form.chooseTimeSignature(-1);
-    EXPECT_EQ(values().barRoll.header[0], "3");
+    EXPECT_EQ(ws().view.barRoll.header[0], "3");
     form.chooseTimeSignature(1);
-    EXPECT_EQ(values().barRoll.header[0], "4");
+    EXPECT_EQ(ws().view.barRoll.header[0], "4");
 }
 
 }  // namespace

@@ -7,9 +7,9 @@ class GlobalKeys : public FormFixture {
   protected:
     // A work in progress on the Melody page, with every value a reset may touch.
     void fillWork() {
-        values().mode = values().page = kMelodyPage;
-        state().currentPage = kMelodyPage;
-        state().previousPage = kTempoPage;
+        ws().view.mode = ws().view.page = kMelodyPage;
+        ws().view.currentPage = kMelodyPage;
+        ws().view.previousPage = kTempoPage;
         enterNotes({4, 4});
         ws().work.settings.tempo = "120";
         ws().work.settings.quarterNoteMs = "500";
@@ -23,17 +23,17 @@ class GlobalKeys : public FormFixture {
         ws().work.settings.title = "sample";
         ws().phrase.name = "intro";
         ws().work.settings.filePath = "/music/";
-        values().startBar = "3";
-        values().keyTiming = "250";
-        values().barRoll.steps[5] = "1";
+        ws().keySending.startBar = "3";
+        ws().keySending.keyTiming = "250";
+        ws().view.barRoll.steps[5] = "1";
         ws().work.phrases.clear();
         ws().work.phrases.append(Phrase{"intro", {"MINIMUMONPU"}});
-        state().stepCounter = 9;
-        state().changed = true;
-        state().unsaved = true;
-        state().marks.set(3, true);
-        state().copySourceRow = 2;
-        values().status[0] = "Step 9";
+        ws().stepCounter = 9;
+        ws().changed = true;
+        ws().file.unsaved = true;
+        ws().list.marks.set(3, true);
+        ws().list.copySourceRow = 2;
+        ws().view.status[0] = "Step 9";
     }
 };
 
@@ -48,29 +48,29 @@ TEST_F(GlobalKeys, NewWorkEmptiesTheWorkAndKeepsTheSettings) {
     EXPECT_EQ(ws().work.settings.quarterNoteMs, "0");
     EXPECT_EQ(ws().work.settings.minimumInterval, "");
     EXPECT_EQ(ws().work.settings.resolution, "");
-    EXPECT_EQ(values().status[0], "Step 0");
-    EXPECT_EQ(state().stepCounter, 0u);
+    EXPECT_EQ(ws().view.status[0], "Step 0");
+    EXPECT_EQ(ws().stepCounter, 0u);
     EXPECT_EQ(ws().phrase.minimumNote, 0);
     EXPECT_EQ(ws().work.settings.minimumResolution, 0);
-    EXPECT_EQ(values().mode, kTempoPage);
-    EXPECT_EQ(values().page, kTempoPage);
-    EXPECT_EQ(state().currentPage, kTempoPage);
-    EXPECT_EQ(state().previousPage, kMelodyPage);
+    EXPECT_EQ(ws().view.mode, kTempoPage);
+    EXPECT_EQ(ws().view.page, kTempoPage);
+    EXPECT_EQ(ws().view.currentPage, kTempoPage);
+    EXPECT_EQ(ws().view.previousPage, kMelodyPage);
     EXPECT_EQ(ws().work.settings.title, "");
     EXPECT_EQ(ws().phrase.name, "");
-    EXPECT_EQ(values().barRoll.steps[5], "");
+    EXPECT_EQ(ws().view.barRoll.steps[5], "");
     EXPECT_TRUE(ws().work.phrases.empty());
     EXPECT_EQ(ws().phrase.leadInBoxes, (std::array<bool, 4>{}));
-    EXPECT_FALSE(state().changed);
+    EXPECT_FALSE(ws().changed);
     // Kept:
-    EXPECT_TRUE(state().marks.isMarked(3));
-    EXPECT_EQ(state().copySourceRow, 2);
-    EXPECT_TRUE(state().unsaved);
+    EXPECT_TRUE(ws().list.marks.isMarked(3));
+    EXPECT_EQ(ws().list.copySourceRow, 2);
+    EXPECT_TRUE(ws().file.unsaved);
     EXPECT_EQ(ws().work.settings.timeSignature, 0);
     EXPECT_EQ(ws().phrase.accidentals, 0);
     EXPECT_EQ(ws().work.settings.filePath, "/music/");
-    EXPECT_EQ(values().startBar, "3");
-    EXPECT_EQ(values().keyTiming, "250");
+    EXPECT_EQ(ws().keySending.startBar, "3");
+    EXPECT_EQ(ws().keySending.keyTiming, "250");
 }
 
 TEST_F(GlobalKeys, NewPhraseDependsOnTheMode) {
@@ -87,28 +87,28 @@ TEST_F(GlobalKeys, NewPhraseDependsOnTheMode) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
         fillWork();
-        values().mode = values().page = c.mode;
-        values().focus = Focus::Other;
+        ws().view.mode = ws().view.page = c.mode;
+        ws().view.focus = Focus::Other;
         dialogs.clear();
         dialogs.answer({true});
         EXPECT_TRUE(form.keyPress(u'c'));
         EXPECT_EQ(dialogs.texts(), (std::vector<std::string>{"クリアしますか？"}));
         EXPECT_EQ(melody().empty(), c.listEmptied);
-        EXPECT_EQ(state().stepCounter, c.listEmptied ? 0u : 9u);
-        EXPECT_EQ(values().barRoll.steps[5], c.listEmptied ? "" : "1");
-        EXPECT_EQ(values().status[0], c.status);
+        EXPECT_EQ(ws().stepCounter, c.listEmptied ? 0u : 9u);
+        EXPECT_EQ(ws().view.barRoll.steps[5], c.listEmptied ? "" : "1");
+        EXPECT_EQ(ws().view.status[0], c.status);
         EXPECT_EQ(ws().phrase.name.empty(), c.phraseNameEmptied);
         // Every mode:
         EXPECT_EQ(ws().phrase.leadInBoxes, (std::array<bool, 4>{}));
-        EXPECT_FALSE(state().changed);
-        EXPECT_FALSE(state().marks.isMarked(3));
-        EXPECT_EQ(values().focus, Focus::MelodyList);
+        EXPECT_FALSE(ws().changed);
+        EXPECT_FALSE(ws().list.marks.isMarked(3));
+        EXPECT_EQ(ws().view.focus, Focus::MelodyList);
         // Kept:
         EXPECT_EQ(ws().work.settings.quarterNoteMs, "500");
         EXPECT_EQ(ws().work.settings.resolution, "125");
         EXPECT_EQ(ws().work.settings.title, "sample");
         EXPECT_EQ(ws().work.phrases.size(), 1);
-        EXPECT_EQ(values().mode, c.mode);
+        EXPECT_EQ(ws().view.mode, c.mode);
     }
 }
 
@@ -118,7 +118,7 @@ TEST_F(GlobalKeys, AnsweringNoChangesNothing) {
         dialogs.answer({false});
         EXPECT_TRUE(form.keyPress(key));
         EXPECT_EQ(melody().size(), 3);
-        EXPECT_TRUE(state().changed);
+        EXPECT_TRUE(ws().changed);
         EXPECT_EQ(ws().work.settings.title, "sample");
     }
 }
@@ -128,7 +128,7 @@ TEST_F(GlobalKeys, AfterNewWorkTheNextTapCountsFromOne) {
     dialogs.answer({true});
     form.keyPress(u'n');
     tapAt({100});
-    EXPECT_EQ(values().status[0], "Step 1");
+    EXPECT_EQ(ws().view.status[0], "Step 1");
 }
 
 TEST_F(GlobalKeys, MCyclesTheMinimumNoteOnlyOnTheMelodyPage) {
@@ -136,7 +136,7 @@ TEST_F(GlobalKeys, MCyclesTheMinimumNoteOnlyOnTheMelodyPage) {
     EXPECT_EQ(dialogs.texts(), (std::vector<std::string>{"Melodyモードにしてください"}));
     EXPECT_EQ(ws().phrase.minimumNote, 0);
 
-    values().page = kMelodyPage;
+    ws().view.page = kMelodyPage;
     const int expected[] = {1, 2, 3, 0};
     for (int next : expected) {
         form.keyPress(u'm');
@@ -145,7 +145,7 @@ TEST_F(GlobalKeys, MCyclesTheMinimumNoteOnlyOnTheMelodyPage) {
     ws().phrase.minimumNote = -1;
     form.keyPress(u'm');
     EXPECT_EQ(ws().phrase.minimumNote, 0);
-    EXPECT_FALSE(state().changed);
+    EXPECT_FALSE(ws().changed);
 }
 
 TEST_F(GlobalKeys, TitleAndPhraseNameBoxesKeepTheirCharacters) {
@@ -154,10 +154,10 @@ TEST_F(GlobalKeys, TitleAndPhraseNameBoxesKeepTheirCharacters) {
         bool consumed;
     } cases[] = {{Focus::TitleEdit, false}, {Focus::PhraseNameEdit, false}, {Focus::Other, true}};
     for (const Case& c : cases) {
-        values().focus = c.focus;
-        values().page = values().mode = kTempoPage;
+        ws().view.focus = c.focus;
+        ws().view.page = ws().view.mode = kTempoPage;
         EXPECT_EQ(form.keyPress(u'p'), c.consumed);
-        EXPECT_EQ(values().page, c.consumed ? kMelodyPage : kTempoPage);
+        EXPECT_EQ(ws().view.page, c.consumed ? kMelodyPage : kTempoPage);
     }
 }
 
@@ -166,27 +166,27 @@ TEST_F(GlobalKeys, OtherCharactersAndUpperCaseAreLeftToTheControl) {
         EXPECT_FALSE(form.keyPress(key));
     }
     EXPECT_TRUE(dialogs.shown.empty());
-    EXPECT_EQ(values().page, kTempoPage);
+    EXPECT_EQ(ws().view.page, kTempoPage);
 }
 
 TEST_F(GlobalKeys, AFailedConversionStopsTheHandlerAndKeepsWhatItWrote) {
     // A melody tap after a start row whose time is no number: the row is appended and the
     // counter shown before the interval meets the bad field.
-    values().mode = values().page = state().currentPage = kMelodyPage;
+    ws().view.mode = ws().view.page = ws().view.currentPage = kMelodyPage;
     melody().append(MelodyRow{{"abc", "", "", "", "", "", ""}});
     tapAt({500});
     EXPECT_EQ(dialogs.texts(), (std::vector<std::string>{"'abc' is not a valid integer value"}));
     EXPECT_EQ(dialogs.shown[0].kind, ScriptedDialogs::Shown::Kind::Error);
     EXPECT_EQ(melody().size(), 2);
-    EXPECT_EQ(values().status[0], "Step 1");
+    EXPECT_EQ(ws().view.status[0], "Step 1");
     // The form goes on working.
     dialogs.clear();
     form.keyPress(u'p');
-    EXPECT_EQ(values().page, kSendMidiPage);
-    EXPECT_EQ(values().mode, kSendMidiPage);
+    EXPECT_EQ(ws().view.page, kSendMidiPage);
+    EXPECT_EQ(ws().view.mode, kSendMidiPage);
     EXPECT_EQ(melody().size(), 2);
     EXPECT_TRUE(dialogs.shown.empty());
-    EXPECT_EQ(values().focus, Focus::MelodyList);
+    EXPECT_EQ(ws().view.focus, Focus::MelodyList);
 }
 
 }  // namespace

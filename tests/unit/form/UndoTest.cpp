@@ -32,23 +32,23 @@ struct Seen {
 
     explicit Seen(const Workspace& ws)
         : rows(ws.melody.rows()),
-          marks(ws.state.marks),
-          copySource(ws.state.copySourceRow),
-          copyTarget(ws.state.copyTargetRow),
-          stepCounter(ws.state.stepCounter),
+          marks(ws.list.marks),
+          copySource(ws.list.copySourceRow),
+          copyTarget(ws.list.copyTargetRow),
+          stepCounter(ws.stepCounter),
           texts({ws.work.settings.tempo, ws.work.settings.quarterNoteMs,
                  ws.work.settings.minimumInterval, ws.work.settings.resolution,
-                 ws.work.settings.title, ws.phrase.name, ws.form.status[0], ws.form.status[2]}),
+                 ws.work.settings.title, ws.phrase.name, ws.view.status[0], ws.view.status[2]}),
           items({ws.phrase.minimumNote, ws.work.settings.minimumResolution,
-                 ws.work.settings.timeSignature, ws.phrase.accidentals, ws.form.selectedRow,
-                 ws.form.selectedPhrase}),
+                 ws.work.settings.timeSignature, ws.phrase.accidentals, ws.view.selectedRow,
+                 ws.view.selectedPhrase}),
           leadIn(ws.phrase.leadInBoxes),
-          barRollHeader(ws.form.barRoll.header),
-          barRollSteps(ws.form.barRoll.steps),
-          barRollColumn(ws.form.barRoll.currentColumn),
+          barRollHeader(ws.view.barRoll.header),
+          barRollSteps(ws.view.barRoll.steps),
+          barRollColumn(ws.view.barRoll.currentColumn),
           book(ws.work.phrases.phrases()),
-          changed(ws.state.changed),
-          unsaved(ws.state.unsaved) {}
+          changed(ws.changed),
+          unsaved(ws.file.unsaved) {}
 };
 
 void expectSame(const Seen& actual, const Seen& expected) {
@@ -73,11 +73,10 @@ struct Desk {
     Desk() { form.create(settings); }
 
     Workspace& ws() { return form.workspace(); }
-    FormValues& values() { return form.workspace().form; }
     void onMelodyPage() {
-        values().mode = values().page = kMelodyPage;
-        ws().state.currentPage = kMelodyPage;
-        values().focus = Focus::MelodyList;
+        ws().view.mode = ws().view.page = kMelodyPage;
+        ws().view.currentPage = kMelodyPage;
+        ws().view.focus = Focus::MelodyList;
     }
     void tapAt(std::initializer_list<uint32_t> ticks) { tapCtrlAt(form, ticks); }
     // Notes of the given lengths after a start row, pitches rising from C4.
@@ -135,9 +134,9 @@ const Case kActions[] = {
      [](Desk& d) {
          d.onMelodyPage();
          d.enterNotes({4, 2, 1, 1});
-         d.values().selectedRow = 1;
+         d.ws().view.selectedRow = 1;
          d.form.keyPress(u'f');
-         d.values().selectedRow = 3;
+         d.ws().view.selectedRow = 3;
      },
      [](Desk& d) { d.form.keyPress(u't'); }, "コピー"},
     {"a recall",
@@ -148,14 +147,14 @@ const Case kActions[] = {
          d.enterNotes({1, 1, 1});
          d.ws().phrase.leadInBoxes = {true, false, false, false};
          d.ws().phrase.name = "next";
-         d.values().selectedPhrase = 0;
+         d.ws().view.selectedPhrase = 0;
      },
      [](Desk& d) { d.form.recallPhrase(); }, "フレーズ呼び出し"},
     {"a store",
      [](Desk& d) {
          d.onMelodyPage();
          d.enterNotes({4});
-         d.ws().state.changed = true;
+         d.ws().changed = true;
          d.ws().phrase.name = "intro";
      },
      [](Desk& d) { d.form.storePhraseAsNew(); }, "フレーズ保存"},
@@ -163,7 +162,7 @@ const Case kActions[] = {
      [](Desk& d) {
          d.onMelodyPage();
          d.tapAt({1000, 1500, 2000});
-         d.ws().state.marks.set(1, true);
+         d.ws().list.marks.set(1, true);
          d.ws().phrase.leadInBoxes = {false, true, false, false};
      },
      [](Desk& d) {
@@ -184,35 +183,35 @@ const Case kActions[] = {
      [](Desk& d) {
          d.onMelodyPage();
          d.tapAt({1000, 1500, 1590, 2000});
-         d.values().selectedRow = 2;
+         d.ws().view.selectedRow = 2;
      },
      [](Desk& d) { d.form.keyDown(kVkDelete, 3000); }, "削除"},
     {"the last tap deleted: the selection moves up",
      [](Desk& d) {
          d.onMelodyPage();
          d.tapAt({1000, 1500, 2000});
-         d.values().selectedRow = 2;
+         d.ws().view.selectedRow = 2;
      },
      [](Desk& d) { d.form.keyDown(kVkDelete, 3000); }, "削除"},
     {"a note lengthened",
      [](Desk& d) {
          d.onMelodyPage();
          d.enterNotes({4, 4});
-         d.values().selectedRow = 2;
+         d.ws().view.selectedRow = 2;
      },
      [](Desk& d) { d.form.keyDown(kVkRight, 3000); }, "音符の長さ"},
     {"a pitch raised",
      [](Desk& d) {
          d.onMelodyPage();
          d.enterNotes({4, 4});
-         d.values().selectedRow = 1;
+         d.ws().view.selectedRow = 1;
      },
      [](Desk& d) { d.form.keyDown(kVkF8, 3000); }, "音の高さ"},
     {"a row marked",
      [](Desk& d) {
          d.onMelodyPage();
          d.enterNotes({4, 4});
-         d.values().selectedRow = 2;
+         d.ws().view.selectedRow = 2;
      },
      [](Desk& d) { d.form.keyPress(u'k'); }, "マーク"},
     {"a note deleted in the bar roll",
@@ -220,7 +219,7 @@ const Case kActions[] = {
          d.onMelodyPage();
          d.enterNotes({4, 4});
          d.form.redrawBarRoll();
-         d.values().barRoll.currentColumn = 6;
+         d.ws().view.barRoll.currentColumn = 6;
      },
      [](Desk& d) { d.form.keyPress(u'd'); }, "削除"},
     {"the next minimum note", [](Desk& d) { d.onMelodyPage(); },
@@ -269,8 +268,8 @@ class UndoFixture : public FormFixture {
   protected:
     UndoFixture() {
         form.create(settings);
-        values().mode = values().page = kMelodyPage;
-        values().focus = Focus::MelodyList;
+        ws().view.mode = ws().view.page = kMelodyPage;
+        ws().view.focus = Focus::MelodyList;
     }
 
     MemorySettings settings;
@@ -278,12 +277,12 @@ class UndoFixture : public FormFixture {
 
 TEST_F(UndoFixture, ActionsThatChangeNothingUndoCanTakeBackMakeNoStep) {
     enterNotes({4, 4});
-    values().selectedRow = 1;
+    ws().view.selectedRow = 1;
     form.keyPress(u't');        // refused: no copy source
     form.keyDown(kVkF9, 1000);  // the focus only
     form.keyDown(kVkF9, 1000);
     form.keyPress(u'l');  // the bar roll's cursor and the focus
-    values().focus = Focus::MelodyList;
+    ws().view.focus = Focus::MelodyList;
     form.keyDown(kVkLeft, 1000);  // a length of 4 shortened: this one is a step
     form.keyDown(kVkF5, 1000);    // refused on row 1
     form.showVersion();
@@ -297,7 +296,7 @@ TEST_F(UndoFixture, ActionsThatChangeNothingUndoCanTakeBackMakeNoStep) {
 
 TEST_F(UndoFixture, ANewStepAfterUndoForgetsTheStepsUndone) {
     enterNotes({4, 4});
-    values().selectedRow = 1;
+    ws().view.selectedRow = 1;
     form.keyDown(kVkF8, 1000);
     form.keyDown(kVkRight, 1000);
     form.undo();
@@ -309,25 +308,25 @@ TEST_F(UndoFixture, ANewStepAfterUndoForgetsTheStepsUndone) {
     form.undo();
     form.undo();
     EXPECT_EQ(melody().field(1, Field::NoteNumber), "60");
-    EXPECT_FALSE(state().marks.isMarked(1));
+    EXPECT_FALSE(ws().list.marks.isMarked(1));
     EXPECT_EQ(form.undoStepName(), "");
 }
 
 TEST_F(UndoFixture, AThousandStepsAreKeptAndTheOldestGoesBeyond) {
     enterNotes({4});
-    values().selectedRow = 1;
+    ws().view.selectedRow = 1;
     constexpr int kSteps = 1001;
     for (int i = 0; i < kSteps; ++i) {
         form.keyPress(u'k');
     }
-    EXPECT_TRUE(state().marks.isMarked(1));
+    EXPECT_TRUE(ws().list.marks.isMarked(1));
     int undone = 0;
     while (!form.undoStepName().empty()) {
         form.undo();
         ++undone;
     }
     EXPECT_EQ(undone, 1000);
-    EXPECT_TRUE(state().marks.isMarked(1));  // as the first toggle, which is gone, left it
+    EXPECT_TRUE(ws().list.marks.isMarked(1));  // as the first toggle, which is gone, left it
 }
 
 // Undo puts back what the step changed: a name typed after a tap stays when the tap is undone,
@@ -335,9 +334,9 @@ TEST_F(UndoFixture, AThousandStepsAreKeptAndTheOldestGoesBeyond) {
 TEST_F(UndoFixture, EditsMadeSinceAStepStayUnlessTheStepMadeThemToo) {
     fillSampleWork(ws());
     form.storePhraseAsNew();
-    values().mode = values().page = kMelodyPage;
+    ws().view.mode = ws().view.page = kMelodyPage;
     ws().phrase.name = "typed";
-    values().selectedPhrase = 0;
+    ws().view.selectedPhrase = 0;
     form.recallPhrase();
     EXPECT_EQ(ws().phrase.name, "intro");
     dialogs.answer({false});  // a finished melody is kept
@@ -348,7 +347,7 @@ TEST_F(UndoFixture, EditsMadeSinceAStepStayUnlessTheStepMadeThemToo) {
     EXPECT_EQ(ws().phrase.name, "typed");
     EXPECT_EQ(ws().work.settings.minimumInterval, "333");
 
-    state().changed = false;
+    ws().changed = false;
     melody().clear();
     tapAt({2000, 2500});
     ws().phrase.name = "after the taps";
@@ -363,43 +362,43 @@ TEST_F(UndoFixture, TheUnsavedFlagFollowsTheBookTheFileHolds) {
     ws().work.settings.filePath = folder.prefix();
     fillSampleWork(ws());
     form.storePhraseAsNew();
-    EXPECT_TRUE(state().unsaved);
+    EXPECT_TRUE(ws().file.unsaved);
     form.undo();
-    EXPECT_FALSE(state().unsaved) << "back at the start, before anything was stored";
+    EXPECT_FALSE(ws().file.unsaved) << "back at the start, before anything was stored";
     form.redo();
-    EXPECT_TRUE(state().unsaved);
+    EXPECT_TRUE(ws().file.unsaved);
 
     form.saveFile();
-    EXPECT_FALSE(state().unsaved);
+    EXPECT_FALSE(ws().file.unsaved);
     EXPECT_EQ(form.undoStepName(), "フレーズ保存") << "a save is no step of its own";
     ws().phrase.name = "verse";
     form.storePhraseAsNew();
-    values().selectedRow = 1;
+    ws().view.selectedRow = 1;
     form.keyDown(kVkF8, 1000);
     form.undo();  // the pitch: the book is still the stored one
-    EXPECT_TRUE(state().unsaved);
+    EXPECT_TRUE(ws().file.unsaved);
     form.undo();  // the second store: back at the book the file holds
-    EXPECT_FALSE(state().unsaved);
+    EXPECT_FALSE(ws().file.unsaved);
     form.undo();  // the first store: the file holds a phrase this book has not
-    EXPECT_TRUE(state().unsaved);
+    EXPECT_TRUE(ws().file.unsaved);
     form.redo();
-    EXPECT_FALSE(state().unsaved);
+    EXPECT_FALSE(ws().file.unsaved);
     form.redo();
-    EXPECT_TRUE(state().unsaved);
+    EXPECT_TRUE(ws().file.unsaved);
 }
 
 TEST_F(UndoFixture, TheChangedFlagFollowsTheMelody) {
     fillSampleWork(ws());
-    state().changed = true;
+    ws().changed = true;
     form.storePhraseAsNew();
-    EXPECT_FALSE(state().changed);
-    values().selectedRow = 1;
+    EXPECT_FALSE(ws().changed);
+    ws().view.selectedRow = 1;
     form.keyDown(kVkF8, 1000);
-    EXPECT_TRUE(state().changed);
+    EXPECT_TRUE(ws().changed);
     form.undo();
-    EXPECT_FALSE(state().changed);
+    EXPECT_FALSE(ws().changed);
     form.undo();  // the store: the melody was not in the book yet
-    EXPECT_TRUE(state().changed);
+    EXPECT_TRUE(ws().changed);
 }
 
 // A work opened with undecodable bytes remembers its file, so that a save over it asks
@@ -413,12 +412,12 @@ TEST(Undo, UndoingALossyOpenForgetsItsSource) {
     std::ofstream(lossy, std::ios::binary) << bytes;
     Desk desk;
     desk.form.openDropped(lossy);
-    ASSERT_FALSE(desk.ws().state.openedFrom.path.empty());
+    ASSERT_FALSE(desk.ws().file.openedFrom.path.empty());
     desk.form.undo();
-    EXPECT_TRUE(desk.ws().state.openedFrom.path.empty());
+    EXPECT_TRUE(desk.ws().file.openedFrom.path.empty());
     EXPECT_TRUE(desk.ws().work.phrases.empty());
     desk.form.redo();
-    EXPECT_TRUE(desk.ws().state.openedFrom.undecoded);
+    EXPECT_TRUE(desk.ws().file.openedFrom.undecoded);
 }
 
 }  // namespace

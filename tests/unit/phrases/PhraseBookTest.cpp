@@ -48,15 +48,15 @@ class PhraseBookTest : public FormFixture {
 };
 
 TEST_F(PhraseBookTest, StoringAsNewKeepsTheWindowsPhraseLinesAndSelectsIt) {
-    state().changed = true;
+    ws().changed = true;
     form.storePhraseAsNew();
 
     ASSERT_EQ(book().size(), 1);
     EXPECT_EQ(book().at(0).name, "intro");
     EXPECT_EQ(book().at(0).lines, kIntroLines);
-    EXPECT_EQ(values().selectedPhrase, 0);
-    EXPECT_FALSE(state().changed);
-    EXPECT_TRUE(state().unsaved);
+    EXPECT_EQ(ws().view.selectedPhrase, 0);
+    EXPECT_FALSE(ws().changed);
+    EXPECT_TRUE(ws().file.unsaved);
     EXPECT_TRUE(dialogs.shown.empty());
 }
 
@@ -104,19 +104,19 @@ TEST_F(PhraseBookTest, RefusalsKeepTheBookAndBothFlags) {
         ws().phrase.name = "first";
         form.storePhraseAsNew();  // one phrase, so that the same-name check applies
         fillSampleWork(ws());
-        values().selectedPhrase = 0;
+        ws().view.selectedPhrase = 0;
         ws().phrase.name = "second";
         const Phrase before = book().at(0);
         c.setup(ws());
         for (bool changed : {false, true}) {
             for (bool unsaved : {false, true}) {
                 dialogs.clear();
-                state().changed = changed;
-                state().unsaved = unsaved;
+                ws().changed = changed;
+                ws().file.unsaved = unsaved;
                 c.overwrite ? form.storePhraseOverSelected() : form.storePhraseAsNew();
                 EXPECT_EQ(dialogs.texts(), std::vector<std::string>{c.message});
-                EXPECT_EQ(state().changed, changed);
-                EXPECT_EQ(state().unsaved, unsaved);
+                EXPECT_EQ(ws().changed, changed);
+                EXPECT_EQ(ws().file.unsaved, unsaved);
                 ASSERT_EQ(book().size(), 1);
                 EXPECT_EQ(book().at(0), before);
             }
@@ -128,29 +128,29 @@ TEST_F(PhraseBookTest, NamesAreComparedExactly) {
     storeNamed({"intro", "Intro", "intro ", "intro"});
     EXPECT_EQ(names(), (std::vector<std::string>{"intro", "Intro", "intro "}));
     EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"同名の備考があります"});
-    EXPECT_EQ(values().selectedPhrase, 2);
+    EXPECT_EQ(ws().view.selectedPhrase, 2);
 }
 
 TEST_F(PhraseBookTest, OverwritingTheSelectedPhraseKeepsTheSelectionAndMayRepeatAName) {
     storeNamed({"a", "b", "c"});
-    values().selectedPhrase = 1;
+    ws().view.selectedPhrase = 1;
     ws().phrase.name = "a";
-    state().unsaved = false;
-    state().changed = true;
+    ws().file.unsaved = false;
+    ws().changed = true;
     form.storePhraseOverSelected();
     EXPECT_EQ(names(), (std::vector<std::string>{"a", "a", "c"}));
-    EXPECT_EQ(values().selectedPhrase, 1);
-    EXPECT_TRUE(state().unsaved);
-    EXPECT_FALSE(state().changed);
+    EXPECT_EQ(ws().view.selectedPhrase, 1);
+    EXPECT_TRUE(ws().file.unsaved);
+    EXPECT_FALSE(ws().changed);
     EXPECT_TRUE(dialogs.shown.empty());
 }
 
 TEST_F(PhraseBookTest, OverwriteWithNothingSelectedStoresANewPhraseEvenUnderATakenName) {
     storeNamed({"intro"});
-    values().selectedPhrase = -1;
+    ws().view.selectedPhrase = -1;
     form.storePhraseOverSelected();
     EXPECT_EQ(names(), (std::vector<std::string>{"intro", "intro"}));
-    EXPECT_EQ(values().selectedPhrase, 1);
+    EXPECT_EQ(ws().view.selectedPhrase, 1);
 }
 
 TEST_F(PhraseBookTest, OverwritingALongPhraseWithAShortOneLeavesNoTraceOfTheLongOne) {
@@ -182,10 +182,10 @@ TEST_F(PhraseBookTest, MovingKeepsTheSelectionOnTheMovedPhraseAndStopsAtTheEnds)
         {1, false, {"a", "c", "b"}, 2},
     };
     for (const Step& s : steps) {
-        values().selectedPhrase = s.selected;
+        ws().view.selectedPhrase = s.selected;
         s.up ? form.phraseUp() : form.phraseDown();
         EXPECT_EQ(names(), s.order);
-        EXPECT_EQ(values().selectedPhrase, s.selectedAfter);
+        EXPECT_EQ(ws().view.selectedPhrase, s.selectedAfter);
     }
     EXPECT_EQ(book().at(2), b);  // lines move with their name
 }
@@ -198,10 +198,10 @@ TEST_F(PhraseBookTest, MovingAndOverwritingCarryPhrasesOfAnyLength) {
     const Phrase longPhrase = book().at(1);
     form.phraseUp();
     EXPECT_EQ(book().at(0), longPhrase);
-    values().selectedPhrase = 1;
+    ws().view.selectedPhrase = 1;
     form.recallPhrase();
     EXPECT_EQ(melody().size(), 3);
-    values().selectedPhrase = 0;
+    ws().view.selectedPhrase = 0;
     form.recallPhrase();
     EXPECT_EQ(melody().size(), 251);
 }
@@ -211,27 +211,27 @@ TEST_F(PhraseBookTest, DeletingTheLastPhraseAsksAndKeepsAnEarlierSelection) {
     EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"フレーズがありません"});
 
     storeNamed({"a", "b", "c"});
-    state().changed = true;
-    state().unsaved = false;
-    values().selectedPhrase = 0;
+    ws().changed = true;
+    ws().file.unsaved = false;
+    ws().view.selectedPhrase = 0;
     dialogs.clear();
     dialogs.answer({false, true});
     form.deleteLastPhrase();
     EXPECT_EQ(names().size(), 3u);
     form.deleteLastPhrase();
     EXPECT_EQ(names(), (std::vector<std::string>{"a", "b"}));
-    EXPECT_EQ(values().selectedPhrase, 0);
+    EXPECT_EQ(ws().view.selectedPhrase, 0);
     ASSERT_EQ(dialogs.shown.size(), 2u);
     EXPECT_EQ(dialogs.shown[0].text, "最後のフレーズを削除します。いいですか？");
     EXPECT_EQ(dialogs.shown[0].defaultButton, UserDialogs::Default::No);
-    EXPECT_TRUE(state().changed);
-    EXPECT_FALSE(state().unsaved);
+    EXPECT_TRUE(ws().changed);
+    EXPECT_FALSE(ws().file.unsaved);
 
-    values().selectedPhrase = 1;
+    ws().view.selectedPhrase = 1;
     dialogs.answer({true});
     form.deleteLastPhrase();
     EXPECT_EQ(names(), (std::vector<std::string>{"a"}));
-    EXPECT_EQ(values().selectedPhrase, -1);
+    EXPECT_EQ(ws().view.selectedPhrase, -1);
 }
 
 TEST_F(PhraseBookTest, RecallRestoresTheMelodyAndThePerPhraseSettings) {
@@ -243,8 +243,8 @@ TEST_F(PhraseBookTest, RecallRestoresTheMelodyAndThePerPhraseSettings) {
     ws().phrase.name = "else";
     ws().phrase.leadInBoxes = {true, true, false, true};
     ws().phrase.accidentals = 0;
-    values().mode = values().page = kTempoPage;
-    state().marks.set(1, true);
+    ws().view.mode = ws().view.page = kTempoPage;
+    ws().list.marks.set(1, true);
 
     form.recallPhrase();
 
@@ -257,12 +257,12 @@ TEST_F(PhraseBookTest, RecallRestoresTheMelodyAndThePerPhraseSettings) {
     EXPECT_EQ(ws().phrase.name, "intro");
     EXPECT_EQ(ws().phrase.leadInBoxes, (std::array<bool, 4>{false, false, true, false}));
     EXPECT_EQ(ws().phrase.accidentals, 1);
-    EXPECT_EQ(values().mode, kMelodyPage);
-    EXPECT_EQ(values().page, kMelodyPage);
-    EXPECT_FALSE(state().changed);
-    EXPECT_FALSE(state().marks.isMarked(1));
+    EXPECT_EQ(ws().view.mode, kMelodyPage);
+    EXPECT_EQ(ws().view.page, kMelodyPage);
+    EXPECT_FALSE(ws().changed);
+    EXPECT_FALSE(ws().list.marks.isMarked(1));
     // Lead-in rest of two sixteenths, then E for 2 steps and G for 3.
-    const auto& steps = values().barRoll.steps;
+    const auto& steps = ws().view.barRoll.steps;
     const std::vector<std::string> shown(steps.begin() + 1, steps.begin() + 9);
     EXPECT_EQ(shown, (std::vector<std::string>{"", "", "1", "1", "0", "0", "0", ""}));
 }
@@ -273,12 +273,12 @@ TEST_F(PhraseBookTest, RecallAsksOnlyWhenTheMelodyWasChanged) {
 
     form.storePhraseAsNew();
     enterNotes({4});
-    state().changed = true;
+    ws().changed = true;
     dialogs.clear();
     dialogs.answer({false});
     form.recallPhrase();
     EXPECT_EQ(melody().size(), 2);
-    EXPECT_TRUE(state().changed);
+    EXPECT_TRUE(ws().changed);
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.shown[0].text, "フレーズが変更されています。\n呼び出しますか？");
     EXPECT_EQ(dialogs.shown[0].defaultButton, UserDialogs::Default::No);
@@ -286,7 +286,7 @@ TEST_F(PhraseBookTest, RecallAsksOnlyWhenTheMelodyWasChanged) {
     dialogs.answer({true});
     form.recallPhrase();
     EXPECT_EQ(melody().size(), 3);
-    EXPECT_FALSE(state().changed);
+    EXPECT_FALSE(ws().changed);
 }
 
 TEST_F(PhraseBookTest, RecallKeepsStoredPitchNamesAndOddFlags) {
@@ -318,8 +318,8 @@ TEST_F(PhraseBookTest, RecallKeepsStoredPitchNamesAndOddFlags) {
 
 TEST_F(PhraseBookTest, RecallOfAMinimumNoteThatIsNoNumberStopsWithTheConversionError) {
     ws().work.phrases.append(Phrase{"bad", {"MINIMUMONPU", "x", "BIKOU", "bad", "END"}});
-    values().selectedPhrase = 0;
-    state().changed = false;
+    ws().view.selectedPhrase = 0;
+    ws().changed = false;
     form.recallPhrase();
     EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"'x' is not a valid integer value"});
     EXPECT_TRUE(melody().empty());

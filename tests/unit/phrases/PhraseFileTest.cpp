@@ -8,7 +8,7 @@
 #include "FormFixture.h"
 #include "PhraseSamples.h"
 #include "TempFolder.h"
-#include "model/Resets.h"
+#include "form/Resets.h"
 #include "phrases/FileAccess.h"
 #include "phrases/LineValues.h"
 #include "phrases/PhraseFile.h"
@@ -77,8 +77,8 @@ TEST_F(PhraseFileTest, TheSampleWorkIsWrittenByteForByteAndReadBackToTheSameBook
     EXPECT_EQ(ws().work.settings.minimumInterval, before.minimumInterval);
     EXPECT_EQ(ws().work.settings.resolution, before.resolution);
     EXPECT_EQ(ws().work.settings.timeSignature, 1);
-    EXPECT_EQ(values().barRoll.header[0], "4");  // the time signature's handler ran
-    EXPECT_EQ(values().selectedPhrase, -1);
+    EXPECT_EQ(ws().view.barRoll.header[0], "4");  // the time signature's handler ran
+    EXPECT_EQ(ws().view.selectedPhrase, -1);
 }
 
 TEST_F(PhraseFileTest, JapaneseNamesAndTitleRoundTripThroughShiftJis) {
@@ -155,7 +155,7 @@ TEST_F(PhraseFileTest, ReadingIntoALargerBookLeavesTheFilesPhrasesAndNumbersTheN
     ws().phrase.name = "next";
     form.storePhraseAsNew();
     EXPECT_EQ(names(), (std::vector<std::string>{"intro", "next"}));
-    EXPECT_EQ(values().selectedPhrase, 1);
+    EXPECT_EQ(ws().view.selectedPhrase, 1);
 }
 
 TEST_F(PhraseFileTest, MissingHeaderSectionsKeepTheWindowsValues) {

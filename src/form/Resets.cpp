@@ -2,15 +2,15 @@
 
 namespace kavrel {
 
-void clearBarRollSteps(FormValues& form) {
+void clearBarRollSteps(Presentation& view) {
     for (int c = 1; c < BarRollCells::kColumns; ++c) {
-        form.barRoll.steps[c].clear();
+        view.barRoll.steps[c].clear();
     }
 }
 
 void clearMelody(Workspace& ws) {
     ws.melody.clear();
-    clearBarRollSteps(ws.form);
+    clearBarRollSteps(ws.view);
 }
 
 bool userAgreesToClear(Workspace& ws) {
@@ -18,7 +18,7 @@ bool userAgreesToClear(Workspace& ws) {
 }
 
 bool clearListUnlessKept(Workspace& ws) {
-    const bool changedMelody = !ws.melody.holdsTempoTaps() && ws.state.changed;
+    const bool changedMelody = !ws.melody.holdsTempoTaps() && ws.changed;
     if (!ws.melody.empty() && changedMelody && !userAgreesToClear(ws)) {
         return false;
     }
@@ -27,46 +27,46 @@ bool clearListUnlessKept(Workspace& ws) {
 }
 
 void newWork(Workspace& ws) {
-    FormValues& form = ws.form;
+    Presentation& view = ws.view;
     ws.melody.clear();
     ws.work.settings.tempo = "0";
     ws.work.settings.quarterNoteMs = "0";
     ws.work.settings.resolution.clear();
     ws.work.settings.minimumInterval.clear();
-    ws.state.stepCounter = 0;
+    ws.stepCounter = 0;
     ws.showStep();
     ws.phrase.minimumNote = 0;
     ws.work.settings.minimumResolution = 0;
-    form.mode = kTempoPage;
-    ws.state.previousPage = ws.state.currentPage;
-    ws.state.currentPage = kTempoPage;
-    form.page = kTempoPage;
+    view.mode = kTempoPage;
+    ws.view.previousPage = ws.view.currentPage;
+    ws.view.currentPage = kTempoPage;
+    view.page = kTempoPage;
     ws.work.settings.title.clear();
     ws.phrase.name.clear();
-    clearBarRollSteps(form);
+    clearBarRollSteps(view);
     ws.work.phrases.clear();
-    form.selectedPhrase = -1;
+    view.selectedPhrase = -1;
     ws.phrase.leadInBoxes = {};
-    ws.state.changed = false;
-    ws.state.openedFrom = {};
+    ws.changed = false;
+    ws.file.openedFrom = {};
 }
 
 void newPhrase(Workspace& ws) {
-    FormValues& form = ws.form;
-    if (form.mode == kTempoPage) {
+    Presentation& view = ws.view;
+    if (view.mode == kTempoPage) {
         ws.melody.clear();
-        ws.state.stepCounter = 0;
-        clearBarRollSteps(form);
-    } else if (form.mode == kMelodyPage) {
+        ws.stepCounter = 0;
+        clearBarRollSteps(view);
+    } else if (view.mode == kMelodyPage) {
         ws.melody.clear();
-        ws.state.stepCounter = 0;
+        ws.stepCounter = 0;
         ws.showStep();
         ws.phrase.name.clear();
-        clearBarRollSteps(form);
+        clearBarRollSteps(view);
     }
     ws.phrase.leadInBoxes = {};
-    ws.state.changed = false;
-    ws.state.marks.clearAll();
+    ws.changed = false;
+    ws.list.marks.clearAll();
 }
 
 }  // namespace kavrel
