@@ -151,10 +151,12 @@ Tallies tapTune(const Tune& tune, int32_t jitter, uint64_t seed) {
     for (int tapping = 0; tapping < kTappings; ++tapping) {
         const int32_t quarter = tappedQuarterNote(60000.0 / tune.bpm, jitter, random);
         const std::vector<uint32_t> intervals = tappedIntervals(tune, jitter, random);
-        count(tallies[kShortestDefault], quantise(intervals, {UnitRule::Shortest, quarter, 0}),
+        count(tallies[kShortestDefault],
+              quantise(intervals, {UnitRule::Shortest, quarter, NoteValue::Sixteenth}),
               tune.lengths);
         count(tallies[kShortestRight],
-              quantise(intervals, {UnitRule::Shortest, quarter, tune.minimumNote}), tune.lengths);
+              quantise(intervals, {UnitRule::Shortest, quarter, noteValueAt(tune.minimumNote)}),
+              tune.lengths);
         count(tallies[kTempo], quantise(intervals, {UnitRule::Tempo, quarter}), tune.lengths);
     }
     return tallies;

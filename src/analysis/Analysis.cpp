@@ -72,13 +72,13 @@ void analyseCommand(Workspace& ws, UnitRule rule) {
     if (!analyseNotes(ws, rule)) {
         return;  // refused: nothing was written, so there is nothing to redraw or cut
     }
-    rebuildBarRoll(ws);
+    rebuildBarRoll(ws.melody, ws.phrase, ws.view.barRoll, ws.dialogs);
     ws.view.focus = Focus::MelodyList;
     const int total = totalLength(melody);
     if (total > kTenBars) {
         ws.dialogs.showMessage("解析:10小節数を超えました\n超えた部分を削除します");
         cutToTenBars(melody, total);
-        rebuildBarRoll(ws);
+        rebuildBarRoll(ws.melody, ws.phrase, ws.view.barRoll, ws.dialogs);
     }
 }
 

@@ -723,7 +723,7 @@ void MainWindow::showValues() {
     setValue(tempoLabel_, kTempoCaption, work.tempo);
     setValue(quarterNoteLabel_, kQuarterNoteCaption, work.quarterNoteMs);
     for (int i = 0; i < 4; ++i) {
-        setValue(statusPanels_[i], kStatusCaptions[i], v.status[static_cast<std::size_t>(i)]);
+        setValue(statusPanels_[i], kStatusCaptions[i], v.status.panel(i));
         if (leadInBoxes_[i]->isChecked() != phrase.leadInBoxes[static_cast<std::size_t>(i)]) {
             leadInBoxes_[i]->setChecked(phrase.leadInBoxes[static_cast<std::size_t>(i)]);
         }
@@ -731,14 +731,14 @@ void MainWindow::showValues() {
     if (auditionBox_->isChecked() != v.audition) {
         auditionBox_->setChecked(v.audition);
     }
-    if (minimumNoteBox_->currentIndex() != phrase.minimumNote) {
-        minimumNoteBox_->setCurrentIndex(phrase.minimumNote);
+    if (minimumNoteBox_->currentIndex() != noteValueItem(phrase.minimumNote)) {
+        minimumNoteBox_->setCurrentIndex(noteValueItem(phrase.minimumNote));
     }
-    if (minimumResolutionBox_->currentIndex() != work.minimumResolution) {
-        minimumResolutionBox_->setCurrentIndex(work.minimumResolution);
+    if (minimumResolutionBox_->currentIndex() != noteValueItem(work.minimumResolution)) {
+        minimumResolutionBox_->setCurrentIndex(noteValueItem(work.minimumResolution));
     }
     setChecked(modeGroup_, v.mode);
-    setChecked(timeSignatureGroup_, work.timeSignature);
+    setChecked(timeSignatureGroup_, timeSignatureItem(work.timeSignature));
     setChecked(accidentalGroup_, phrase.accidentals);
     if (pages_->currentIndex() != v.page && v.page >= 0 && v.page < pages_->count()) {
         pages_->setCurrentIndex(v.page);

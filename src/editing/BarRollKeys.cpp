@@ -9,7 +9,7 @@ namespace kavrel {
 namespace {
 
 void edited(Workspace& ws) {
-    rebuildBarRoll(ws);
+    rebuildBarRoll(ws.melody, ws.phrase, ws.view.barRoll, ws.dialogs);
     ws.markChanged();
 }
 
@@ -69,7 +69,7 @@ void appendSixteenth(Workspace& ws) {
 
 void barRollKey(Workspace& ws, char16_t ch, KeyOutcome& outcome) {
     const int lead = leadInRest(ws.phrase);
-    std::string& panel = ws.view.status[2];
+    std::string& panel = ws.view.status.notice;
     if (ws.view.barRoll.currentColumn <= lead) {
         panel = "No Edit";
         outcome = KeyOutcome::Stop;

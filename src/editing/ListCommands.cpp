@@ -101,7 +101,7 @@ void chooseCopySource(Workspace& ws, int sel) {
         return;
     }
     ws.list.copySourceRow = sel;
-    ws.view.status[2] = "COPY元" + toText(sel);
+    ws.view.status.notice = "COPY元" + toText(sel);
 }
 
 void copyToSelection(Workspace& ws, int sel) {
@@ -151,12 +151,12 @@ void enterNote(Workspace& ws, int length, KeyOutcome& outcome) {
         return;
     }
     melody.append(MelodyRow::enteredNote(length));
-    rebuildBarRoll(ws);
+    rebuildBarRoll(ws.melody, ws.phrase, ws.view.barRoll, ws.dialogs);
     ws.markChanged();
 }
 
 void forgetCopyRows(Workspace& ws) {
-    ws.view.status[2].clear();
+    ws.view.status.notice.clear();
     ws.list.copySourceRow = -1;
     ws.list.copyTargetRow = -1;
 }
@@ -178,7 +178,7 @@ void copyBlock(Workspace& ws) {
     }
     forgetCopyRows(ws);
     ws.markChanged();
-    rebuildBarRoll(ws);
+    rebuildBarRoll(ws.melody, ws.phrase, ws.view.barRoll, ws.dialogs);
 }
 
 void listKey(Workspace& ws, char16_t ch, KeyOutcome& outcome) {

@@ -19,7 +19,7 @@ void changeLength(Workspace& ws, int row, int delta) {
     }
     ws.melody.setField(row, Field::Length, toText(int64_t{length} + delta));
     ws.markChanged();
-    rebuildBarRoll(ws);
+    rebuildBarRoll(ws.melody, ws.phrase, ws.view.barRoll, ws.dialogs);
 }
 
 void switchFocus(Presentation& view) {

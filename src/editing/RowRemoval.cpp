@@ -56,7 +56,7 @@ void removeNoteRow(Workspace& ws, int row) {
     ws.view.scrollToRow = ws.view.selectedRow;
     ws.markChanged();
     if (ws.melody.size() < 2 || !ws.melody.field(1, Field::Length).empty()) {
-        rebuildBarRoll(ws);
+        rebuildBarRoll(ws.melody, ws.phrase, ws.view.barRoll, ws.dialogs);
     }
 }
 

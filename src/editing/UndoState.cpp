@@ -44,8 +44,8 @@ UndoState captureUndoState(const Workspace& ws, const UndoState& previous) {
     now.selectedPhrase = view.selectedPhrase;
     now.barRollColumn = view.barRoll.currentColumn;
     now.copyTargetRow = ws.list.copyTargetRow;
-    now.stepText = view.status[0];
-    now.copyText = view.status[2];
+    now.stepText = view.status.step;
+    now.copyText = view.status.notice;
     return now;
 }
 
@@ -87,8 +87,8 @@ void putBack(Workspace& ws, const UndoState& wanted, const UndoState& other) {
     view.selectedPhrase = wanted.selectedPhrase;
     view.barRoll.currentColumn = wanted.barRollColumn;
     ws.list.copyTargetRow = wanted.copyTargetRow;
-    view.status[0] = wanted.stepText;
-    view.status[2] = wanted.copyText;
+    view.status.step = wanted.stepText;
+    view.status.notice = wanted.copyText;
 }
 
 }  // namespace kavrel

@@ -28,8 +28,6 @@ namespace kavrel {
 
 namespace {
 
-constexpr int kNoteValueCount = 4;
-
 // Row 0 of the bar roll: each beat's number as two digits over the first two of its four
 // columns. The beats per bar in column 0 follow the time signature.
 void prepareBarRollHeader(BarRollCells& cells) {
@@ -93,12 +91,12 @@ std::optional<WindowPosition> MainForm::create(SettingsStore& settings) {
         ws_.view.currentPage = kTempoPage;
         ws_.view.previousPage = -1;
         ws_.keyTarget = {};
-        ws_.phrase.minimumNote = 0;
-        ws_.work.settings.minimumResolution = 0;
+        ws_.phrase.minimumNote = NoteValue::Sixteenth;
+        ws_.work.settings.minimumResolution = NoteValue::Sixteenth;
         ws_.view.mode = kTempoPage;
         ws_.view.page = kTempoPage;
         prepareBarRollHeader(ws_.view.barRoll);
-        applyTimeSignature(ws_.work.settings, ws_.view.barRoll, 1);  // 4/4
+        applyTimeSignature(ws_.work.settings, ws_.view.barRoll, TimeSignature::FourFour);
         // Keys work from the first moment: the melody list starts with the focus.
         ws_.view.focus = Focus::MelodyList;
         history_.reset(ws_);
@@ -214,8 +212,9 @@ bool MainForm::globalKey(char16_t ch) {
             if (ws_.view.page != kMelodyPage) {
                 ws_.dialogs.showMessage("Melodyモードにしてください");
             } else {
-                const int next = ws_.phrase.minimumNote + 1;
-                ws_.phrase.minimumNote = (next <= 0 || next >= kNoteValueCount) ? 0 : next;
+                // After the last note value, or from none, the first.
+                const int next = noteValueItem(ws_.phrase.minimumNote) + 1;
+                ws_.phrase.minimumNote = noteValueAt(next).value_or(NoteValue::Sixteenth);
             }
             return true;
         default:
@@ -246,7 +245,9 @@ void MainForm::idle() {
 }
 
 void MainForm::chooseTimeSignature(int item) {
-    guarded("拍子", [&] { applyTimeSignature(ws_.work.settings, ws_.view.barRoll, item); });
+    guarded("拍子", [&] {
+        applyTimeSignature(ws_.work.settings, ws_.view.barRoll, timeSignatureAt(item));
+    });
 }
 
 void MainForm::analyse() {
@@ -267,7 +268,7 @@ void MainForm::analyseByTempo() {
 
 void MainForm::chooseMinimumNote(int item) {
     guarded("最小音符", [&] {
-        ws_.phrase.minimumNote = item;
+        ws_.phrase.minimumNote = noteValueAt(item);
         ws_.view.focus = Focus::MelodyList;
     });
 }
@@ -275,7 +276,7 @@ void MainForm::chooseMinimumNote(int item) {
 void MainForm::redrawBarRoll() {
     guarded("再描画", [&] {
         if (ws_.melody.size() >= 2) {
-            rebuildBarRoll(ws_);
+            rebuildBarRoll(ws_.melody, ws_.phrase, ws_.view.barRoll, ws_.dialogs);
             ws_.view.focus = Focus::BarRoll;
         }
     });

@@ -107,16 +107,16 @@ void idleRefresh(Workspace& ws) {
             view.barRollBold = false;
             view.barRollHelpVisible = false;
         }
-        view.status[1] = text;
+        view.status.focus = text;
     } else {
         view.listHelpVisible = false;
         view.barRollHelpVisible = false;
         view.listHighlighted = false;
     }
-    if (ws.changed && view.status[3].empty()) {
-        view.status[3] = "変更";
-    } else if (!ws.changed && !view.status[3].empty()) {
-        view.status[3].clear();
+    if (ws.changed && view.status.changed.empty()) {
+        view.status.changed = "変更";
+    } else if (!ws.changed && !view.status.changed.empty()) {
+        view.status.changed.clear();
     }
 }
 

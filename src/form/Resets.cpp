@@ -35,8 +35,8 @@ void newWork(Workspace& ws) {
     ws.work.settings.minimumInterval.clear();
     ws.stepCounter = 0;
     ws.showStep();
-    ws.phrase.minimumNote = 0;
-    ws.work.settings.minimumResolution = 0;
+    ws.phrase.minimumNote = NoteValue::Sixteenth;
+    ws.work.settings.minimumResolution = NoteValue::Sixteenth;
     view.mode = kTempoPage;
     ws.view.previousPage = ws.view.currentPage;
     ws.view.currentPage = kTempoPage;

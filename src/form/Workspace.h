@@ -36,7 +36,7 @@ struct Workspace {
     OutputState output;  // last: a sounding preview ends before the rest goes
 
     void markChanged() { changed = true; }
-    void showStep() { view.status[0] = "Step " + std::to_string(stepCounter); }
+    void showStep() { view.status.step = "Step " + std::to_string(stepCounter); }
 };
 
 }  // namespace kavrel

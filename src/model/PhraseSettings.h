@@ -1,7 +1,10 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
+
+#include "NoteValue.h"
 
 namespace kavrel {
 
@@ -9,7 +12,7 @@ namespace kavrel {
 // note, the rest before its first note and how its notes are spelt.
 struct PhraseSettings {
     std::string name;
-    int minimumNote = 0;                // note-value item, -1 none
+    std::optional<NoteValue> minimumNote = NoteValue::Sixteenth;
     std::array<bool, 4> leadInBoxes{};  // "音符前休符": half, quarter, eighth, sixteenth
     int accidentals = 1;                // 0 "b優先", 1 "#優先", -1 none
 };

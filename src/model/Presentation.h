@@ -35,9 +35,22 @@ struct BarRollCells {
     int playingColumn = -1;  // the step the preview sounds (the playhead), -1 none
 };
 
-// The items of the minimum note and minimum resolution boxes.
-inline const std::array<std::string, 4> kNoteValueItems = {"１６分音符", "８分音符", "４分音符",
-                                                           "２分音符"};
+// The status bar's four panels, in the order it shows them.
+struct StatusPanels {
+    static constexpr int kCount = 4;
+
+    std::string step;     // "Step n": the taps counted since the last new work or phrase
+    std::string focus;    // "LV ON GD OFF": whether the list and the bar roll have the focus
+    std::string notice;   // "COPY元n", the copy's source row; "No Edit" from the bar roll
+    std::string changed;  // "変更" while the melody differs from what the book last saw
+
+    // Panel `index` (0 to 3) as the status bar shows them, left to right.
+    const std::string& panel(int index) const {
+        const std::string* const panels[kCount] = {&step, &focus, &notice, &changed};
+        return *panels[index];
+    }
+    bool operator==(const StatusPanels&) const = default;
+};
 
 // What the window shows beside the work, the phrase and the melody: which page and control,
 // the status panels, selections, help and highlights, and requests the window carries out.
@@ -49,7 +62,7 @@ struct Presentation {
     int previousPage = -1;      // the page before it, -1 none
     std::string searchResult;   // the window search's result
     bool searchFailed = false;  // the result in red rather than black
-    std::array<std::string, 4> status;  // the status bar's panels
+    StatusPanels status;
     Focus focus = Focus::Other;
     int selectedRow = -1;                 // the melody list's selection, -1 none
     int selectedPhrase = -1;              // the phrase list's selection, -1 none

@@ -1,6 +1,10 @@
 #pragma once
 
+#include <optional>
 #include <string>
+
+#include "NoteValue.h"
+#include "TimeSignature.h"
 
 namespace kavrel {
 
@@ -12,9 +16,9 @@ struct WorkSettings {
     std::string quarterNoteMs = "0";  // the length of a quarter note, ms
     std::string minimumInterval;      // "min=", ms
     std::string resolution;           // "分解能=", ms per sixteenth
-    int minimumResolution = 0;        // note-value item
-    int timeSignature = 1;            // 0 "3/4", 1 "4/4", -1 none
-    std::string filePath;             // the folder of the phrase file and the MIDI file
+    std::optional<NoteValue> minimumResolution = NoteValue::Sixteenth;
+    std::optional<TimeSignature> timeSignature = TimeSignature::FourFour;
+    std::string filePath;  // the folder of the phrase file and the MIDI file
 };
 
 }  // namespace kavrel

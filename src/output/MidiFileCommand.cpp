@@ -36,7 +36,7 @@ void saveMidiFileCommand(Workspace& ws) {
     SmfSong song;
     song.microsPerQuarter =
         microsPerQuarter(ws.work.settings.quarterNoteMs, ws.work.settings.tempo);
-    song.beatsPerBar = ws.work.settings.timeSignature == 0 ? 3 : 4;
+    song.beatsPerBar = beatsPerBar(ws.work.settings.timeSignature);
     // Japanese sequencers read track names in Shift-JIS, as the phrase file is written.
     song.tracks.push_back(
         trackFromMelody(encodeCp932(phraseName.empty() ? ws.work.settings.title : phraseName),

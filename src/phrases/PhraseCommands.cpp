@@ -71,7 +71,7 @@ void recallPhrase(Workspace& ws) {
     // A copy: the lines stay valid whatever the settings' handlers do to the book.
     const TextLines lines = ws.work.phrases.at(index).lines;
     applyPhraseLines(ws.melody, ws.phrase, lines);
-    rebuildBarRoll(ws);
+    rebuildBarRoll(ws.melody, ws.phrase, ws.view.barRoll, ws.dialogs);
     chooseMode(ws, kMelodyPage);
     ws.changed = false;
     ws.list.marks.clearAll();

@@ -17,8 +17,6 @@ namespace kavrel {
 
 namespace {
 
-constexpr int kNoteValueCount = 4;
-constexpr int kTimeSignatureCount = 2;
 constexpr std::size_t kUndecodedLinesKept = 100;
 
 // Reading stops here: the line (from 1) and why.
@@ -285,10 +283,11 @@ void applyPhraseFile(Work& work, PhraseFileContent content) {
     if (const auto& read = content.settings) {
         settings.tempo = read->tempo;
         settings.quarterNoteMs = read->quarterNoteMs;
-        settings.minimumResolution = comboBoxItem(read->minimumResolution, kNoteValueCount);
+        settings.minimumResolution = noteValueAt(read->minimumResolution);
         settings.minimumInterval = read->minimumInterval;
         settings.resolution = read->resolution;
-        settings.timeSignature = radioGroupItem(read->timeSignature, kTimeSignatureCount);
+        settings.timeSignature =
+            timeSignatureAt(radioGroupItem(read->timeSignature, kTimeSignatureCount));
     }
     for (Phrase& phrase : content.phrases) {
         work.phrases.append(std::move(phrase));
@@ -344,10 +343,10 @@ std::string phraseFileText(const Work& work) {
                                   std::string(keyword::kSetting),
                                   settings.tempo,
                                   settings.quarterNoteMs,
-                                  toText(settings.minimumResolution),
+                                  toText(noteValueItem(settings.minimumResolution)),
                                   settings.minimumInterval,
                                   settings.resolution,
-                                  toText(settings.timeSignature)};
+                                  toText(timeSignatureItem(settings.timeSignature))};
     std::size_t size = keyword::kFileEnd.size() + 2;
     for (const auto& line : header) {
         size += line.size() + 2;

@@ -10,7 +10,6 @@ namespace kavrel {
 
 namespace {
 
-constexpr int kNoteValueCount = 4;
 constexpr int kAccidentalCount = 2;
 
 bool hasLineBreak(const std::string& text) {
@@ -28,7 +27,7 @@ TextLines phraseLinesOf(const MelodyList& melody, const PhraseSettings& phrase) 
     const auto rows = static_cast<std::size_t>(melody.size());
     lines.reserve(12 + 7 * rows, 64 + 24 * rows);
     lines.push_back(keyword::kMinimumNote);
-    lines.push_back(toText(phrase.minimumNote));
+    lines.push_back(toText(noteValueItem(phrase.minimumNote)));
     lines.push_back(keyword::kName);
     lines.push_back(phrase.name);
     lines.push_back(keyword::kRest);
@@ -86,7 +85,7 @@ void applyPhraseLines(MelodyList& melody, PhraseSettings& phrase, const TextLine
     };
 
     if (section(keyword::kMinimumNote, 1)) {
-        phrase.minimumNote = comboBoxItem(toInt(at(r + 1)), kNoteValueCount);
+        phrase.minimumNote = noteValueAt(toInt(at(r + 1)));
         r += 2;
     }
     if (section(keyword::kName, 1)) {

@@ -166,7 +166,7 @@ void saveFileCommand(Workspace& ws) {
 }
 
 void applyOpenedFile(Workspace& ws, PhraseFileContent content) {
-    const int signatureBefore = ws.work.settings.timeSignature;
+    const auto signatureBefore = ws.work.settings.timeSignature;
     ws.view.selectedPhrase = -1;
     applyPhraseFile(ws.work, std::move(content));
     if (ws.work.settings.timeSignature != signatureBefore) {

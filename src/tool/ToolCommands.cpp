@@ -9,7 +9,7 @@
 
 #include "../editing/BarRoll.h"
 #include "../model/DecimalText.h"
-#include "../model/Presentation.h"
+#include "../model/NoteValue.h"
 #include "../model/TextExcerpt.h"
 #include "../model/VirtualKey.h"
 #include "../model/Work.h"
@@ -254,7 +254,7 @@ PhraseView viewOf(const Work& work, int index) {
 }
 
 std::string itemText(int item) {
-    return item >= 0 && item < static_cast<int>(kNoteValueItems.size())
+    return noteValueAt(item)
                ? toText(item) + " (" + kNoteValueItems[static_cast<std::size_t>(item)] + ")"
                : toText(item);
 }
@@ -277,10 +277,11 @@ void list(const Work& work, std::ostream& out) {
     out << "title: " << settings.title << '\n'
         << "tempo: " << settings.tempo << '\n'
         << "quarter note (ms): " << settings.quarterNoteMs << '\n'
-        << "minimum resolution: " << itemText(settings.minimumResolution) << '\n'
+        << "minimum resolution: " << itemText(noteValueItem(settings.minimumResolution)) << '\n'
         << "minimum interval (ms): " << settings.minimumInterval << '\n'
         << "resolution (ms): " << settings.resolution << '\n'
-        << "time signature: " << (settings.timeSignature == 0 ? "3/4" : "4/4") << '\n';
+        << "time signature: "
+        << (settings.timeSignature == TimeSignature::ThreeFour ? "3/4" : "4/4") << '\n';
     for (int i = 0; i < work.phrases.size(); ++i) {
         const PhraseView phrase = viewOf(work, i);
         out << "phrase " << i + 1 << ": " << work.phrases.at(i).name << '\n'
@@ -316,7 +317,7 @@ void exportMidi(const Work& work, const Options& options, std::ostream& out, std
     const WorkSettings& settings = work.settings;
     SmfSong song;
     song.microsPerQuarter = microsPerQuarter(settings.quarterNoteMs, settings.tempo);
-    song.beatsPerBar = settings.timeSignature == 0 ? 3 : 4;
+    song.beatsPerBar = beatsPerBar(settings.timeSignature);
     std::vector<int> chosen;
     if (options.phrase) {
         chosen.push_back(findPhrase(work, *options.phrase));

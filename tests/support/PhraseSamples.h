@@ -11,12 +11,12 @@ inline void fillSampleWork(Workspace& ws) {
     s.title = "sample";
     s.tempo = "120";
     s.quarterNoteMs = "500";
-    s.minimumResolution = 0;
+    s.minimumResolution = NoteValue::Sixteenth;
     s.minimumInterval = "502";
     s.resolution = "125";
-    s.timeSignature = 1;
+    s.timeSignature = TimeSignature::FourFour;
     PhraseSettings& p = ws.phrase;
-    p.minimumNote = 1;
+    p.minimumNote = NoteValue::Eighth;
     p.name = "intro";
     p.leadInBoxes = {false, false, true, false};
     p.accidentals = 1;

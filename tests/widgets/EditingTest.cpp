@@ -200,7 +200,7 @@ class EditingTest : public QObject {
         QCOMPARE(box->currentIndex(), 1);
         emit box->activated(1);
         QCOMPARE(QApplication::focusWidget(), list());
-        QCOMPARE(window->form().workspace().phrase.minimumNote, 1);
+        QCOMPARE(noteValueItem(window->form().workspace().phrase.minimumNote), 1);
 
         // "再描画" redraws with the lead-in rest and focuses the bar roll.
         find<QCheckBox>("onpu8")->click();

@@ -293,7 +293,7 @@ class MainWindowTest : public QObject {
             pressKey(list, Qt::Key_Control, {}, t);
         }
         if (analysed) {
-            ws().phrase.minimumNote = 1;
+            ws().phrase.minimumNote = kavrel::NoteValue::Eighth;
             window->form().analyse();
         }
         auto* title = find<QLineEdit>("Edit3");

@@ -143,7 +143,7 @@ class UndoWindowTest : public QObject {
         auto* box = find<QComboBox>("ComboBox1");
         box->setFocus();
         QTest::keyClick(box, Qt::Key_Down);
-        QCOMPARE(ws().phrase.minimumNote, 1);
+        QCOMPARE(noteValueItem(ws().phrase.minimumNote), 1);
         QCOMPARE(item("UndoItem")->text(), QStringLiteral("元に戻す (最小音符)\tCtrl+Z"));
         shortcut(list(), Qt::Key_Z, Qt::ControlModifier, 3000);
         QCOMPARE(box->currentIndex(), 0);

@@ -127,7 +127,7 @@ class RealInputTest : public QObject {
         QVERIFY(injected && arrived);
         QCOMPARE(path->text(), QString::fromStdString(typed));
         QCOMPARE(window.form().workspace().view.page, int(kTempoPage));
-        QCOMPARE(window.form().workspace().phrase.minimumNote, 0);
+        QCOMPARE(noteValueItem(window.form().workspace().phrase.minimumNote), 0);
         QVERIFY(dialogs.shown.empty());
     }
 
@@ -165,7 +165,7 @@ class RealInputTest : public QObject {
         tapWhileRunning({0, 300, 250}, window);
         QCOMPARE(window.form().workspace().melody.size(), 3);
         QVERIFY(window.form().workspace().changed);
-        QCOMPARE(window.form().workspace().view.status[0], std::string("Step 3"));
+        QCOMPARE(window.form().workspace().view.status.step, std::string("Step 3"));
     }
 };
 

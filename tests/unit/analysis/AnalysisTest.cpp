@@ -35,7 +35,7 @@ TEST_F(Analysis, WorkedExampleUnderBothMinimumNotes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.minimumNote);
         capture({"480", "250", "745", "260"});
-        ws().phrase.minimumNote = c.minimumNote;
+        ws().phrase.minimumNote = noteValueAt(c.minimumNote);
         ws().work.settings.quarterNoteMs = "500";
         ws().view.focus = Focus::Other;
         analyse();
@@ -55,13 +55,14 @@ TEST_F(Analysis, WorkedExampleUnderBothMinimumNotes) {
 }
 
 TEST_F(Analysis, SixteenthLengthTable) {
-    EXPECT_EQ(sixteenthLength(250, 0, 0), 250u);
-    EXPECT_EQ(sixteenthLength(250, 1, 0), 125u);
-    EXPECT_EQ(sixteenthLength(250, 1, 1), 250u);
-    EXPECT_EQ(sixteenthLength(250, 2, 0), 62u);
-    EXPECT_EQ(sixteenthLength(250, 3, 0), 31u);
+    EXPECT_EQ(sixteenthLength(250, NoteValue::Sixteenth, NoteValue::Sixteenth), 250u);
+    EXPECT_EQ(sixteenthLength(250, NoteValue::Eighth, NoteValue::Sixteenth), 125u);
+    EXPECT_EQ(sixteenthLength(250, NoteValue::Eighth, NoteValue::Eighth), 250u);
+    EXPECT_EQ(sixteenthLength(250, NoteValue::Quarter, NoteValue::Sixteenth), 62u);
+    EXPECT_EQ(sixteenthLength(250, NoteValue::Half, NoteValue::Sixteenth), 31u);
     for (auto [note, resolution] : {std::pair{0, 1}, {2, 1}, {3, 3}, {0, 2}, {-1, 0}, {1, 2}}) {
-        EXPECT_FALSE(sixteenthLength(250, note, resolution)) << note << "/" << resolution;
+        EXPECT_FALSE(sixteenthLength(250, noteValueAt(note), noteValueAt(resolution)))
+            << note << "/" << resolution;
     }
 }
 
@@ -106,7 +107,7 @@ TEST_F(Analysis, LongMelodyIsCutToTenBarsKeepingTheFirstNote) {
         rows.push_back(MelodyRow{{"0", i, "", "", "", "", ""}});
     }
     melody().replaceAll(rows);
-    ws().phrase.minimumNote = 1;  // 100 ms is an eighth: lengths 2, ..., 2, 12
+    ws().phrase.minimumNote = NoteValue::Eighth;  // 100 ms is an eighth: lengths 2, ..., 2, 12
     analyse();
     EXPECT_EQ(dialogs.texts(),
               (std::vector<std::string>{"解析:10小節数を超えました\n超えた部分を削除します"}));
@@ -117,7 +118,7 @@ TEST_F(Analysis, LongMelodyIsCutToTenBarsKeepingTheFirstNote) {
 
     // A first note beyond ten bars stays alone.
     capture({"17000", "100", "100"});
-    ws().phrase.minimumNote = 0;
+    ws().phrase.minimumNote = NoteValue::Sixteenth;
     analyse();
     EXPECT_EQ(melody().size(), 2);
     EXPECT_EQ(melody().field(1, Field::Length), "170");
@@ -203,8 +204,8 @@ TEST_F(Analysis, UndefinedOrZeroUnitIsRefusedAndChangesNoRow) {
         SCOPED_TRACE(c.interval);
         dialogs.clear();
         capture({c.interval, "600"});
-        ws().phrase.minimumNote = c.minimumNote;
-        ws().work.settings.minimumResolution = c.minimumResolution;
+        ws().phrase.minimumNote = noteValueAt(c.minimumNote);
+        ws().work.settings.minimumResolution = noteValueAt(c.minimumResolution);
         ws().work.settings.resolution = "99";
         ws().view.focus = Focus::Other;
         analyse();
@@ -223,7 +224,7 @@ TEST_F(Analysis, ChoosingTheMinimumNoteOnlyMovesTheFocus) {
     capture({"480", "250"});
     ws().view.focus = Focus::Other;
     form.chooseMinimumNote(2);
-    EXPECT_EQ(ws().phrase.minimumNote, 2);
+    EXPECT_EQ(ws().phrase.minimumNote, NoteValue::Quarter);
     EXPECT_EQ(ws().view.focus, Focus::MelodyList);
     EXPECT_EQ(column(Field::Length), (std::vector<std::string>{"", "", ""}));
     EXPECT_EQ(ws().work.settings.minimumInterval, "");

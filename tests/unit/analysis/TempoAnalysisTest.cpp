@@ -27,7 +27,7 @@ TEST_F(TempoAnalysis, LengthsComeFromTheTappedQuarterNote) {
     // Eighths, quarters and a half at 100 bpm, tapped a little early or late.
     capture({"325", "276", "618", "290", "2372"});
     ws().work.settings.quarterNoteMs = "600";
-    ws().phrase.minimumNote = 3;  // the minimum note plays no part
+    ws().phrase.minimumNote = NoteValue::Half;  // the minimum note plays no part
     ws().view.focus = Focus::Other;
     analyse();
     EXPECT_TRUE(dialogs.shown.empty());

@@ -12,14 +12,14 @@ class MelodyCapture : public FormFixture {
 TEST_F(TempoTapping, WorkedExampleAveragesTheLastIntervals) {
     tapAt({1000});
     EXPECT_EQ(column(Field::Interval), (std::vector<std::string>{" "}));
-    EXPECT_EQ(ws().view.status[0], "Step 1");
+    EXPECT_EQ(ws().view.status.step, "Step 1");
     EXPECT_EQ(ws().work.settings.tempo, "0");
 
     tapAt({1500, 2010, 2490});
     EXPECT_EQ(column(Field::Interval), (std::vector<std::string>{" ", "500", "510", "480"}));
     EXPECT_EQ(ws().work.settings.quarterNoteMs, "496");
     EXPECT_EQ(ws().work.settings.tempo, "120");
-    EXPECT_EQ(ws().view.status[0], "Step 4");
+    EXPECT_EQ(ws().view.status.step, "Step 4");
     EXPECT_EQ(ws().view.scrollToRow, 3);
     EXPECT_FALSE(ws().changed);
 }
@@ -48,7 +48,7 @@ TEST_F(TempoTapping, TheTwoHundredFirstTapIsRefused) {
     EXPECT_EQ(dialogs.texts(), (std::vector<std::string>{"Step数が200を超えました"}));
     EXPECT_EQ(melody().size(), 200);
     EXPECT_EQ(ws().stepCounter, 200u);
-    EXPECT_EQ(ws().view.status[0], "Step 200");
+    EXPECT_EQ(ws().view.status.step, "Step 200");
 }
 
 TEST_F(TempoTapping, TimingsWrapPastTheSignedRange) {
@@ -93,7 +93,7 @@ TEST_F(TempoTapping, AMelodyInTheListIsKeptUnlessTheUserAgreesToClearIt) {
     tapAt({2500});
     EXPECT_EQ(column(Field::Interval), (std::vector<std::string>{" ", "500"}));
     EXPECT_EQ(ws().work.settings.quarterNoteMs, "500");
-    EXPECT_EQ(ws().view.status[0], "Step 2");
+    EXPECT_EQ(ws().view.status.step, "Step 2");
     EXPECT_TRUE(dialogs.allAnswered());
 }
 
@@ -102,7 +102,7 @@ TEST_F(MelodyCapture, FirstTapStartsACaptureAndMarksTheMelodyChanged) {
     EXPECT_EQ(melody().size(), 1);
     EXPECT_EQ(melody().row(0), (MelodyRow{{"5000", "", "", "", "", "", ""}}));
     EXPECT_TRUE(ws().changed);
-    EXPECT_EQ(ws().view.status[0], "Step 1");
+    EXPECT_EQ(ws().view.status.step, "Step 1");
     tapAt({5480, 5730});
     EXPECT_EQ(column(Field::Interval), (std::vector<std::string>{"", "480", "250"}));
     EXPECT_EQ(ws().work.settings.tempo, "0");  // no tempo in Melody mode

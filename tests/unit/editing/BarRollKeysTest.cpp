@@ -19,9 +19,9 @@ TEST_F(BarRollKeys, InTheLeadInRestEveryCharacterOnlyShowsNoEdit) {
         enterNotes({4});
         ws().phrase.leadInBoxes = {false, true, false, false};
         cursorAt(3);
-        ws().view.status[2] = "COPY元2";
+        ws().view.status.notice = "COPY元2";
         EXPECT_FALSE(form.keyPress(ch));
-        EXPECT_EQ(ws().view.status[2], "No Edit");
+        EXPECT_EQ(ws().view.status.notice, "No Edit");
         EXPECT_EQ(ws().view.page, kMelodyPage);
         EXPECT_EQ(lengths(), (std::vector<std::string>{"", "4"}));
         EXPECT_TRUE(dialogs.shown.empty());
@@ -32,9 +32,9 @@ TEST_F(BarRollKeys, OutsideTheRestThePanelIsEmptiedButTheCopySourceKept) {
     enterNotes({4, 4});
     cursorAt(1);
     ws().list.copySourceRow = 1;
-    ws().view.status[2] = "COPY元1";
+    ws().view.status.notice = "COPY元1";
     EXPECT_FALSE(form.keyPress(u'y'));
-    EXPECT_EQ(ws().view.status[2], "");
+    EXPECT_EQ(ws().view.status.notice, "");
     EXPECT_EQ(ws().list.copySourceRow, 1);
 }
 
@@ -217,7 +217,7 @@ TEST_F(BarRollKeys, OnlyOnTheMelodyPageAndAfterTheEditGuard) {
     // Global keys still work from the bar roll.
     ws().view.focus = Focus::BarRoll;
     EXPECT_TRUE(form.keyPress(u'm'));
-    EXPECT_EQ(ws().phrase.minimumNote, 1);
+    EXPECT_EQ(ws().phrase.minimumNote, NoteValue::Eighth);
 }
 
 TEST_F(BarRollKeys, UnanalysedLengthShowsTheConversionError) {

@@ -69,13 +69,13 @@ TEST_F(BarRoll, RebuildCases) {
             rows.push_back(MelodyRow::enteredNote(length));
         }
         melody().replaceAll(rows);
-        rebuildBarRoll(ws());
+        rebuildBarRoll(ws().melody, ws().phrase, ws().view.barRoll, ws().dialogs);
         EXPECT_EQ(steps(), c.expected);
         EXPECT_TRUE(dialogs.shown.empty());
     }
     fillSteps("1");
     melody().clear();
-    rebuildBarRoll(ws());
+    rebuildBarRoll(ws().melody, ws().phrase, ws().view.barRoll, ws().dialogs);
     EXPECT_EQ(steps(), run(".", 160));
 }
 
@@ -84,7 +84,7 @@ TEST_F(BarRoll, RowWithoutLengthStopsTheRebuildWhereItStands) {
     fillSteps("0");
     enterNotes({2, 3, 4, 1});
     melody().setField(3, Field::Length, "");
-    rebuildBarRoll(ws());
+    rebuildBarRoll(ws().melody, ws().phrase, ws().view.barRoll, ws().dialogs);
     EXPECT_EQ(dialogs.texts(), (std::vector<std::string>{"3行目が空(pianoroll)"}));
     EXPECT_EQ(steps(), "11000" + run("0", 155));
 
@@ -94,7 +94,7 @@ TEST_F(BarRoll, RowWithoutLengthStopsTheRebuildWhereItStands) {
     ws().phrase.leadInBoxes = {false, true, false, false};
     melody().replaceAll(
         {MelodyRow{{"10", "", "", "", "", "", ""}}, MelodyRow{{"250", "240", "", "", "", "", ""}}});
-    rebuildBarRoll(ws());
+    rebuildBarRoll(ws().melody, ws().phrase, ws().view.barRoll, ws().dialogs);
     EXPECT_EQ(dialogs.texts(), (std::vector<std::string>{"1行目が空(pianoroll)"}));
     EXPECT_EQ(steps(), run(".", 5) + run("1", 155));
 
@@ -103,7 +103,7 @@ TEST_F(BarRoll, RowWithoutLengthStopsTheRebuildWhereItStands) {
     ws().phrase.leadInBoxes = {};
     enterNotes({170, 1});
     melody().setField(2, Field::Length, "");
-    rebuildBarRoll(ws());
+    rebuildBarRoll(ws().melody, ws().phrase, ws().view.barRoll, ws().dialogs);
     EXPECT_EQ(dialogs.texts(), (std::vector<std::string>{"2行目が空(pianoroll)"}));
 }
 

@@ -179,11 +179,11 @@ TEST_F(ListCommands, BlockCopy) {
         listFocused(2);
         EXPECT_TRUE(form.keyPress(u'f'));
         EXPECT_EQ(ws().list.copySourceRow, 2);
-        EXPECT_EQ(ws().view.status[2], "COPY元2");
+        EXPECT_EQ(ws().view.status.notice, "COPY元2");
         ws().view.selectedRow = c.target;
         EXPECT_TRUE(form.keyPress(u't'));
         EXPECT_EQ(names(), c.names);
-        EXPECT_EQ(ws().view.status[2], "");
+        EXPECT_EQ(ws().view.status.notice, "");
         EXPECT_EQ(ws().list.copySourceRow, -1);
         EXPECT_EQ(ws().list.copyTargetRow, -1);
         EXPECT_TRUE(ws().changed);
@@ -213,7 +213,7 @@ TEST_F(ListCommands, CopySourceGuards) {
     ws().view.selectedRow = 3;
     form.keyPress(u'f');
     EXPECT_EQ(ws().list.copySourceRow, -1);
-    EXPECT_EQ(ws().view.status[2], "");
+    EXPECT_EQ(ws().view.status.notice, "");
     EXPECT_TRUE(dialogs.shown.empty());
 }
 
@@ -328,9 +328,9 @@ TEST_F(ListCommands, GlobalKeysComeBeforeTheListBranch) {
     form.keyPress(u'm');
     EXPECT_EQ(dialogs.texts(), (std::vector<std::string>{"Melodyモードにしてください"}));
     listFocused();
-    ws().phrase.minimumNote = 3;
+    ws().phrase.minimumNote = NoteValue::Half;
     form.keyPress(u'm');
-    EXPECT_EQ(ws().phrase.minimumNote, 0);
+    EXPECT_EQ(ws().phrase.minimumNote, NoteValue::Sixteenth);
 
     // In any other edit box p changes the mode; in the title or phrase name it is typed.
     ws().view.focus = Focus::Other;

@@ -112,13 +112,13 @@ TEST_F(DeleteKey, MarksMoveWithTheirRowsAndACopySourceBeyondIsForgotten) {
     ws().list.marks.set(1, true);
     ws().list.marks.set(3, true);
     ws().list.copySourceRow = 3;
-    ws().view.status[2] = "COPY元3";
+    ws().view.status.notice = "COPY元3";
     deleteRow(2);
     EXPECT_TRUE(ws().list.marks.isMarked(1));
     EXPECT_TRUE(ws().list.marks.isMarked(2));
     EXPECT_FALSE(ws().list.marks.isMarked(3));
     EXPECT_EQ(ws().list.copySourceRow, -1);
-    EXPECT_EQ(ws().view.status[2], "");
+    EXPECT_EQ(ws().view.status.notice, "");
 
     ws().list.copySourceRow = 1;
     deleteRow(2);

@@ -15,10 +15,10 @@ class GlobalKeys : public FormFixture {
         ws().work.settings.quarterNoteMs = "500";
         ws().work.settings.minimumInterval = "250";
         ws().work.settings.resolution = "125";
-        ws().phrase.minimumNote = 2;
-        ws().work.settings.minimumResolution = 1;
+        ws().phrase.minimumNote = NoteValue::Quarter;
+        ws().work.settings.minimumResolution = NoteValue::Eighth;
         ws().phrase.leadInBoxes = {true, false, true, false};
-        ws().work.settings.timeSignature = 0;
+        ws().work.settings.timeSignature = TimeSignature::ThreeFour;
         ws().phrase.accidentals = 0;
         ws().work.settings.title = "sample";
         ws().phrase.name = "intro";
@@ -33,7 +33,7 @@ class GlobalKeys : public FormFixture {
         ws().file.unsaved = true;
         ws().list.marks.set(3, true);
         ws().list.copySourceRow = 2;
-        ws().view.status[0] = "Step 9";
+        ws().view.status.step = "Step 9";
     }
 };
 
@@ -48,10 +48,10 @@ TEST_F(GlobalKeys, NewWorkEmptiesTheWorkAndKeepsTheSettings) {
     EXPECT_EQ(ws().work.settings.quarterNoteMs, "0");
     EXPECT_EQ(ws().work.settings.minimumInterval, "");
     EXPECT_EQ(ws().work.settings.resolution, "");
-    EXPECT_EQ(ws().view.status[0], "Step 0");
+    EXPECT_EQ(ws().view.status.step, "Step 0");
     EXPECT_EQ(ws().stepCounter, 0u);
-    EXPECT_EQ(ws().phrase.minimumNote, 0);
-    EXPECT_EQ(ws().work.settings.minimumResolution, 0);
+    EXPECT_EQ(ws().phrase.minimumNote, NoteValue::Sixteenth);
+    EXPECT_EQ(ws().work.settings.minimumResolution, NoteValue::Sixteenth);
     EXPECT_EQ(ws().view.mode, kTempoPage);
     EXPECT_EQ(ws().view.page, kTempoPage);
     EXPECT_EQ(ws().view.currentPage, kTempoPage);
@@ -66,7 +66,7 @@ TEST_F(GlobalKeys, NewWorkEmptiesTheWorkAndKeepsTheSettings) {
     EXPECT_TRUE(ws().list.marks.isMarked(3));
     EXPECT_EQ(ws().list.copySourceRow, 2);
     EXPECT_TRUE(ws().file.unsaved);
-    EXPECT_EQ(ws().work.settings.timeSignature, 0);
+    EXPECT_EQ(ws().work.settings.timeSignature, TimeSignature::ThreeFour);
     EXPECT_EQ(ws().phrase.accidentals, 0);
     EXPECT_EQ(ws().work.settings.filePath, "/music/");
     EXPECT_EQ(ws().keySending.startBar, "3");
@@ -96,7 +96,7 @@ TEST_F(GlobalKeys, NewPhraseDependsOnTheMode) {
         EXPECT_EQ(melody().empty(), c.listEmptied);
         EXPECT_EQ(ws().stepCounter, c.listEmptied ? 0u : 9u);
         EXPECT_EQ(ws().view.barRoll.steps[5], c.listEmptied ? "" : "1");
-        EXPECT_EQ(ws().view.status[0], c.status);
+        EXPECT_EQ(ws().view.status.step, c.status);
         EXPECT_EQ(ws().phrase.name.empty(), c.phraseNameEmptied);
         // Every mode:
         EXPECT_EQ(ws().phrase.leadInBoxes, (std::array<bool, 4>{}));
@@ -128,23 +128,23 @@ TEST_F(GlobalKeys, AfterNewWorkTheNextTapCountsFromOne) {
     dialogs.answer({true});
     form.keyPress(u'n');
     tapAt({100});
-    EXPECT_EQ(ws().view.status[0], "Step 1");
+    EXPECT_EQ(ws().view.status.step, "Step 1");
 }
 
 TEST_F(GlobalKeys, MCyclesTheMinimumNoteOnlyOnTheMelodyPage) {
     EXPECT_TRUE(form.keyPress(u'm'));
     EXPECT_EQ(dialogs.texts(), (std::vector<std::string>{"Melodyモードにしてください"}));
-    EXPECT_EQ(ws().phrase.minimumNote, 0);
+    EXPECT_EQ(ws().phrase.minimumNote, NoteValue::Sixteenth);
 
     ws().view.page = kMelodyPage;
     const int expected[] = {1, 2, 3, 0};
     for (int next : expected) {
         form.keyPress(u'm');
-        EXPECT_EQ(ws().phrase.minimumNote, next);
+        EXPECT_EQ(noteValueItem(ws().phrase.minimumNote), next);
     }
-    ws().phrase.minimumNote = -1;
+    ws().phrase.minimumNote = std::nullopt;
     form.keyPress(u'm');
-    EXPECT_EQ(ws().phrase.minimumNote, 0);
+    EXPECT_EQ(ws().phrase.minimumNote, NoteValue::Sixteenth);
     EXPECT_FALSE(ws().changed);
 }
 
@@ -178,7 +178,7 @@ TEST_F(GlobalKeys, AFailedConversionStopsTheHandlerAndKeepsWhatItWrote) {
     EXPECT_EQ(dialogs.texts(), (std::vector<std::string>{"'abc' is not a valid integer value"}));
     EXPECT_EQ(dialogs.shown[0].kind, ScriptedDialogs::Shown::Kind::Error);
     EXPECT_EQ(melody().size(), 2);
-    EXPECT_EQ(ws().view.status[0], "Step 1");
+    EXPECT_EQ(ws().view.status.step, "Step 1");
     // The form goes on working.
     dialogs.clear();
     form.keyPress(u'p');

@@ -141,7 +141,7 @@ TEST_F(Modes, AChangedMelodyIsNeverEmptiedWithoutAQuestion) {
         tapAt({100, 600});
         form.chooseMode(kMelodyPage);
         tapAt({1000, 1500, 1750, 2000});
-        ws().phrase.minimumNote = 1;
+        ws().phrase.minimumNote = NoteValue::Eighth;
         form.analyse();
         ws().view.focus = Focus::MelodyList;
         ws().view.selectedRow = 1;
@@ -207,7 +207,7 @@ TEST_F(Modes, IdleRefreshFollowsTheFocusOnTheMelodyPage) {
     for (const Case& c : cases) {
         ws().view.focus = c.focus;
         form.idle();
-        EXPECT_EQ(ws().view.status[1], c.panel);
+        EXPECT_EQ(ws().view.status.focus, c.panel);
         EXPECT_EQ(ws().view.listHelpVisible, c.listHelp);
         EXPECT_EQ(ws().view.barRollHelpVisible, c.barRollHelp);
         EXPECT_EQ(ws().view.listHighlighted, c.highlight);
@@ -221,7 +221,7 @@ TEST_F(Modes, OtherPagesHideTheHelpButKeepThePanel) {
     form.idle();
     ws().view.page = kSendMidiPage;
     form.idle();
-    EXPECT_EQ(ws().view.status[1], "LV OFF GD ON");
+    EXPECT_EQ(ws().view.status.focus, "LV OFF GD ON");
     EXPECT_TRUE(ws().view.barRollBold);
     EXPECT_FALSE(ws().view.barRollHelpVisible);
     EXPECT_FALSE(ws().view.listHelpVisible);
@@ -230,13 +230,13 @@ TEST_F(Modes, OtherPagesHideTheHelpButKeepThePanel) {
 
 TEST_F(Modes, ChangedShowsAndGoesAtTheNextIdleMoment) {
     form.idle();
-    EXPECT_EQ(ws().view.status[3], "");
+    EXPECT_EQ(ws().view.status.changed, "");
     ws().changed = true;
     form.idle();
-    EXPECT_EQ(ws().view.status[3], "変更");
+    EXPECT_EQ(ws().view.status.changed, "変更");
     ws().changed = false;
     form.idle();
-    EXPECT_EQ(ws().view.status[3], "");
+    EXPECT_EQ(ws().view.status.changed, "");
 }
 
 }  // namespace

@@ -239,7 +239,7 @@ TEST_F(PhraseBookTest, RecallRestoresTheMelodyAndThePerPhraseSettings) {
     // The window moves on: another melody and other settings.
     melody().replaceAll({MelodyRow{{"1", "2", "3", "4", "5", "6", "7"}},
                          MelodyRow{{"9", "9", "9", "4", "4", "C", "60"}}});
-    ws().phrase.minimumNote = 3;
+    ws().phrase.minimumNote = NoteValue::Half;
     ws().phrase.name = "else";
     ws().phrase.leadInBoxes = {true, true, false, true};
     ws().phrase.accidentals = 0;
@@ -253,7 +253,7 @@ TEST_F(PhraseBookTest, RecallRestoresTheMelodyAndThePerPhraseSettings) {
               (std::vector<MelodyRow>{MelodyRow{{"5230015", "", "", "", "", "", ""}},
                                       MelodyRow{{"5230517", "502", "200", "2", "4", "E", "64"}},
                                       MelodyRow{{"5231263", "746", "297", "3", "4", "G", "67"}}}));
-    EXPECT_EQ(ws().phrase.minimumNote, 1);
+    EXPECT_EQ(ws().phrase.minimumNote, NoteValue::Eighth);
     EXPECT_EQ(ws().phrase.name, "intro");
     EXPECT_EQ(ws().phrase.leadInBoxes, (std::array<bool, 4>{false, false, true, false}));
     EXPECT_EQ(ws().phrase.accidentals, 1);

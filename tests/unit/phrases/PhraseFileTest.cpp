@@ -66,7 +66,7 @@ TEST_F(PhraseFileTest, TheSampleWorkIsWrittenByteForByteAndReadBackToTheSameBook
     const PhraseBook book = written.work.phrases;
     const WorkSettings before = written.work.settings;
     newWork(ws());
-    ws().work.settings.timeSignature = 0;
+    ws().work.settings.timeSignature = TimeSignature::ThreeFour;
     readText(readFileText(kSampleFile));
     EXPECT_TRUE(dialogs.shown.empty());
     EXPECT_EQ(ws().work.phrases.phrases(), book.phrases());
@@ -76,7 +76,7 @@ TEST_F(PhraseFileTest, TheSampleWorkIsWrittenByteForByteAndReadBackToTheSameBook
     EXPECT_EQ(ws().work.settings.minimumResolution, before.minimumResolution);
     EXPECT_EQ(ws().work.settings.minimumInterval, before.minimumInterval);
     EXPECT_EQ(ws().work.settings.resolution, before.resolution);
-    EXPECT_EQ(ws().work.settings.timeSignature, 1);
+    EXPECT_EQ(ws().work.settings.timeSignature, TimeSignature::FourFour);
     EXPECT_EQ(ws().view.barRoll.header[0], "4");  // the time signature's handler ran
     EXPECT_EQ(ws().view.selectedPhrase, -1);
 }
@@ -174,11 +174,11 @@ TEST_F(PhraseFileTest, MissingHeaderSectionsKeepTheWindowsValues) {
 
 TEST_F(PhraseFileTest, ItemIndexesOutsideTheirControlsAreHandedOverAsTheControlsWould) {
     read({"#START", "SETTING", "", "", "7", "", "", "5", "#END"});
-    EXPECT_EQ(ws().work.settings.minimumResolution, -1);
-    EXPECT_EQ(ws().work.settings.timeSignature, 1);
+    EXPECT_EQ(ws().work.settings.minimumResolution, std::nullopt);
+    EXPECT_EQ(ws().work.settings.timeSignature, TimeSignature::FourFour);
     read({"#START", "SETTING", "", "", "2", "", "", "-4", "#END"});
-    EXPECT_EQ(ws().work.settings.minimumResolution, 2);
-    EXPECT_EQ(ws().work.settings.timeSignature, -1);
+    EXPECT_EQ(ws().work.settings.minimumResolution, NoteValue::Quarter);
+    EXPECT_EQ(ws().work.settings.timeSignature, std::nullopt);
 }
 
 // Malformed files end reading with a message naming the line and the phrase. The work stays
