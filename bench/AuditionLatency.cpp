@@ -112,11 +112,11 @@ struct Window {
             rows.push_back(MelodyRow::enteredNote(1));
         }
         ws.melody.replaceAll(rows);
-        ws.form.resolution = "20";
-        ws.form.mode = ws.form.page = kMelodyPage;
-        ws.state.currentPage = kMelodyPage;
-        ws.form.focus = Focus::MelodyList;
-        ws.form.selectedRow = 1;
+        ws.work.settings.resolution = "20";
+        ws.view.mode = ws.view.page = kMelodyPage;
+        ws.view.currentPage = kMelodyPage;
+        ws.view.focus = Focus::MelodyList;
+        ws.view.selectedRow = 1;
     }
     ~Window() { shutdownOutput(form.workspace()); }
 

@@ -11,19 +11,12 @@
 #include <vector>
 
 #include "model/DecimalText.h"
-#include "model/Workspace.h"
+#include "model/Work.h"
 #include "phrases/PhraseFile.h"
 
 namespace {
 
 using namespace kavrel;
-
-class NoDialogs : public UserDialogs {
-  public:
-    void showMessage(const std::string&) override {}
-    bool askYesNo(const std::string&, Default) override { return false; }
-    void showError(const std::string&) override {}
-};
 
 // A phrase of a start row and 169 note rows, as a captured and analysed melody holds them.
 Phrase makePhrase(int number) {
@@ -67,9 +60,8 @@ double median(std::vector<double> values) {
 
 int main(int argc, char** argv) {
     const int rounds = argc > 1 ? std::atoi(argv[1]) : 7;
-    NoDialogs dialogs;
-    Workspace work(dialogs);
-    work.form.title = "大きな作品";
+    Work work;
+    work.settings.title = "大きな作品";
     for (int i = 1; i <= 1000; ++i) {
         work.phrases.append(makePhrase(i));
     }
@@ -90,7 +82,7 @@ int main(int argc, char** argv) {
             }
         }));
         readTimes.push_back(secondsOf([&] {
-            Workspace opened(dialogs);
+            Work opened;
             const std::string text = readFileText(path);
             lineCount = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
             readPhraseFile(opened, text);

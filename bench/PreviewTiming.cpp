@@ -131,7 +131,7 @@ Figures measure(const std::vector<Sent>& sent, const std::vector<int>& lengths, 
 std::vector<Sent> scheduledPreview(MainWindow& window, TimedOutput& output) {
     Workspace& ws = window.form().workspace();
     ws.output.port.setOutput(&output);
-    ws.form.selectedRow = -1;
+    ws.view.selectedRow = -1;
     window.showValues();
     window.findChild<QAction*>(QStringLiteral("N4"))->trigger();
     while (ws.output.run) {
@@ -183,7 +183,7 @@ int main(int argc, char* argv[]) {
         rows.push_back(row);
     }
     window.form().workspace().melody.replaceAll(rows);
-    window.form().workspace().form.resolution = std::to_string(resolution);
+    window.form().workspace().work.settings.resolution = std::to_string(resolution);
     window.show();
 
     // The window repaints whenever its thread is free.

@@ -46,7 +46,7 @@ int main() {
     NoDialogs dialogs;
     MainForm form(dialogs);
     Workspace& ws = form.workspace();
-    FormValues& values = ws.form;
+    Presentation& values = ws.view;
     values.mode = values.page = kMelodyPage;
     values.focus = Focus::MelodyList;
     std::vector<MelodyRow> rows{MelodyRow{{"5230015", "", "", "", "", "", ""}}};
@@ -59,7 +59,7 @@ int main() {
     const double start = residentMb();
     constexpr int kPhrases = 1000;
     const double store = microsecondsEach(kPhrases, [&](int i) {
-        values.phraseName = "フレーズ" + std::to_string(i);
+        ws.phrase.name = "フレーズ" + std::to_string(i);
         form.storePhraseAsNew();
     });
     const double withBook = residentMb();

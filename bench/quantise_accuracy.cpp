@@ -12,8 +12,8 @@
 
 #include "analysis/Quantisation.h"
 #include "capture/Tapping.h"
+#include "form/Workspace.h"
 #include "model/DecimalText.h"
-#include "model/Workspace.h"
 
 namespace {
 
@@ -88,7 +88,7 @@ int32_t tappedQuarterNote(double quarterMs, int32_t jitter, Random& random) {
         const double at = kSongStart + beat * quarterMs;
         ctrlTap(ws, static_cast<uint32_t>(std::lround(at) + random.offset(jitter)));
     }
-    return toInt(ws.form.quarterNoteMs);
+    return toInt(ws.work.settings.quarterNoteMs);
 }
 
 // Tap intervals of one tapping of the tune: a tap at every note start and one at its end.
@@ -151,10 +151,12 @@ Tallies tapTune(const Tune& tune, int32_t jitter, uint64_t seed) {
     for (int tapping = 0; tapping < kTappings; ++tapping) {
         const int32_t quarter = tappedQuarterNote(60000.0 / tune.bpm, jitter, random);
         const std::vector<uint32_t> intervals = tappedIntervals(tune, jitter, random);
-        count(tallies[kShortestDefault], quantise(intervals, {UnitRule::Shortest, quarter, 0}),
+        count(tallies[kShortestDefault],
+              quantise(intervals, {UnitRule::Shortest, quarter, NoteValue::Sixteenth}),
               tune.lengths);
         count(tallies[kShortestRight],
-              quantise(intervals, {UnitRule::Shortest, quarter, tune.minimumNote}), tune.lengths);
+              quantise(intervals, {UnitRule::Shortest, quarter, noteValueAt(tune.minimumNote)}),
+              tune.lengths);
         count(tallies[kTempo], quantise(intervals, {UnitRule::Tempo, quarter}), tune.lengths);
     }
     return tallies;

@@ -11,7 +11,6 @@ namespace kavrel {
 
 std::optional<uint32_t> analyseNotes(Workspace& ws, UnitRule rule) {
     MelodyList& melody = ws.melody;
-    FormValues& form = ws.form;
     const int n = melody.size();
     if (n < 2) {
         ws.dialogs.showMessage("音符が足りません");
@@ -22,10 +21,10 @@ std::optional<uint32_t> analyseNotes(Workspace& ws, UnitRule rule) {
     for (int k = 1; k < n; ++k) {
         intervals.push_back(toUInt32(melody.field(k, Field::Interval)));
     }
-    const int32_t quarterNoteMs = toInt(form.quarterNoteMs);
-    const Quantisation result =
-        quantise(intervals, {rule, quarterNoteMs, form.minimumNote, form.minimumResolution});
-    form.minimumInterval = toText(result.shortest);
+    const int32_t quarterNoteMs = toInt(ws.work.settings.quarterNoteMs);
+    const Quantisation result = quantise(intervals, {rule, quarterNoteMs, ws.phrase.minimumNote,
+                                                     ws.work.settings.minimumResolution});
+    ws.work.settings.minimumInterval = toText(result.shortest);
     if (!result.refusal.empty()) {
         ws.dialogs.showMessage(result.refusal);
         return std::nullopt;
@@ -33,7 +32,7 @@ std::optional<uint32_t> analyseNotes(Workspace& ws, UnitRule rule) {
     if (result.notes.empty()) {
         return 0;
     }
-    form.resolution = toText(quarterNoteMs / 4);
+    ws.work.settings.resolution = toText(quarterNoteMs / 4);
     for (int k = 1; k < n; ++k) {
         const NoteLength& note = result.notes[static_cast<std::size_t>(k - 1)];
         MelodyRow row = melody.row(k);
@@ -56,7 +55,7 @@ void cutToTenBars(MelodyList& melody, int total) {
 }
 
 void analyseCommand(Workspace& ws, UnitRule rule) {
-    if (rule == UnitRule::Tempo && !tempoSixteenth(toInt(ws.form.quarterNoteMs))) {
+    if (rule == UnitRule::Tempo && !tempoSixteenth(toInt(ws.work.settings.quarterNoteMs))) {
         ws.dialogs.showMessage(kNoTempoMessage);
         return;
     }
@@ -73,13 +72,13 @@ void analyseCommand(Workspace& ws, UnitRule rule) {
     if (!analyseNotes(ws, rule)) {
         return;  // refused: nothing was written, so there is nothing to redraw or cut
     }
-    rebuildBarRoll(ws);
-    ws.form.focus = Focus::MelodyList;
+    rebuildBarRoll(ws.melody, ws.phrase, ws.view.barRoll, ws.dialogs);
+    ws.view.focus = Focus::MelodyList;
     const int total = totalLength(melody);
     if (total > kTenBars) {
         ws.dialogs.showMessage("解析:10小節数を超えました\n超えた部分を削除します");
         cutToTenBars(melody, total);
-        rebuildBarRoll(ws);
+        rebuildBarRoll(ws.melody, ws.phrase, ws.view.barRoll, ws.dialogs);
     }
 }
 

@@ -6,9 +6,6 @@ namespace kavrel {
 
 namespace {
 
-// Minimum-note items, as ComboBox1 and ComboBox2 list them.
-enum NoteValue { kSixteenth = 0, kEighth = 1, kQuarter = 2, kHalf = 3 };
-
 // The unit under the settings' rule, or nothing with `refusal` saying why.
 std::optional<uint32_t> unitOf(uint32_t shortest, const QuantiseSettings& settings,
                                std::string& refusal) {
@@ -37,23 +34,23 @@ std::optional<uint32_t> unitOf(uint32_t shortest, const QuantiseSettings& settin
 
 }  // namespace
 
-std::optional<uint32_t> sixteenthLength(uint32_t minimumInterval, int minimumNote,
-                                        int minimumResolution) {
-    if (minimumResolution == kSixteenth) {
-        switch (minimumNote) {
-            case kSixteenth:
+std::optional<uint32_t> sixteenthLength(uint32_t minimumInterval,
+                                        std::optional<NoteValue> minimumNote,
+                                        std::optional<NoteValue> minimumResolution) {
+    if (minimumResolution == NoteValue::Sixteenth && minimumNote) {
+        switch (*minimumNote) {
+            case NoteValue::Sixteenth:
                 return minimumInterval;
-            case kEighth:
+            case NoteValue::Eighth:
                 return minimumInterval / 2;
-            case kQuarter:
+            case NoteValue::Quarter:
                 return minimumInterval / 4;
-            case kHalf:
+            case NoteValue::Half:
                 return minimumInterval / 8;
-            default:
-                return std::nullopt;
         }
+        return std::nullopt;
     }
-    if (minimumResolution == kEighth && minimumNote == kEighth) {
+    if (minimumResolution == NoteValue::Eighth && minimumNote == NoteValue::Eighth) {
         return minimumInterval;
     }
     return std::nullopt;

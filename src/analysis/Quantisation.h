@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "../model/NoteValue.h"
+
 namespace kavrel {
 
 // Where the length of a sixteenth comes from.
@@ -16,9 +18,10 @@ enum class UnitRule {
 // What the rules read besides the intervals.
 struct QuantiseSettings {
     UnitRule rule = UnitRule::Shortest;
-    int32_t quarterNoteMs = 0;  // Lmslength; 0 before any tempo was tapped
-    int minimumNote = 0;        // ComboBox1 item, for the shortest rule
-    int minimumResolution = 0;  // ComboBox2 item, for the shortest rule
+    int32_t quarterNoteMs = 0;  // the tapped quarter note; 0 before any tempo was tapped
+    // For the shortest rule: the phrase's minimum note and the work's minimum resolution.
+    std::optional<NoteValue> minimumNote = NoteValue::Sixteenth;
+    std::optional<NoteValue> minimumResolution = NoteValue::Sixteenth;
 };
 
 // One interval as the analysis writes it: hundredths of a sixteenth and the rounded length.
@@ -40,8 +43,9 @@ inline constexpr const char* kNoTempoMessage = "先にテンポを計測して�
 // Milliseconds per sixteenth for the shortest tapped interval, given the minimum note and
 // the minimum resolution (item indexes of their boxes). Nothing for a combination that has no
 // defined unit.
-std::optional<uint32_t> sixteenthLength(uint32_t minimumInterval, int minimumNote,
-                                        int minimumResolution);
+std::optional<uint32_t> sixteenthLength(uint32_t minimumInterval,
+                                        std::optional<NoteValue> minimumNote,
+                                        std::optional<NoteValue> minimumResolution);
 
 // The sixteenth of the tapped tempo in whole ms; nothing before a tempo was tapped, or for
 // one so fast that its sixteenth would be 0 ms.

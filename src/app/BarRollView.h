@@ -4,7 +4,7 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 
-#include "model/FormValues.h"
+#include "model/Presentation.h"
 
 namespace kavrel {
 

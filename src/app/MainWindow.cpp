@@ -270,14 +270,14 @@ void MainWindow::buildLayout() {
     barRollRow->addWidget(redrawButton_);
     barRollRow->addStretch(1);
     column->addLayout(barRollRow);
-    barRoll_ = named(new BarRollView(form_.form().barRoll), "StringGrid1");
+    barRoll_ = named(new BarRollView(form_.view().barRoll), "StringGrid1");
     barRoll_->setAccessibleName(QStringLiteral("バーロール"));
     column->addWidget(barRoll_);
 
     melodyView_ = named(new MelodyListView, "ListView1");
     melodyView_->setAccessibleName(QStringLiteral("リスト"));
     melodyModel_ =
-        new MelodyTableModel(form_.workspace().melody, form_.workspace().state.marks, this);
+        new MelodyTableModel(form_.workspace().melody, form_.workspace().list.marks, this);
     melodyView_->setModel(melodyModel_);
     melodyView_->setSelectionBehavior(QAbstractItemView::SelectRows);
     melodyView_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -512,22 +512,23 @@ void MainWindow::buildStatusBar() {
 }
 
 void MainWindow::bindControls() {
-    auto bindText = [this](QLineEdit* edit, std::string FormValues::*member) {
-        connect(edit, &QLineEdit::textChanged, this, [this, member](const QString& text) {
+    auto bindText = [this](QLineEdit* edit, std::string* value) {
+        connect(edit, &QLineEdit::textChanged, this, [this, value](const QString& text) {
             if (!showing_) {
-                form_.form().*member = ss(text);
+                *value = ss(text);
             }
         });
     };
-    bindText(titleEdit_, &FormValues::title);
-    bindText(filePathEdit_, &FormValues::filePath);
-    bindText(minimumIntervalEdit_, &FormValues::minimumInterval);
-    bindText(resolutionEdit_, &FormValues::resolution);
-    bindText(phraseNameEdit_, &FormValues::phraseName);
-    bindText(targetHandleEdit_, &FormValues::targetHandle);
-    bindText(targetTitleEdit_, &FormValues::targetTitle);
-    bindText(startBarEdit_, &FormValues::startBar);
-    bindText(keyTimingEdit_, &FormValues::keyTiming);
+    Workspace& ws = form_.workspace();
+    bindText(titleEdit_, &ws.work.settings.title);
+    bindText(filePathEdit_, &ws.work.settings.filePath);
+    bindText(minimumIntervalEdit_, &ws.work.settings.minimumInterval);
+    bindText(resolutionEdit_, &ws.work.settings.resolution);
+    bindText(phraseNameEdit_, &ws.phrase.name);
+    bindText(targetHandleEdit_, &ws.keySending.targetHandle);
+    bindText(targetTitleEdit_, &ws.keySending.targetTitle);
+    bindText(startBarEdit_, &ws.keySending.startBar);
+    bindText(keyTimingEdit_, &ws.keySending.keyTiming);
 
     // The minimum note reaches the form when the user chooses it (chooseMinimumNote), and a
     // box of the lead-in rest through its handler: both are undo steps.
@@ -540,7 +541,7 @@ void MainWindow::bindControls() {
     }
     connect(auditionBox_, &QCheckBox::toggled, this, [this](bool checked) {
         if (!showing_) {
-            form_.form().audition = checked;
+            form_.view().audition = checked;
         }
     });
     // A selection changed by the mouse, the keyboard or a screen reader's action alike.
@@ -557,7 +558,7 @@ void MainWindow::bindControls() {
     connect(pages_, &QTabWidget::currentChanged, this, [this](int index) {
         if (!showing_) {
             dispatch([&] {
-                form_.form().page = index;
+                form_.view().page = index;
                 form_.choosePage(index);
             });
         }
@@ -565,12 +566,12 @@ void MainWindow::bindControls() {
     connect(melodyView_->selectionModel(), &QItemSelectionModel::currentRowChanged, this,
             [this](const QModelIndex& current) {
                 if (!showing_) {
-                    form_.form().selectedRow = current.isValid() ? current.row() : -1;
+                    form_.view().selectedRow = current.isValid() ? current.row() : -1;
                 }
             });
     connect(phraseList_, &QListWidget::currentRowChanged, this, [this](int row) {
         if (!showing_) {
-            form_.form().selectedPhrase = row;
+            form_.view().selectedPhrase = row;
         }
     });
     connect(versionButton_, &QPushButton::clicked, this,
@@ -630,7 +631,7 @@ QPoint MainWindow::transposeMenuPoint() const {
 }
 
 void MainWindow::openRequestedMenus() {
-    FormValues& v = form_.form();
+    Presentation& v = form_.view();
     if (v.transposeMenuRequested) {
         v.transposeMenuRequested = false;
         transposeMenu_->popup(transposeMenuPoint());
@@ -688,16 +689,19 @@ void MainWindow::showValues() {
         return;
     }
     showing_ = true;
-    FormValues& v = form_.form();
-    setText(titleEdit_, v.title);
-    setText(filePathEdit_, v.filePath);
-    setText(minimumIntervalEdit_, v.minimumInterval);
-    setText(resolutionEdit_, v.resolution);
-    setText(phraseNameEdit_, v.phraseName);
-    setText(targetHandleEdit_, v.targetHandle);
-    setText(targetTitleEdit_, v.targetTitle);
-    setText(startBarEdit_, v.startBar);
-    setText(keyTimingEdit_, v.keyTiming);
+    Presentation& v = form_.view();
+    const WorkSettings& work = form_.workspace().work.settings;
+    const PhraseSettings& phrase = form_.workspace().phrase;
+    const KeySendingSettings& keys = form_.workspace().keySending;
+    setText(titleEdit_, work.title);
+    setText(filePathEdit_, work.filePath);
+    setText(minimumIntervalEdit_, work.minimumInterval);
+    setText(resolutionEdit_, work.resolution);
+    setText(phraseNameEdit_, phrase.name);
+    setText(targetHandleEdit_, keys.targetHandle);
+    setText(targetTitleEdit_, keys.targetTitle);
+    setText(startBarEdit_, keys.startBar);
+    setText(keyTimingEdit_, keys.keyTiming);
     setText(searchResultLabel_, v.searchResult);
     const QColor resultColour = v.searchFailed ? QColor(Qt::red) : QColor(Qt::black);
     if (searchResultLabel_->palette().color(QPalette::WindowText) != resultColour) {
@@ -705,26 +709,26 @@ void MainWindow::showValues() {
         palette.setColor(QPalette::WindowText, resultColour);
         searchResultLabel_->setPalette(palette);
     }
-    setValue(tempoLabel_, kTempoCaption, v.tempo);
-    setValue(quarterNoteLabel_, kQuarterNoteCaption, v.quarterNoteMs);
+    setValue(tempoLabel_, kTempoCaption, work.tempo);
+    setValue(quarterNoteLabel_, kQuarterNoteCaption, work.quarterNoteMs);
     for (int i = 0; i < 4; ++i) {
-        setValue(statusPanels_[i], kStatusCaptions[i], v.status[static_cast<std::size_t>(i)]);
-        if (leadInBoxes_[i]->isChecked() != v.leadInBoxes[static_cast<std::size_t>(i)]) {
-            leadInBoxes_[i]->setChecked(v.leadInBoxes[static_cast<std::size_t>(i)]);
+        setValue(statusPanels_[i], kStatusCaptions[i], v.status.panel(i));
+        if (leadInBoxes_[i]->isChecked() != phrase.leadInBoxes[static_cast<std::size_t>(i)]) {
+            leadInBoxes_[i]->setChecked(phrase.leadInBoxes[static_cast<std::size_t>(i)]);
         }
     }
     if (auditionBox_->isChecked() != v.audition) {
         auditionBox_->setChecked(v.audition);
     }
-    if (minimumNoteBox_->currentIndex() != v.minimumNote) {
-        minimumNoteBox_->setCurrentIndex(v.minimumNote);
+    if (minimumNoteBox_->currentIndex() != noteValueItem(phrase.minimumNote)) {
+        minimumNoteBox_->setCurrentIndex(noteValueItem(phrase.minimumNote));
     }
-    if (minimumResolutionBox_->currentIndex() != v.minimumResolution) {
-        minimumResolutionBox_->setCurrentIndex(v.minimumResolution);
+    if (minimumResolutionBox_->currentIndex() != noteValueItem(work.minimumResolution)) {
+        minimumResolutionBox_->setCurrentIndex(noteValueItem(work.minimumResolution));
     }
     setChecked(modeGroup_, v.mode);
-    setChecked(timeSignatureGroup_, v.timeSignature);
-    setChecked(accidentalGroup_, v.accidentals);
+    setChecked(timeSignatureGroup_, timeSignatureItem(work.timeSignature));
+    setChecked(accidentalGroup_, phrase.accidentals);
     if (pages_->currentIndex() != v.page && v.page >= 0 && v.page < pages_->count()) {
         pages_->setCurrentIndex(v.page);
     }
@@ -747,7 +751,7 @@ void MainWindow::showValues() {
     melodyModel_->marksChanged();
     melodyModel_->setPlayingRow(v.playingRow);
     melodyModel_->setLikelyDoubleTaps(
-        likelyDoubleTapRows(form_.workspace().melody, v.quarterNoteMs));
+        likelyDoubleTapRows(form_.workspace().melody, work.quarterNoteMs));
     showUndoItems();
 
     const int rows = form_.workspace().melody.size();
@@ -769,7 +773,7 @@ void MainWindow::showValues() {
         v.scrollToRow = -1;
     }
 
-    const auto& book = form_.workspace().phrases;
+    const auto& book = form_.workspace().work.phrases;
     bool namesDiffer = phraseList_->count() != book.size();
     for (int i = 0; !namesDiffer && i < book.size(); ++i) {
         namesDiffer = phraseList_->item(i)->text() != qs(book.at(i).name);
@@ -862,7 +866,7 @@ QWidget* MainWindow::widgetFor(Focus focus) const {
 void MainWindow::focusChanged(QWidget* now) {
     // Focus in a message box or another window says nothing about this window's controls.
     if (now && now->window() == this) {
-        form_.form().focus = focusOf(now);
+        form_.view().focus = focusOf(now);
     }
 }
 
@@ -870,7 +874,7 @@ void MainWindow::applyFocus() {
     if (QApplication::activeModalWidget()) {
         return;
     }
-    const Focus wanted = form_.form().focus;
+    const Focus wanted = form_.view().focus;
     QWidget* target = widgetFor(wanted);
     QWidget* current = QApplication::focusWidget();
     if (target && focusOf(current) != wanted && (!current || current->window() == this)) {

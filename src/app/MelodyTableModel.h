@@ -4,8 +4,8 @@
 
 #include <vector>
 
+#include "editing/ListMarks.h"
 #include "model/MelodyList.h"
-#include "model/SharedState.h"
 
 namespace kavrel {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "../form/Resets.h"
 #include "../model/DecimalText.h"
-#include "../model/Resets.h"
 
 namespace kavrel {
 
@@ -13,7 +13,7 @@ constexpr int kAveragedIntervals = 16;
 
 // Steps shared by both modes once a tap is to be recorded.
 void recordTap(Workspace& ws, uint32_t tick, const char* startRowInterval) {
-    ++ws.state.stepCounter;
+    ++ws.stepCounter;
     MelodyRow row;
     row[Field::Timing] = toSignedText(tick);
     row[Field::Interval] = ws.melody.empty() ? startRowInterval : "";
@@ -21,7 +21,7 @@ void recordTap(Workspace& ws, uint32_t tick, const char* startRowInterval) {
     ws.showStep();
     if (ws.melody.size() >= 2) {
         updateLastInterval(ws.melody);
-        ws.form.scrollToRow = ws.melody.lastRow();
+        ws.view.scrollToRow = ws.melody.lastRow();
     }
 }
 
@@ -42,11 +42,11 @@ uint32_t tempoAverage(const MelodyList& list) {
 }
 
 void tempoTap(Workspace& ws, uint32_t tick) {
-    if (ws.state.stepCounter >= kTempoTapLimit) {
+    if (ws.stepCounter >= kTempoTapLimit) {
         ws.dialogs.showMessage("Step数が200を超えました");
         return;
     }
-    if (ws.form.page == kSendMidiPage) {
+    if (ws.view.page == kSendMidiPage) {
         return;
     }
     // Tempo taps never join a melody: it goes only when the user agrees.
@@ -55,15 +55,15 @@ void tempoTap(Workspace& ws, uint32_t tick) {
             return;
         }
         clearMelody(ws);
-        ws.state.stepCounter = 0;
+        ws.stepCounter = 0;
     }
     recordTap(ws, tick, " ");
     if (ws.melody.size() >= 2) {
         const uint32_t average = tempoAverage(ws.melody);
         // Taps within one tick of each other have no tempo; "0" is what the label shows
         // before any tempo was measured, so it says the same here.
-        ws.form.tempo = average == 0 ? "0" : toText(60000 / average);
-        ws.form.quarterNoteMs = toText(average);
+        ws.work.settings.tempo = average == 0 ? "0" : toText(60000 / average);
+        ws.work.settings.quarterNoteMs = toText(average);
     }
 }
 
@@ -78,16 +78,16 @@ void melodyTap(Workspace& ws, uint32_t tick) {
         clearMelody(ws);
     }
     ws.markChanged();
-    if (ws.form.page == kSendMidiPage) {
+    if (ws.view.page == kSendMidiPage) {
         return;
     }
     recordTap(ws, tick, "");
 }
 
 void ctrlTap(Workspace& ws, uint32_t tick) {
-    if (ws.form.mode == kTempoPage) {
+    if (ws.view.mode == kTempoPage) {
         tempoTap(ws, tick);
-    } else if (ws.form.mode == kMelodyPage) {
+    } else if (ws.view.mode == kMelodyPage) {
         melodyTap(ws, tick);
     }
 }

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "../model/Workspace.h"
+#include "../form/Workspace.h"
 
 namespace kavrel {
 

@@ -5,30 +5,20 @@
 
 namespace kavrel {
 
-int leadInRest(const FormValues& form) {
-    const int weights[4] = {8, 4, 2, 1};
-    int rest = 0;
-    for (std::size_t i = 0; i < 4; ++i) {
-        if (form.leadInBoxes[i]) {
-            rest += weights[i];
-        }
-    }
-    return rest;
-}
-
-void rebuildBarRoll(Workspace& ws) {
-    auto& steps = ws.form.barRoll.steps;
-    const int lead = leadInRest(ws.form);
+void rebuildBarRoll(const MelodyList& melody, const PhraseSettings& phrase, BarRollCells& cells,
+                    UserDialogs& dialogs) {
+    auto& steps = cells.steps;
+    const int lead = leadInRest(phrase);
     int column = lead + 1;
     for (int c = barroll::kFirstStepColumn; c <= lead + 1; ++c) {
         steps[static_cast<std::size_t>(c)].clear();
     }
     int parity = 0;
-    for (int i = 1; i < ws.melody.size(); ++i) {
+    for (int i = 1; i < melody.size(); ++i) {
         parity = 1 - parity;
-        const std::string& length = ws.melody.field(i, Field::Length);
+        const std::string& length = melody.field(i, Field::Length);
         if (length.empty()) {
-            ws.dialogs.showMessage(toText(i) + "行目が空(pianoroll)");
+            dialogs.showMessage(toText(i) + "行目が空(pianoroll)");
             return;
         }
         const int64_t n = toInt(length);

@@ -1,18 +1,18 @@
 #pragma once
 
-#include "../model/Workspace.h"
+#include "../model/MelodyList.h"
+#include "../model/PhraseSettings.h"
+#include "../model/Presentation.h"
+#include "../model/UserDialogs.h"
 
 namespace kavrel {
 
-// The rest before the first note in sixteenths, 0 to 15, from the four "音符前休符" boxes
-// (half 8, quarter 4, eighth 2, sixteenth 1).
-int leadInRest(const FormValues& form);
-
-// Redraws the bar roll's step row from the melody: each note row covers its length in steps
-// after the lead-in rest, "1" for odd rows and "0" for even ones, "" elsewhere. A row without
-// a length shows "<row>行目が空(pianoroll)" and ends the rebuild where it stands; a length
-// that is not a number throws. Steps beyond column 160 are not shown.
-void rebuildBarRoll(Workspace& ws);
+// Redraws the bar roll's step row from the melody and its phrase's lead-in rest: each note row
+// covers its length in steps after the lead-in rest, "1" for odd rows and "0" for even ones, ""
+// elsewhere. A row without a length shows "<row>行目が空(pianoroll)" and ends the rebuild where it
+// stands; a length that is not a number throws. Steps beyond column 160 are not shown.
+void rebuildBarRoll(const MelodyList& melody, const PhraseSettings& phrase, BarRollCells& cells,
+                    UserDialogs& dialogs);
 
 // The note row that covers melody step `step` (0 = the first note's first step): -1 when
 // there is no note row, the row count when the step lies after the melody.

@@ -9,14 +9,14 @@ namespace kavrel {
 namespace {
 
 void edited(Workspace& ws) {
-    rebuildBarRoll(ws);
+    rebuildBarRoll(ws.melody, ws.phrase, ws.view.barRoll, ws.dialogs);
     ws.markChanged();
 }
 
 // The note row under the cursor: -1 when the list holds no note row, the row count when the
 // cursor stands after the melody.
 int noteUnderCursor(const Workspace& ws, int lead) {
-    return rowAtStep(ws.melody, ws.form.barRoll.currentColumn - lead - 1);
+    return rowAtStep(ws.melody, ws.view.barRoll.currentColumn - lead - 1);
 }
 
 void shorten(Workspace& ws, int row) {
@@ -68,9 +68,9 @@ void appendSixteenth(Workspace& ws) {
 }  // namespace
 
 void barRollKey(Workspace& ws, char16_t ch, KeyOutcome& outcome) {
-    const int lead = leadInRest(ws.form);
-    std::string& panel = ws.form.status[2];
-    if (ws.form.barRoll.currentColumn <= lead) {
+    const int lead = leadInRest(ws.phrase);
+    std::string& panel = ws.view.status.notice;
+    if (ws.view.barRoll.currentColumn <= lead) {
         panel = "No Edit";
         outcome = KeyOutcome::Stop;
         return;
@@ -127,8 +127,8 @@ void barRollKey(Workspace& ws, char16_t ch, KeyOutcome& outcome) {
             edited(ws);
             break;
         default:  // l
-            ws.form.selectedRow = row;
-            ws.form.scrollToRow = row;
+            ws.view.selectedRow = row;
+            ws.view.scrollToRow = row;
             break;
     }
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "../model/Workspace.h"
+#include "../form/Workspace.h"
 #include "KeyOutcome.h"
 
 namespace kavrel {

@@ -2,7 +2,7 @@
 
 #include <cstdint>
 
-#include "../phrases/PhraseBook.h"
+#include "../model/PhraseBook.h"
 #include "SharedValues.h"
 
 namespace kavrel {

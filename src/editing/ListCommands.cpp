@@ -44,7 +44,7 @@ void showInBarRoll(Workspace& ws, int sel) {
     if (ws.melody.empty() || sel < 0) {
         return;
     }
-    int64_t step = leadInRest(ws.form);
+    int64_t step = leadInRest(ws.phrase);
     for (int i = 1; i < sel; ++i) {
         step += toInt(ws.melody.field(i, Field::Length));
     }
@@ -53,15 +53,15 @@ void showInBarRoll(Workspace& ws, int sel) {
             "小節数が10を超えているので、移動できません\n解析をし直してください");
         return;
     }
-    ws.form.barRoll.currentColumn = static_cast<int>(step) + 1;
-    ws.form.focus = Focus::BarRoll;
+    ws.view.barRoll.currentColumn = static_cast<int>(step) + 1;
+    ws.view.focus = Focus::BarRoll;
 }
 
 void moveUp(Workspace& ws, int sel) {
     if (sel < 2) {
         return;
     }
-    RowMarks& marks = ws.state.marks;
+    RowMarks& marks = ws.list.marks;
     for (int i = sel; i < ws.melody.size(); ++i) {
         copyPitch(ws.melody, i, i - 1);
         marks.set(i - 1, marks.isMarked(i));
@@ -79,7 +79,7 @@ void moveDown(Workspace& ws, int sel) {
         ws.dialogs.showMessage("ここでは操作できません");
         return;
     }
-    RowMarks& marks = ws.state.marks;
+    RowMarks& marks = ws.list.marks;
     for (int i = ws.melody.lastRow() - 1; i >= sel; --i) {
         copyPitch(ws.melody, i, i + 1);
         marks.set(i + 1, marks.isMarked(i));
@@ -89,7 +89,7 @@ void moveDown(Workspace& ws, int sel) {
 }
 
 void chooseCopySource(Workspace& ws, int sel) {
-    if (ws.state.copySourceRow != -1) {
+    if (ws.list.copySourceRow != -1) {
         forgetCopyRows(ws);
         return;
     }
@@ -100,18 +100,18 @@ void chooseCopySource(Workspace& ws, int sel) {
         ws.dialogs.showMessage("ここはコピー元に指定できません");
         return;
     }
-    ws.state.copySourceRow = sel;
-    ws.form.status[2] = "COPY元" + toText(sel);
+    ws.list.copySourceRow = sel;
+    ws.view.status.notice = "COPY元" + toText(sel);
 }
 
 void copyToSelection(Workspace& ws, int sel) {
-    SharedState& state = ws.state;
-    state.copyTargetRow = sel;
-    if (state.copySourceRow < 0) {
+    ListMarks& list = ws.list;
+    list.copyTargetRow = sel;
+    if (list.copySourceRow < 0) {
         ws.dialogs.showMessage("コピー元が指定されていません\n先にFでコピー元を選んでください");
         return;
     }
-    if (state.copyTargetRow <= state.copySourceRow) {
+    if (list.copyTargetRow <= list.copySourceRow) {
         ws.dialogs.showMessage("コピー元＜コピー先になっていません");
         return;
     }
@@ -122,22 +122,21 @@ void toggleMark(Workspace& ws, int sel) {
     if (sel < 0 || sel >= RowMarks::kCount) {
         return;
     }
-    ws.state.marks.set(sel, !ws.state.marks.isMarked(sel));
+    ws.list.marks.set(sel, !ws.list.marks.isMarked(sel));
 }
 
 }  // namespace
 
 void enterNote(Workspace& ws, int length, KeyOutcome& outcome) {
-    FormValues& form = ws.form;
     MelodyList& melody = ws.melody;
-    if (form.resolution.empty()) {
-        const int32_t quarter = toInt(form.quarterNoteMs);
+    if (ws.work.settings.resolution.empty()) {
+        const int32_t quarter = toInt(ws.work.settings.quarterNoteMs);
         if (quarter == 0) {
             ws.dialogs.showMessage("先にテンポを計ってください");
             outcome = KeyOutcome::Stop;
             return;
         }
-        form.resolution = toText(quarter / 4);
+        ws.work.settings.resolution = toText(quarter / 4);
     }
     // A list holding only its start row is kept: the new note follows it either way.
     if (holdsUnanalysedCapture(melody)) {
@@ -152,20 +151,20 @@ void enterNote(Workspace& ws, int length, KeyOutcome& outcome) {
         return;
     }
     melody.append(MelodyRow::enteredNote(length));
-    rebuildBarRoll(ws);
+    rebuildBarRoll(ws.melody, ws.phrase, ws.view.barRoll, ws.dialogs);
     ws.markChanged();
 }
 
 void forgetCopyRows(Workspace& ws) {
-    ws.form.status[2].clear();
-    ws.state.copySourceRow = -1;
-    ws.state.copyTargetRow = -1;
+    ws.view.status.notice.clear();
+    ws.list.copySourceRow = -1;
+    ws.list.copyTargetRow = -1;
 }
 
 void copyBlock(Workspace& ws) {
     MelodyList& melody = ws.melody;
-    const int source = ws.state.copySourceRow;
-    const int target = ws.state.copyTargetRow;
+    const int source = ws.list.copySourceRow;
+    const int target = ws.list.copyTargetRow;
     for (int n = 0;; ++n) {
         MelodyRow row = melody.row(target + n);
         const MelodyRow& from = melody.row(source + n);
@@ -179,7 +178,7 @@ void copyBlock(Workspace& ws) {
     }
     forgetCopyRows(ws);
     ws.markChanged();
-    rebuildBarRoll(ws);
+    rebuildBarRoll(ws.melody, ws.phrase, ws.view.barRoll, ws.dialogs);
 }
 
 void listKey(Workspace& ws, char16_t ch, KeyOutcome& outcome) {
@@ -191,7 +190,7 @@ void listKey(Workspace& ws, char16_t ch, KeyOutcome& outcome) {
         return;
     }
     outcome = KeyOutcome::Consumed;
-    const int sel = ws.form.selectedRow;
+    const int sel = ws.view.selectedRow;
     switch (ch) {
         case u'l':
             showInBarRoll(ws, sel);
@@ -209,7 +208,7 @@ void listKey(Workspace& ws, char16_t ch, KeyOutcome& outcome) {
             copyToSelection(ws, sel);
             break;
         case u'i':
-            ws.form.transposeMenuRequested = true;
+            ws.view.transposeMenuRequested = true;
             break;
         default:  // k
             toggleMark(ws, sel);

@@ -19,17 +19,17 @@ void changeLength(Workspace& ws, int row, int delta) {
     }
     ws.melody.setField(row, Field::Length, toText(int64_t{length} + delta));
     ws.markChanged();
-    rebuildBarRoll(ws);
+    rebuildBarRoll(ws.melody, ws.phrase, ws.view.barRoll, ws.dialogs);
 }
 
-void switchFocus(FormValues& form) {
-    form.focus = form.focus == Focus::MelodyList ? Focus::BarRoll : Focus::MelodyList;
+void switchFocus(Presentation& view) {
+    view.focus = view.focus == Focus::MelodyList ? Focus::BarRoll : Focus::MelodyList;
 }
 
 void copyPitchFromAbove(Workspace& ws, int row) {
-    if (ws.form.accidentals != 0 && ws.form.accidentals != 1) {
+    if (ws.phrase.accidentals != 0 && ws.phrase.accidentals != 1) {
         ws.dialogs.showMessage("音名表記を選んでください");
-        ws.form.focus = Focus::AccidentalGroup;
+        ws.view.focus = Focus::AccidentalGroup;
         return;
     }
     if (row == 0) {
@@ -59,7 +59,7 @@ void stepPitch(Workspace& ws, int row, int delta) {
         ws.dialogs.showMessage(semitoneLimitMessage(delta));
         return;
     }
-    const PitchName pitch = pitchNameOf(*note, prefersFlats(ws.form.accidentals));
+    const PitchName pitch = pitchNameOf(*note, prefersFlats(ws.phrase.accidentals));
     MelodyRow changed = ws.melody.row(row);
     changed[Field::NoteNumber] = toText(*note);
     changed[Field::Octave] = pitch.octave;
@@ -71,10 +71,10 @@ void stepPitch(Workspace& ws, int row, int delta) {
 }  // namespace
 
 void listKeyDown(Workspace& ws, int virtualKey) {
-    FormValues& form = ws.form;
-    const int row = form.selectedRow;
-    const bool listFocused = form.focus == Focus::MelodyList;
-    if (form.mode == kMelodyPage && listFocused) {
+    Presentation& view = ws.view;
+    const int row = view.selectedRow;
+    const bool listFocused = view.focus == Focus::MelodyList;
+    if (view.mode == kMelodyPage && listFocused) {
         if (row <= 0) {
             return;  // the start row, or none: no key of the list applies
         }
@@ -87,7 +87,7 @@ void listKeyDown(Workspace& ws, int virtualKey) {
         }
     }
     if (virtualKey == kVkF9) {
-        switchFocus(form);
+        switchFocus(view);
     }
     if (!listFocused) {
         return;

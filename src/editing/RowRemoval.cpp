@@ -48,15 +48,15 @@ void removeNoteRow(Workspace& ws, int row) {
     rows.erase(rows.begin() + row);
     ws.melody.replaceAll(std::move(rows));
 
-    ws.state.marks.removeRow(row);
-    if (ws.state.copySourceRow >= row || ws.state.copyTargetRow >= row) {
+    ws.list.marks.removeRow(row);
+    if (ws.list.copySourceRow >= row || ws.list.copyTargetRow >= row) {
         forgetCopyRows(ws);
     }
-    ws.form.selectedRow = std::min(row, ws.melody.lastRow());
-    ws.form.scrollToRow = ws.form.selectedRow;
+    ws.view.selectedRow = std::min(row, ws.melody.lastRow());
+    ws.view.scrollToRow = ws.view.selectedRow;
     ws.markChanged();
     if (ws.melody.size() < 2 || !ws.melody.field(1, Field::Length).empty()) {
-        rebuildBarRoll(ws);
+        rebuildBarRoll(ws.melody, ws.phrase, ws.view.barRoll, ws.dialogs);
     }
 }
 

@@ -1,14 +1,19 @@
 #include "TimeSignature.h"
 
+#include <string>
+
 namespace kavrel {
 
-void applyTimeSignature(FormValues& form, int item) {
-    form.timeSignature = item;
-    if (item == 0) {
-        form.barRoll.header[0] = "3";
-    } else if (item == 1) {
-        form.barRoll.header[0] = "4";
+void showTimeSignature(BarRollCells& barRoll, std::optional<TimeSignature> signature) {
+    if (signature) {
+        barRoll.header[0] = std::to_string(beatsPerBar(signature));
     }
+}
+
+void applyTimeSignature(WorkSettings& settings, BarRollCells& barRoll,
+                        std::optional<TimeSignature> signature) {
+    settings.timeSignature = signature;
+    showTimeSignature(barRoll, signature);
 }
 
 }  // namespace kavrel

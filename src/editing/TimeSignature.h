@@ -1,11 +1,19 @@
 #pragma once
 
-#include "../model/FormValues.h"
+#include <optional>
+
+#include "../model/Presentation.h"
+#include "../model/TimeSignature.h"
+#include "../model/WorkSettings.h"
 
 namespace kavrel {
 
-// The "拍子" radio group chose item `item` (0 "3/4", 1 "4/4", -1 none): the beats per bar in
-// the bar roll's header follow it, which moves the bar lines; with no item it stays.
-void applyTimeSignature(FormValues& form, int item);
+// The bar roll's header shows the beats per bar of `signature`, which moves the bar lines;
+// without a time signature it stays.
+void showTimeSignature(BarRollCells& barRoll, std::optional<TimeSignature> signature);
+
+// The "拍子" radio group chose `signature`: the work's time signature and the bar roll follow.
+void applyTimeSignature(WorkSettings& settings, BarRollCells& barRoll,
+                        std::optional<TimeSignature> signature);
 
 }  // namespace kavrel

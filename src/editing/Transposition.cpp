@@ -20,7 +20,7 @@ const char* semitoneLimitMessage(int delta) {
 }
 
 void accidentalsChanged(Workspace& ws) {
-    renameNoteRows(ws.melody, prefersFlats(ws.form.accidentals));
+    renameNoteRows(ws.melody, prefersFlats(ws.phrase.accidentals));
 }
 
 bool transposeList(Workspace& ws, int delta) {

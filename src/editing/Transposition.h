@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "../model/Workspace.h"
+#include "../form/Workspace.h"
 
 namespace kavrel {
 

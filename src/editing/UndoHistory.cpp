@@ -63,7 +63,7 @@ void UndoHistory::restore(Workspace& ws, const UndoState& wanted, const UndoStat
     putBack(ws, wanted, other);
     // A state taken before the last write has a flag that no longer tells: the file now holds
     // the book as it was then, and only the same book is saved.
-    ws.state.unsaved = wanted.saves == saves_ ? wanted.unsaved : !(wanted.edits.book == savedBook_);
+    ws.file.unsaved = wanted.saves == saves_ ? wanted.unsaved : !(wanted.edits.book == savedBook_);
     last_ = captureUndoState(ws, wanted);
     last_.saves = saves_;
 }

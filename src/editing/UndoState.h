@@ -2,10 +2,11 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
-#include "../model/Workspace.h"
+#include "../form/Workspace.h"
 #include "BookSnapshot.h"
 #include "SharedValues.h"
 
@@ -21,7 +22,7 @@ struct UndoEdits {
     uint32_t stepCounter = 0;
     // The per-phrase settings, what a tap and the analysis write beside the list, and the work
     // settings a phrase file brings with its phrases.
-    int minimumNote = 0;
+    std::optional<NoteValue> minimumNote = NoteValue::Sixteenth;
     std::array<bool, 4> leadInBoxes{};
     int accidentals = 1;
     std::string phraseName;
@@ -29,8 +30,8 @@ struct UndoEdits {
     std::string resolution;
     std::string tempo;
     std::string quarterNoteMs;
-    int minimumResolution = 0;
-    int timeSignature = 1;
+    std::optional<NoteValue> minimumResolution = NoteValue::Sixteenth;
+    std::optional<TimeSignature> timeSignature = TimeSignature::FourFour;
     std::string title;
     SharedValue<BarRollRow> barRollHeader;
     SharedValue<BarRollRow> barRollSteps;
@@ -50,8 +51,8 @@ struct UndoState {
     int selectedPhrase = -1;
     int barRollColumn = 1;
     int copyTargetRow = -1;  // only a block copy reads it, and a copy makes its own step
-    std::string stepText;    // status panel 0, the step count
-    std::string copyText;    // status panel 2, the copy source
+    std::string stepText;    // the step panel
+    std::string copyText;    // the notice panel: the copy source
 };
 
 // The workspace's state now, sharing what `previous` holds unchanged.

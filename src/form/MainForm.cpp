@@ -12,9 +12,9 @@
 #include "../editing/ListKeys.h"
 #include "../editing/TimeSignature.h"
 #include "../editing/Transposition.h"
+#include "../form/Modes.h"
+#include "../form/Resets.h"
 #include "../model/DecimalText.h"
-#include "../model/Modes.h"
-#include "../model/Resets.h"
 #include "../model/VirtualKey.h"
 #include "../output/Audition.h"
 #include "../output/KeySending.h"
@@ -27,8 +27,6 @@
 namespace kavrel {
 
 namespace {
-
-constexpr int kNoteValueCount = 4;
 
 // Row 0 of the bar roll: each beat's number as two digits over the first two of its four
 // columns. The beats per bar in column 0 follow the time signature.
@@ -83,19 +81,27 @@ auto MainForm::guarded(Handler&& handler) -> decltype(handler()) {
 
 std::optional<WindowPosition> MainForm::create(SettingsStore& settings) {
     return caught([&]() -> std::optional<WindowPosition> {
-        auto position = loadSettings(settings, ws_.form);
+        auto position =
+            loadSettings(settings, ws_.work.settings, ws_.keySending, ws_.view.audition);
         if (MidiOutput* output = ws_.output.port.output()) {
             output->choose(loadOutputChoice(settings));
         }
-        ws_.state = SharedState{};
-        ws_.form.minimumNote = 0;
-        ws_.form.minimumResolution = 0;
-        ws_.form.mode = kTempoPage;
-        ws_.form.page = kTempoPage;
-        prepareBarRollHeader(ws_.form.barRoll);
-        applyTimeSignature(ws_.form, 1);  // 4/4
+        ws_.stepCounter = 0;
+        ws_.changed = false;
+        ws_.file = {};
+        ws_.list = {};
+        ws_.output.playing = false;
+        ws_.view.currentPage = kTempoPage;
+        ws_.view.previousPage = -1;
+        ws_.keyTarget = {};
+        ws_.phrase.minimumNote = NoteValue::Sixteenth;
+        ws_.work.settings.minimumResolution = NoteValue::Sixteenth;
+        ws_.view.mode = kTempoPage;
+        ws_.view.page = kTempoPage;
+        prepareBarRollHeader(ws_.view.barRoll);
+        applyTimeSignature(ws_.work.settings, ws_.view.barRoll, TimeSignature::FourFour);
         // Keys work from the first moment: the melody list starts with the focus.
-        ws_.form.focus = Focus::MelodyList;
+        ws_.view.focus = Focus::MelodyList;
         history_.reset(ws_);
         return position;
     });
@@ -103,7 +109,7 @@ std::optional<WindowPosition> MainForm::create(SettingsStore& settings) {
 
 bool MainForm::closeQuery() {
     return caught([&] {
-        if (!ws_.state.changed && !ws_.state.unsaved) {
+        if (!ws_.changed && !ws_.file.unsaved) {
             return true;
         }
         return ws_.dialogs.askYesNo(
@@ -114,7 +120,9 @@ bool MainForm::closeQuery() {
 
 void MainForm::destroy(SettingsStore& settings, WindowPosition position) {
     caught([&] { shutdownOutput(ws_); });
-    caught([&] { saveSettings(settings, ws_.form, position); });
+    caught([&] {
+        saveSettings(settings, ws_.work.settings, ws_.keySending, ws_.view.audition, position);
+    });
 }
 
 void MainForm::keyDown(int virtualKey, uint32_t tick) {
@@ -160,15 +168,15 @@ bool MainForm::keyPress(char16_t ch) {
     // conversion error half-way leaves it consumed.
     KeyOutcome outcome = KeyOutcome::Pass;
     const PitchColumn before = pitchColumn(ws_.melody);
-    guarded(characterStepName(ch, ws_.form.focus == Focus::BarRoll), [&] {
-        const Focus focus = ws_.form.focus;
+    guarded(characterStepName(ch, ws_.view.focus == Focus::BarRoll), [&] {
+        const Focus focus = ws_.view.focus;
         if (isTextBox(focus) || ctrlTap_.ctrlHeld()) {
             return;
         }
         if (previewRunning(ws_)) {
             return;  // the melody stays as it is while it plays
         }
-        const bool melodyPage = ws_.form.page == kMelodyPage;
+        const bool melodyPage = ws_.view.page == kMelodyPage;
         if (melodyPage && focus == Focus::BarRoll) {
             barRollKey(ws_, ch, outcome);
             if (outcome != KeyOutcome::Pass) {
@@ -197,18 +205,19 @@ bool MainForm::globalKey(char16_t ch) {
         case u'c':
             if (ws_.dialogs.askYesNo("クリアしますか？", UserDialogs::Default::Yes)) {
                 newPhrase(ws_);
-                ws_.form.focus = Focus::MelodyList;
+                ws_.view.focus = Focus::MelodyList;
             }
             return true;
         case u'p':
             cycleMode(ws_);
             return true;
         case u'm':
-            if (ws_.form.page != kMelodyPage) {
+            if (ws_.view.page != kMelodyPage) {
                 ws_.dialogs.showMessage("Melodyモードにしてください");
             } else {
-                const int next = ws_.form.minimumNote + 1;
-                ws_.form.minimumNote = (next <= 0 || next >= kNoteValueCount) ? 0 : next;
+                // After the last note value, or from none, the first.
+                const int next = noteValueItem(ws_.phrase.minimumNote) + 1;
+                ws_.phrase.minimumNote = noteValueAt(next).value_or(NoteValue::Sixteenth);
             }
             return true;
         default:
@@ -219,7 +228,7 @@ bool MainForm::globalKey(char16_t ch) {
 void MainForm::choosePage(int page) {
     guarded("ページ切り替え", [&] {
         if (previewRunning(ws_)) {
-            ws_.form.page = ws_.state.currentPage;  // leaving Tempo would empty the list
+            ws_.view.page = ws_.view.currentPage;  // leaving Tempo would empty the list
             return;
         }
         kavrel::choosePage(ws_, page);
@@ -239,7 +248,9 @@ void MainForm::idle() {
 }
 
 void MainForm::chooseTimeSignature(int item) {
-    guarded("拍子", [&] { applyTimeSignature(ws_.form, item); });
+    guarded("拍子", [&] {
+        applyTimeSignature(ws_.work.settings, ws_.view.barRoll, timeSignatureAt(item));
+    });
 }
 
 void MainForm::analyse() {
@@ -260,16 +271,16 @@ void MainForm::analyseByTempo() {
 
 void MainForm::chooseMinimumNote(int item) {
     guarded("最小音符", [&] {
-        ws_.form.minimumNote = item;
-        ws_.form.focus = Focus::MelodyList;
+        ws_.phrase.minimumNote = noteValueAt(item);
+        ws_.view.focus = Focus::MelodyList;
     });
 }
 
 void MainForm::redrawBarRoll() {
     guarded("再描画", [&] {
         if (ws_.melody.size() >= 2) {
-            rebuildBarRoll(ws_);
-            ws_.form.focus = Focus::BarRoll;
+            rebuildBarRoll(ws_.melody, ws_.phrase, ws_.view.barRoll, ws_.dialogs);
+            ws_.view.focus = Focus::BarRoll;
         }
     });
 }
@@ -279,7 +290,7 @@ void MainForm::chooseAccidentals(int item) {
         if (refuseWhilePreviewing(ws_)) {
             return;  // renaming would rewrite the rows that play
         }
-        ws_.form.accidentals = item;
+        ws_.phrase.accidentals = item;
         accidentalsChanged(ws_);
     });
 }
@@ -380,7 +391,7 @@ void MainForm::openDropped(const std::string& firstPath) {
 
 void MainForm::setLeadInRest(int box, bool checked) {
     guarded("音符前休符",
-            [&] { ws_.form.leadInBoxes.at(static_cast<std::size_t>(box)) = checked; });
+            [&] { ws_.phrase.leadInBoxes.at(static_cast<std::size_t>(box)) = checked; });
 }
 
 void MainForm::undo() {

@@ -7,7 +7,7 @@
 #include "../capture/CtrlTap.h"
 #include "../editing/UndoHistory.h"
 #include "../model/Settings.h"
-#include "../model/Workspace.h"
+#include "Workspace.h"
 
 namespace kavrel {
 
@@ -24,7 +24,7 @@ class MainForm {
 
     Workspace& workspace() { return ws_; }
     const Workspace& workspace() const { return ws_; }
-    FormValues& form() { return ws_.form; }
+    Presentation& view() { return ws_.view; }
 
     // Window creation: reads the settings (the stored output choice goes to the port's
     // output, when it has one) and prepares the grid and the shared state.

@@ -22,26 +22,29 @@ std::optional<int> SettingsStore::readInt(const std::string& section, const std:
     }
 }
 
-std::optional<WindowPosition> loadSettings(SettingsStore& store, FormValues& form) {
+std::optional<WindowPosition> loadSettings(SettingsStore& store, WorkSettings& work,
+                                           KeySendingSettings& keySending, bool& audition) {
     if (!store.exists()) {
         return std::nullopt;
     }
     WindowPosition position;
     position.top = store.readInt("position", "Top").value_or(0);
     position.left = store.readInt("position", "Left").value_or(0);
-    form.filePath = store.readString("setting", "SaveFilePath").value_or("");
-    form.keyTiming = toText(store.readInt("setting", "Keytiming").value_or(kDefaultKeyTimingMs));
-    form.audition = store.readInt("setting", "Audition").value_or(1) != 0;
+    work.filePath = store.readString("setting", "SaveFilePath").value_or("");
+    keySending.keyTiming =
+        toText(store.readInt("setting", "Keytiming").value_or(kDefaultKeyTimingMs));
+    audition = store.readInt("setting", "Audition").value_or(1) != 0;
     return position;
 }
 
-void saveSettings(SettingsStore& store, const FormValues& form, WindowPosition position) {
+void saveSettings(SettingsStore& store, const WorkSettings& work,
+                  const KeySendingSettings& keySending, bool audition, WindowPosition position) {
     store.writeInt("position", "Top", position.top);
     store.writeInt("position", "Left", position.left);
-    store.writeInt("setting", "Audition", form.audition ? 1 : 0);
-    if (!form.filePath.empty()) {
-        store.writeString("setting", "SaveFilePath", form.filePath);
-        store.writeInt("setting", "Keytiming", toInt(form.keyTiming));
+    store.writeInt("setting", "Audition", audition ? 1 : 0);
+    if (!work.filePath.empty()) {
+        store.writeString("setting", "SaveFilePath", work.filePath);
+        store.writeInt("setting", "Keytiming", toInt(keySending.keyTiming));
     }
 }
 

@@ -3,7 +3,8 @@
 #include <optional>
 #include <string>
 
-#include "Workspace.h"
+#include "KeySendingSettings.h"
+#include "WorkSettings.h"
 
 namespace kavrel {
 
@@ -31,12 +32,14 @@ inline constexpr int kDefaultKeyTimingMs = 100;
 
 // At window creation: fills the file path, the key timing and "音で確認", and returns the stored
 // window position; nothing when there is no settings file (the window is then centred).
-std::optional<WindowPosition> loadSettings(SettingsStore& store, FormValues& form);
+std::optional<WindowPosition> loadSettings(SettingsStore& store, WorkSettings& work,
+                                           KeySendingSettings& keySending, bool& audition);
 
 // At window destruction: the position and "音で確認" always; the file path and the key timing only
 // while a file path is filled in. A key timing that is not a number throws after the other keys are
 // written, so only "Keytiming" is lost.
-void saveSettings(SettingsStore& store, const FormValues& form, WindowPosition position);
+void saveSettings(SettingsStore& store, const WorkSettings& work,
+                  const KeySendingSettings& keySending, bool audition, WindowPosition position);
 
 // The MIDI output chosen beside "midi test", by its name; empty for the default. Read when the
 // window opens and written at once when the user chooses.

@@ -48,10 +48,10 @@ int64_t auditionMs(const std::string& length, const std::string& resolution) {
 }
 
 void auditionChangedPitch(Workspace& ws, const PitchColumn& before) {
-    if (!ws.form.audition) {
+    if (!ws.view.audition) {
         return;
     }
-    const int keyRow = ws.form.focus == Focus::MelodyList ? ws.form.selectedRow : -1;
+    const int keyRow = ws.view.focus == Focus::MelodyList ? ws.view.selectedRow : -1;
     const int row = changedPitchRow(before, ws.melody, keyRow);
     if (row < 0) {
         return;
@@ -64,7 +64,7 @@ void auditionChangedPitch(Workspace& ws, const PitchColumn& before) {
     }
     if (note) {
         auditionNote(ws, *note,
-                     auditionMs(ws.melody.field(row, Field::Length), ws.form.resolution));
+                     auditionMs(ws.melody.field(row, Field::Length), ws.work.settings.resolution));
     }
 }
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "../model/Workspace.h"
+#include "../form/Workspace.h"
 
 namespace kavrel {
 

@@ -85,7 +85,7 @@ std::optional<WindowSystemError> typeIntoTarget(Workspace& ws, WindowServices& w
                                                 OwnWindow& own, WindowHandle target,
                                                 const std::vector<int>& keys,
                                                 std::chrono::milliseconds pause) {
-    const FlagScope busy(ws.state.sendingKeys);  // window events run from here on
+    const FlagScope busy(ws.keyTarget.sending);  // window events run from here on
     if (!bringTargetToFront(windows, own, target)) {
         ws.dialogs.showMessage("送信先のウィンドウを前面にできませんでした");
         return std::nullopt;
@@ -125,34 +125,35 @@ bool isKeyTimingText(std::string_view text) {
 }
 
 void findSequencerWindow(Workspace& ws, WindowServices& windows) {
-    SharedState& state = ws.state;
-    FormValues& form = ws.form;
-    state.targetWindow = kNoWindow;
-    state.matchCount = 0;
+    KeyTarget& target = ws.keyTarget;
+    KeySendingSettings& settings = ws.keySending;
+    Presentation& view = ws.view;
+    target.window = kNoWindow;
+    target.matchCount = 0;
     if (reported(ws, windows.connect())) {
         return;
     }
     for (const TopLevelWindow& window : windows.topLevelWindows()) {
         if (window.title.find(kSequencerTitleFragment) != std::string::npos) {
-            state.targetWindow = window.handle;
-            form.targetTitle = window.title;
-            ++state.matchCount;
+            target.window = window.handle;
+            settings.targetTitle = window.title;
+            ++target.matchCount;
         }
     }
-    if (state.matchCount == 1) {
-        form.targetHandle = toText(static_cast<int64_t>(state.targetWindow));
-        form.searchResult = "取得成功";
-        form.searchFailed = false;
+    if (target.matchCount == 1) {
+        settings.targetHandle = toText(static_cast<int64_t>(target.window));
+        view.searchResult = "取得成功";
+        view.searchFailed = false;
         return;
     }
     // No window, or more than one: the last one found stays the target all the same.
-    form.targetTitle.clear();
-    form.searchResult = state.matchCount == 0 ? "起動していません" : "2つ以上起動しています";
-    form.searchFailed = true;
+    settings.targetTitle.clear();
+    view.searchResult = target.matchCount == 0 ? "起動していません" : "2つ以上起動しています";
+    view.searchFailed = true;
 }
 
 void sendMelodyKeys(Workspace& ws, WindowServices& windows, OwnWindow& own) {
-    if (ws.state.sendingKeys) {
+    if (ws.keyTarget.sending) {
         return;  // a click that arrived while an earlier click is sending
     }
     const MelodyList& melody = ws.melody;
@@ -164,12 +165,12 @@ void sendMelodyKeys(Workspace& ws, WindowServices& windows, OwnWindow& own) {
         ws.dialogs.showMessage("音階が入っていません");
         return;
     }
-    if (!isKeyTimingText(ws.form.keyTiming)) {
+    if (!isKeyTimingText(ws.keySending.keyTiming)) {
         ws.dialogs.showMessage("キー送信タイミングに数字以外の文字が入っていませんか？");
         return;
     }
-    const std::chrono::milliseconds pause{toInt(ws.form.keyTiming)};
-    const WindowHandle target = ws.state.targetWindow;
+    const std::chrono::milliseconds pause{toInt(ws.keySending.keyTiming)};
+    const WindowHandle target = ws.keyTarget.window;
     if (target == kNoWindow) {
         ws.dialogs.showMessage("送信先のウィンドウがありません\nハンドル取得で探してください");
         return;
@@ -183,7 +184,8 @@ void sendMelodyKeys(Workspace& ws, WindowServices& windows, OwnWindow& own) {
         return;
     }
     // Every field is converted before anything happens on the desktop.
-    const std::vector<int> keys = buildKeySequence(melody, ws.form.startBar, leadInRest(ws.form));
+    const std::vector<int> keys =
+        buildKeySequence(melody, ws.keySending.startBar, leadInRest(ws.phrase));
     // A key that failed is reported once the window is back and the send has ended.
     reported(ws, typeIntoTarget(ws, windows, own, target, keys, pause));
 }

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "../model/Workspace.h"
+#include "../form/Workspace.h"
 #include "WindowServices.h"
 
 namespace kavrel {
@@ -29,7 +29,8 @@ inline constexpr std::chrono::milliseconds kFrontWaitLimit{5000};
 bool isKeyTimingText(std::string_view text);
 
 // "ハンドル取得": looks for the sequencer among the top-level windows. The last window whose
-// title holds the fragment becomes the target; the result shows in Edit1, Edit2 and lbltitle.
+// title holds the fragment becomes the target; the result shows in the handle and title boxes and
+// the search result.
 void findSequencerWindow(Workspace& ws, WindowServices& windows);
 
 // "SendKey": brings the target to the front and types the melody into it, one key and one key

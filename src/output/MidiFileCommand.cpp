@@ -9,12 +9,12 @@
 
 namespace kavrel {
 
-std::string midiFilePath(const FormValues& form) {
-    std::string name = form.title;
-    if (!form.phraseName.empty()) {
-        name += "-" + form.phraseName;
+std::string midiFilePath(const WorkSettings& work, const PhraseSettings& phrase) {
+    std::string name = work.title;
+    if (!phrase.name.empty()) {
+        name += "-" + phrase.name;
     }
-    return form.filePath + name + ".mid";
+    return work.filePath + name + ".mid";
 }
 
 void saveMidiFileCommand(Workspace& ws) {
@@ -25,7 +25,7 @@ void saveMidiFileCommand(Workspace& ws) {
     if (!titleNamesAFile(ws)) {
         return;
     }
-    const std::string& phraseName = ws.form.phraseName;
+    const std::string& phraseName = ws.phrase.name;
     if (const int64_t position = refusedFileNamePosition(phraseName); position > 0) {
         ws.dialogs.showMessage(
             "フレーズ名の" + toText(position) +
@@ -34,14 +34,15 @@ void saveMidiFileCommand(Workspace& ws) {
         return;
     }
     SmfSong song;
-    song.microsPerQuarter = microsPerQuarter(ws.form.quarterNoteMs, ws.form.tempo);
-    song.beatsPerBar = ws.form.timeSignature == 0 ? 3 : 4;
+    song.microsPerQuarter =
+        microsPerQuarter(ws.work.settings.quarterNoteMs, ws.work.settings.tempo);
+    song.beatsPerBar = beatsPerBar(ws.work.settings.timeSignature);
     // Japanese sequencers read track names in Shift-JIS, as the phrase file is written.
     song.tracks.push_back(
-        trackFromMelody(encodeCp932(phraseName.empty() ? ws.form.title : phraseName),
-                        ws.melody.rows(), leadInRest(ws.form)));
+        trackFromMelody(encodeCp932(phraseName.empty() ? ws.work.settings.title : phraseName),
+                        ws.melody.rows(), leadInRest(ws.phrase)));
     const std::vector<uint8_t> bytes = writeStandardMidiFile(song);
-    const std::string path = midiFilePath(ws.form);
+    const std::string path = midiFilePath(ws.work.settings, ws.phrase);
     writeFileAtomically(
         path, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     ws.dialogs.showMessage("MIDIファイルを保存しました\n" + path);

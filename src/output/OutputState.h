@@ -46,6 +46,7 @@ struct OpenMailbox {
 // The MIDI output of the window and what is playing on it.
 struct OutputState {
     MidiPort port;
+    bool playing = false;  // a preview plays the melody
     PortStatus portStatus = PortStatus::Closed;
     // The open in progress; an outcome arriving in a mailbox no longer held here is stale.
     std::shared_ptr<OpenMailbox> opening;

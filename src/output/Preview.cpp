@@ -32,7 +32,7 @@ bool refuseWhileSounding(Workspace& ws) {
 // rows before it; -1 beyond the roll's last step.
 std::vector<int> startColumns(const Workspace& ws, const PreviewSchedule& schedule) {
     std::vector<int> columns(schedule.notes.size(), -1);
-    int64_t column = leadInRest(ws.form) + barroll::kFirstStepColumn;
+    int64_t column = leadInRest(ws.phrase) + barroll::kFirstStepColumn;
     std::size_t next = 0;
     try {
         for (int row = 1; row <= ws.melody.lastRow() && next < columns.size(); ++row) {
@@ -49,8 +49,8 @@ std::vector<int> startColumns(const Workspace& ws, const PreviewSchedule& schedu
 }
 
 void clearPlayingMarks(Workspace& ws) {
-    ws.form.playingRow = -1;
-    ws.form.barRoll.playingColumn = -1;
+    ws.view.playingRow = -1;
+    ws.view.barRoll.playingColumn = -1;
 }
 
 // Ends what sounds at once (its note off goes out first).
@@ -64,8 +64,8 @@ void silenceRun(Workspace& ws) {
 void startRun(Workspace& ws, OutputCommand command) {
     silenceRun(ws);  // an audition that still sounds
     if (command.kind == RunKind::Preview) {
-        ws.state.playing = true;
-        ws.form.scrollToRow = 0;
+        ws.output.playing = true;
+        ws.view.scrollToRow = 0;
     }
     auto run = std::make_unique<OutputRun>();
     run->command = std::move(command);
@@ -159,11 +159,11 @@ void play(Workspace& ws, OutputCommand command) {
 
 void noteEnded(Workspace& ws, OutputRun& run, const PreviewNote& note) {
     clearPlayingMarks(ws);
-    if (!ws.state.playing) {
+    if (!ws.output.playing) {
         return;
     }
     if (++run.rowCounter == run.command.pageLength) {
-        ws.form.scrollToRow = std::min(note.row + 1 + run.command.pageLength, ws.melody.lastRow());
+        ws.view.scrollToRow = std::min(note.row + 1 + run.command.pageLength, ws.melody.lastRow());
         run.rowCounter = 0;
     }
 }
@@ -194,8 +194,8 @@ void previewCommand(Workspace& ws, PreviewRange range, int pageLength) {
     int start = 1;
     int last = ws.melody.lastRow();
     if (range == PreviewRange::ToMark) {
-        start = ws.form.selectedRow >= 0 ? ws.form.selectedRow : 1;
-        last = lastRowUpToMark(ws.melody, ws.state.marks, start);
+        start = ws.view.selectedRow >= 0 ? ws.view.selectedRow : 1;
+        last = lastRowUpToMark(ws.melody, ws.list.marks, start);
     }
     previewRows(ws, start, last, pageLength);
 }
@@ -204,11 +204,11 @@ void previewRows(Workspace& ws, int start, int last, int pageLength) {
     if (refuseWhileSounding(ws)) {
         return;
     }
-    if (ws.form.selectedRow >= 0) {
-        start = ws.form.selectedRow;
+    if (ws.view.selectedRow >= 0) {
+        start = ws.view.selectedRow;
     }
     start = std::max(start, 1);
-    if (ws.form.resolution.empty()) {
+    if (ws.work.settings.resolution.empty()) {
         ws.dialogs.showMessage("分解能が空です");
         return;
     }
@@ -221,7 +221,7 @@ void previewRows(Workspace& ws, int start, int last, int pageLength) {
         return;
     }
     OutputCommand command{RunKind::Preview,
-                          schedulePreview(ws.melody, ws.form.resolution, start, last),
+                          schedulePreview(ws.melody, ws.work.settings.resolution, start, last),
                           pageLength,
                           {}};
     command.startColumns = startColumns(ws, command.schedule);
@@ -229,7 +229,7 @@ void previewRows(Workspace& ws, int start, int last, int pageLength) {
 }
 
 void stopPreviewCommand(Workspace& ws) {
-    ws.state.playing = false;
+    ws.output.playing = false;
     OutputState& output = ws.output;
     if (output.waiting && output.waiting->kind == RunKind::Preview) {
         output.waiting.reset();  // the port is still opening: the preview never starts
@@ -253,7 +253,7 @@ void auditionNote(Workspace& ws, uint8_t note, int64_t durationMs) {
 
 void outputChosen(Workspace& ws) {
     silenceRun(ws);
-    ws.state.playing = false;
+    ws.output.playing = false;
     closePort(ws);
     if (ws.output.waiting) {
         beginOpen(ws);
@@ -278,8 +278,8 @@ void showOutputProgress(Workspace& ws) {
         const auto index = static_cast<std::size_t>(event.index);
         const PreviewNote& note = run.command.schedule.notes[index];
         if (event.kind == PlayerEvent::Kind::NoteStarted) {
-            ws.form.playingRow = note.row;
-            ws.form.barRoll.playingColumn = run.command.startColumns[index];
+            ws.view.playingRow = note.row;
+            ws.view.barRoll.playingColumn = run.command.startColumns[index];
         } else {
             noteEnded(ws, run, note);
         }

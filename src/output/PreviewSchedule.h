@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "../editing/ListMarks.h"
 #include "../model/MelodyList.h"
-#include "../model/SharedState.h"
 
 namespace kavrel {
 

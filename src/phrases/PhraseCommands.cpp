@@ -1,7 +1,7 @@
 #include "PhraseCommands.h"
 
 #include "../editing/BarRoll.h"
-#include "../model/Modes.h"
+#include "../form/Modes.h"
 #include "PhraseLines.h"
 
 namespace kavrel {
@@ -10,8 +10,8 @@ namespace {
 
 // The selected phrase index, or -1 when no entry of the phrase list is selected.
 int selectedPhrase(const Workspace& ws) {
-    const int index = ws.form.selectedPhrase;
-    return index >= 0 && index < ws.phrases.size() ? index : -1;
+    const int index = ws.view.selectedPhrase;
+    return index >= 0 && index < ws.work.phrases.size() ? index : -1;
 }
 
 // Store phrase: into a new phrase at the end (index -1) or over phrase `index`.
@@ -20,29 +20,29 @@ void storePhrase(Workspace& ws, int index) {
         ws.dialogs.showMessage("音符がありません(SavePhrase)");
         return;
     }
-    if (ws.form.phraseName.empty()) {
+    if (ws.phrase.name.empty()) {
         ws.dialogs.showMessage("備考欄を入力してください");
         return;
     }
-    if (auto refusal = phraseRefusal(ws)) {
+    if (auto refusal = phraseRefusal(ws.melody, ws.phrase)) {
         ws.dialogs.showMessage(*refusal);
         return;
     }
-    Phrase phrase{ws.form.phraseName, phraseLinesOf(ws)};
+    Phrase phrase{ws.phrase.name, phraseLinesOf(ws.melody, ws.phrase)};
     if (index < 0) {
-        ws.phrases.append(std::move(phrase));
-        ws.form.selectedPhrase = ws.phrases.size() - 1;
+        ws.work.phrases.append(std::move(phrase));
+        ws.view.selectedPhrase = ws.work.phrases.size() - 1;
     } else {
-        ws.phrases.replace(index, std::move(phrase));
+        ws.work.phrases.replace(index, std::move(phrase));
     }
-    ws.state.changed = false;
-    ws.state.unsaved = true;
+    ws.changed = false;
+    ws.file.unsaved = true;
 }
 
 }  // namespace
 
 void storePhraseAsNew(Workspace& ws) {
-    if (!ws.phrases.empty() && ws.phrases.hasName(ws.form.phraseName)) {
+    if (!ws.work.phrases.empty() && ws.work.phrases.hasName(ws.phrase.name)) {
         ws.dialogs.showMessage("同名の備考があります");
         return;
     }
@@ -50,7 +50,7 @@ void storePhraseAsNew(Workspace& ws) {
 }
 
 void storePhraseOverSelected(Workspace& ws) {
-    if (ws.phrases.empty()) {
+    if (ws.work.phrases.empty()) {
         ws.dialogs.showMessage("上書きできません");
         return;
     }
@@ -63,18 +63,18 @@ void recallPhrase(Workspace& ws) {
         ws.dialogs.showMessage("フレーズを選んでください");
         return;
     }
-    if (ws.state.changed && !ws.dialogs.askYesNo("フレーズが変更されています。\n呼び出しますか？",
-                                                 UserDialogs::Default::No)) {
+    if (ws.changed && !ws.dialogs.askYesNo("フレーズが変更されています。\n呼び出しますか？",
+                                           UserDialogs::Default::No)) {
         return;
     }
     ws.melody.clear();
     // A copy: the lines stay valid whatever the settings' handlers do to the book.
-    const TextLines lines = ws.phrases.at(index).lines;
-    applyPhraseLines(ws, lines);
-    rebuildBarRoll(ws);
+    const TextLines lines = ws.work.phrases.at(index).lines;
+    applyPhraseLines(ws.melody, ws.phrase, lines);
+    rebuildBarRoll(ws.melody, ws.phrase, ws.view.barRoll, ws.dialogs);
     chooseMode(ws, kMelodyPage);
-    ws.state.changed = false;
-    ws.state.marks.clearAll();
+    ws.changed = false;
+    ws.list.marks.clearAll();
 }
 
 void movePhraseUp(Workspace& ws) {
@@ -82,21 +82,21 @@ void movePhraseUp(Workspace& ws) {
     if (index <= 0) {
         return;
     }
-    ws.phrases.swapWithNext(index - 1);
-    ws.form.selectedPhrase = index - 1;
+    ws.work.phrases.swapWithNext(index - 1);
+    ws.view.selectedPhrase = index - 1;
 }
 
 void movePhraseDown(Workspace& ws) {
     const int index = selectedPhrase(ws);
-    if (index < 0 || index == ws.phrases.size() - 1) {
+    if (index < 0 || index == ws.work.phrases.size() - 1) {
         return;
     }
-    ws.phrases.swapWithNext(index);
-    ws.form.selectedPhrase = index + 1;
+    ws.work.phrases.swapWithNext(index);
+    ws.view.selectedPhrase = index + 1;
 }
 
 void deleteLastPhrase(Workspace& ws) {
-    if (ws.phrases.empty()) {
+    if (ws.work.phrases.empty()) {
         ws.dialogs.showMessage("フレーズがありません");
         return;
     }
@@ -104,9 +104,9 @@ void deleteLastPhrase(Workspace& ws) {
                              UserDialogs::Default::No)) {
         return;
     }
-    ws.phrases.removeLast();
-    if (ws.form.selectedPhrase >= ws.phrases.size()) {
-        ws.form.selectedPhrase = -1;
+    ws.work.phrases.removeLast();
+    if (ws.view.selectedPhrase >= ws.work.phrases.size()) {
+        ws.view.selectedPhrase = -1;
     }
 }
 

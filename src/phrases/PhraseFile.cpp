@@ -4,8 +4,8 @@
 #include <utility>
 #include <vector>
 
-#include "../editing/TimeSignature.h"
 #include "../model/DecimalText.h"
+#include "../model/MelodyRow.h"
 #include "../model/TextExcerpt.h"
 #include "ControlItems.h"
 #include "FileAccess.h"
@@ -17,8 +17,6 @@ namespace kavrel {
 
 namespace {
 
-constexpr int kNoteValueCount = 4;
-constexpr int kTimeSignatureCount = 2;
 constexpr std::size_t kUndecodedLinesKept = 100;
 
 // Reading stops here: the line (from 1) and why.
@@ -276,53 +274,50 @@ PhraseFileContent parsePhraseFile(std::string_view text) {
     return content;
 }
 
-void applyPhraseFile(Workspace& ws, PhraseFileContent content) {
-    FormValues& form = ws.form;
-    ws.phrases.clear();
-    form.selectedPhrase = -1;
+void applyPhraseFile(Work& work, PhraseFileContent content) {
+    WorkSettings& settings = work.settings;
+    work.phrases.clear();
     if (content.title) {
-        form.title = *content.title;
+        settings.title = *content.title;
     }
-    if (const auto& settings = content.settings) {
-        form.tempo = settings->tempo;
-        form.quarterNoteMs = settings->quarterNoteMs;
-        form.minimumResolution = comboBoxItem(settings->minimumResolution, kNoteValueCount);
-        form.minimumInterval = settings->minimumInterval;
-        form.resolution = settings->resolution;
-        const int signature = radioGroupItem(settings->timeSignature, kTimeSignatureCount);
-        if (signature != form.timeSignature) {
-            applyTimeSignature(form, signature);
-        }
+    if (const auto& read = content.settings) {
+        settings.tempo = read->tempo;
+        settings.quarterNoteMs = read->quarterNoteMs;
+        settings.minimumResolution = noteValueAt(read->minimumResolution);
+        settings.minimumInterval = read->minimumInterval;
+        settings.resolution = read->resolution;
+        settings.timeSignature =
+            timeSignatureAt(radioGroupItem(read->timeSignature, kTimeSignatureCount));
     }
     for (Phrase& phrase : content.phrases) {
-        ws.phrases.append(std::move(phrase));
+        work.phrases.append(std::move(phrase));
     }
 }
 
-void readPhraseFile(Workspace& ws, std::string_view text) {
+void readPhraseFile(Work& work, std::string_view text) {
     PhraseFileContent content = parsePhraseFile(text);
     if (content.fault) {
         throw PhraseFileError(describeFault(*content.fault));
     }
-    applyPhraseFile(ws, std::move(content));
+    applyPhraseFile(work, std::move(content));
 }
 
-std::optional<std::string> phraseFileRefusal(const Workspace& ws) {
-    const FormValues& form = ws.form;
+std::optional<std::string> phraseFileRefusal(const Work& work) {
+    const WorkSettings& settings = work.settings;
     const std::pair<const std::string*, const char*> header[] = {
-        {&form.title, "タイトル"},
-        {&form.tempo, "テンポ(♩=)"},
-        {&form.quarterNoteMs, "四分音符の長さ(ms)"},
-        {&form.minimumInterval, "min="},
-        {&form.resolution, "分解能="},
+        {&settings.title, "タイトル"},
+        {&settings.tempo, "テンポ(♩=)"},
+        {&settings.quarterNoteMs, "四分音符の長さ(ms)"},
+        {&settings.minimumInterval, "min="},
+        {&settings.resolution, "分解能="},
     };
     for (const auto& [text, what] : header) {
         if (auto problem = lineValueProblem(*text, what)) {
             return problem;
         }
     }
-    for (int i = 0; i < ws.phrases.size(); ++i) {
-        const Phrase& phrase = ws.phrases.at(i);
+    for (int i = 0; i < work.phrases.size(); ++i) {
+        const Phrase& phrase = work.phrases.at(i);
         const std::string label = "フレーズ" + toText(i + 1) + "「" + excerpt(phrase.name) + "」の";
         if (auto problem = lineValueProblem(phrase.name, label + "名前")) {
             return problem;
@@ -340,23 +335,23 @@ std::optional<std::string> phraseFileRefusal(const Workspace& ws) {
     return std::nullopt;
 }
 
-std::string phraseFileText(const Workspace& ws) {
-    const FormValues& form = ws.form;
+std::string phraseFileText(const Work& work) {
+    const WorkSettings& settings = work.settings;
     const std::string header[] = {std::string(keyword::kStart),
                                   std::string(keyword::kTitle),
-                                  form.title,
+                                  settings.title,
                                   std::string(keyword::kSetting),
-                                  form.tempo,
-                                  form.quarterNoteMs,
-                                  toText(form.minimumResolution),
-                                  form.minimumInterval,
-                                  form.resolution,
-                                  toText(form.timeSignature)};
+                                  settings.tempo,
+                                  settings.quarterNoteMs,
+                                  toText(noteValueItem(settings.minimumResolution)),
+                                  settings.minimumInterval,
+                                  settings.resolution,
+                                  toText(timeSignatureItem(settings.timeSignature))};
     std::size_t size = keyword::kFileEnd.size() + 2;
     for (const auto& line : header) {
         size += line.size() + 2;
     }
-    for (const Phrase& phrase : ws.phrases.phrases()) {
+    for (const Phrase& phrase : work.phrases.phrases()) {
         size += keyword::kData.size() + 2;
         size += phrase.lines.textSize() + 2 * phrase.lines.size();
     }
@@ -369,7 +364,7 @@ std::string phraseFileText(const Workspace& ws) {
     for (const auto& line : header) {
         append(line);
     }
-    for (const Phrase& phrase : ws.phrases.phrases()) {
+    for (const Phrase& phrase : work.phrases.phrases()) {
         // A phrase's lines end at its own "END" and hold nothing after it. They are written
         // whole rather than up to the first "END": a section value read from a file made
         // elsewhere may itself be "END", and the sections are read by position.
@@ -382,15 +377,15 @@ std::string phraseFileText(const Workspace& ws) {
     return text;
 }
 
-std::string phraseFileBytes(const Workspace& ws, std::vector<CharacterChange>* changes) {
-    return encodeCp932(phraseFileText(ws), changes);
+std::string phraseFileBytes(const Work& work, std::vector<CharacterChange>* changes) {
+    return encodeCp932(phraseFileText(work), changes);
 }
 
-void writePhraseFile(const Workspace& ws, const std::string& path) {
-    if (auto refusal = phraseFileRefusal(ws)) {
+void writePhraseFile(const Work& work, const std::string& path) {
+    if (auto refusal = phraseFileRefusal(work)) {
         throw FileError("ファイル「" + path + "」を保存できません\n" + *refusal);
     }
-    writeFileAtomically(path, phraseFileBytes(ws));
+    writeFileAtomically(path, phraseFileBytes(work));
 }
 
 std::string readFileText(const std::string& path) {

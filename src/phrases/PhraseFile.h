@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "../model/Workspace.h"
+#include "../model/Work.h"
 #include "TextCodec.h"
 
 namespace kavrel {
@@ -62,33 +62,34 @@ struct PhraseFileContent {
 // settings must be whole numbers.
 PhraseFileContent parsePhraseFile(std::string_view text);
 
-// Puts what was read in place of the open work's phrases (none selected), its title and its
-// work settings; a title or settings the file did not hold keep the window's values. The
-// phrases are moved, not copied: a large work holds megabytes of lines.
-void applyPhraseFile(Workspace& ws, PhraseFileContent content);
+// Puts what was read in place of the work's phrases, its title and its work settings; a title
+// or settings the file did not hold keep the work's values. An item index out of range selects
+// what the window's control would. The phrases are moved, not copied: a large work holds
+// megabytes of lines.
+void applyPhraseFile(Work& work, PhraseFileContent content);
 
 // parsePhraseFile and applyPhraseFile for a whole file: when reading stops at a fault it
 // throws PhraseFileError (describeFault's message) and the work stays as it was.
-void readPhraseFile(Workspace& ws, std::string_view text);
+void readPhraseFile(Work& work, std::string_view text);
 
 // Why the work cannot be written to a phrase file, or nothing when it can: the first field
 // (title, work settings, a phrase's name or any of its lines) that cannot stand on a line,
 // named in the message, or a phrase name that is a keyword.
-std::optional<std::string> phraseFileRefusal(const Workspace& ws);
+std::optional<std::string> phraseFileRefusal(const Work& work);
 
-// The phrase file of the current work as text, every line followed by CR LF: "#START",
+// The phrase file of the work as text, every line followed by CR LF: "#START",
 // "TITLE" and the title, "SETTING" and the six work settings, "DATA" and the phrase lines of
 // every phrase in order, "#END".
-std::string phraseFileText(const Workspace& ws);
+std::string phraseFileText(const Work& work);
 
 // The phrase file as it goes to disk: the text above in CP932, no byte-order mark. When
 // `changes` is given it receives the characters that do not read back the same (encodeCp932).
-std::string phraseFileBytes(const Workspace& ws, std::vector<CharacterChange>* changes = nullptr);
+std::string phraseFileBytes(const Work& work, std::vector<CharacterChange>* changes = nullptr);
 
-// Writes the phrase file of the current work to `path` (writeFileAtomically). A work that
+// Writes the phrase file of the work to `path` (writeFileAtomically). A work that
 // phraseFileRefusal refuses throws FileError before anything is written; a failed write
 // throws FileError and leaves an existing file whole.
-void writePhraseFile(const Workspace& ws, const std::string& path);
+void writePhraseFile(const Work& work, const std::string& path);
 
 // The text of a file, decoded by its byte-order mark (CP932 without one). Throws FileError
 // when the file cannot be read or is beyond the limits above.

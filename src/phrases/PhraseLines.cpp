@@ -10,7 +10,6 @@ namespace kavrel {
 
 namespace {
 
-constexpr int kNoteValueCount = 4;
 constexpr int kAccidentalCount = 2;
 
 bool hasLineBreak(const std::string& text) {
@@ -23,26 +22,25 @@ const char* const kFieldNames[kFieldCount] = {"タイミング", "間隔", "補�
 
 }  // namespace
 
-TextLines phraseLinesOf(const Workspace& ws) {
-    const FormValues& form = ws.form;
+TextLines phraseLinesOf(const MelodyList& melody, const PhraseSettings& phrase) {
     TextLines lines;
-    const auto rows = static_cast<std::size_t>(ws.melody.size());
+    const auto rows = static_cast<std::size_t>(melody.size());
     lines.reserve(12 + 7 * rows, 64 + 24 * rows);
     lines.push_back(keyword::kMinimumNote);
-    lines.push_back(toText(form.minimumNote));
+    lines.push_back(toText(noteValueItem(phrase.minimumNote)));
     lines.push_back(keyword::kName);
-    lines.push_back(form.phraseName);
+    lines.push_back(phrase.name);
     lines.push_back(keyword::kRest);
-    for (bool checked : form.leadInBoxes) {
+    for (bool checked : phrase.leadInBoxes) {
         lines.push_back(checked ? "1" : "0");
     }
     lines.push_back(keyword::kAccidentals);
-    lines.push_back(toText(form.accidentals));
-    if (!ws.melody.empty()) {
-        lines.push_back(ws.melody.field(0, Field::Timing));
+    lines.push_back(toText(phrase.accidentals));
+    if (!melody.empty()) {
+        lines.push_back(melody.field(0, Field::Timing));
     }
-    for (int i = 1; i < ws.melody.size(); ++i) {
-        for (const std::string& field : ws.melody.row(i).fields) {
+    for (int i = 1; i < melody.size(); ++i) {
+        for (const std::string& field : melody.row(i).fields) {
             lines.push_back(field);
         }
     }
@@ -50,8 +48,8 @@ TextLines phraseLinesOf(const Workspace& ws) {
     return lines;
 }
 
-std::optional<std::string> phraseRefusal(const Workspace& ws) {
-    const std::string& name = ws.form.phraseName;
+std::optional<std::string> phraseRefusal(const MelodyList& melody, const PhraseSettings& phrase) {
+    const std::string& name = phrase.name;
     if (isKeyword(name)) {
         return "フレーズ名に「" + name + "」は使えません(ファイルのキーワードです)";
     }
@@ -61,8 +59,8 @@ std::optional<std::string> phraseRefusal(const Workspace& ws) {
     if (auto problem = lineValueProblem(name, "フレーズ名")) {
         return problem;
     }
-    for (int i = 0; i < ws.melody.size(); ++i) {
-        const auto& fields = ws.melody.row(i).fields;
+    for (int i = 0; i < melody.size(); ++i) {
+        const auto& fields = melody.row(i).fields;
         const std::size_t stored = i == 0 ? 1 : fields.size();  // the start row keeps its timing
         for (std::size_t f = 0; f < stored; ++f) {
             if (fields[f] == keyword::kEnd || hasLineBreak(fields[f])) {
@@ -76,8 +74,7 @@ std::optional<std::string> phraseRefusal(const Workspace& ws) {
     return std::nullopt;
 }
 
-void applyPhraseLines(Workspace& ws, const TextLines& lines) {
-    FormValues& form = ws.form;
+void applyPhraseLines(MelodyList& melody, PhraseSettings& phrase, const TextLines& lines) {
     std::size_t r = 0;
     auto at = [&](std::size_t index) {
         return index < lines.size() ? lines[index] : std::string_view();
@@ -88,28 +85,28 @@ void applyPhraseLines(Workspace& ws, const TextLines& lines) {
     };
 
     if (section(keyword::kMinimumNote, 1)) {
-        form.minimumNote = comboBoxItem(toInt(at(r + 1)), kNoteValueCount);
+        phrase.minimumNote = noteValueAt(toInt(at(r + 1)));
         r += 2;
     }
     if (section(keyword::kName, 1)) {
-        form.phraseName = std::string(at(r + 1));
+        phrase.name = std::string(at(r + 1));
         r += 2;
     }
     if (section(keyword::kRest, 4)) {
-        for (std::size_t box = 0; box < form.leadInBoxes.size(); ++box) {
+        for (std::size_t box = 0; box < phrase.leadInBoxes.size(); ++box) {
             const std::string_view flag = at(r + 1 + box);
             if (flag == "0" || flag == "1") {
-                form.leadInBoxes[box] = flag == "1";
+                phrase.leadInBoxes[box] = flag == "1";
             }
         }
         r += 5;
     }
     if (section(keyword::kAccidentals, 1)) {
         const std::string_view flag = at(r + 1);
-        const int item = flag == "0" ? 0 : flag == "1" ? 1 : form.accidentals;
-        if (item != form.accidentals) {
-            form.accidentals = radioGroupItem(item, kAccidentalCount);
-            renameNoteRows(ws.melody, prefersFlats(form.accidentals));
+        const int item = flag == "0" ? 0 : flag == "1" ? 1 : phrase.accidentals;
+        if (item != phrase.accidentals) {
+            phrase.accidentals = radioGroupItem(item, kAccidentalCount);
+            renameNoteRows(melody, prefersFlats(phrase.accidentals));
         }
         r += 2;
     }
@@ -129,7 +126,7 @@ void applyPhraseLines(Workspace& ws, const TextLines& lines) {
         }
         rows.back().fields[field++] = lines[r];
     }
-    ws.melody.replaceAll(std::move(rows));
+    melody.replaceAll(std::move(rows));
 }
 
 }  // namespace kavrel

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "../editing/TimeSignature.h"
 #include "../model/DecimalText.h"
 #include "FileAccess.h"
 #include "Keywords.h"
@@ -100,7 +101,7 @@ int64_t refusedFileNamePosition(const std::string& title) {
 }
 
 bool titleNamesAFile(Workspace& ws) {
-    const std::string& title = ws.form.title;
+    const std::string& title = ws.work.settings.title;
     if (title.empty()) {
         ws.dialogs.showMessage("タイトルを入れてください");
         return false;
@@ -120,27 +121,28 @@ bool titleNamesAFile(Workspace& ws) {
 }
 
 void saveFileCommand(Workspace& ws) {
-    if (ws.state.changed &&
+    if (ws.changed &&
         !ws.dialogs.askYesNo("フレーズが変更されたままです。ファイル保存を進めていいですか？",
                              UserDialogs::Default::No)) {
         return;
     }
-    if (ws.phrases.empty() && !ws.dialogs.askYesNo("保存フレーズがありません。保存していいですか？",
-                                                   UserDialogs::Default::No)) {
+    if (ws.work.phrases.empty() &&
+        !ws.dialogs.askYesNo("保存フレーズがありません。保存していいですか？",
+                             UserDialogs::Default::No)) {
         return;
     }
     if (!titleNamesAFile(ws)) {
         return;
     }
-    if (auto refusal = phraseFileRefusal(ws)) {
+    if (auto refusal = phraseFileRefusal(ws.work)) {
         ws.dialogs.showMessage("ファイル保存できません\n" + *refusal +
                                "\n修正してから保存してください");
         return;
     }
-    const std::string path = ws.form.filePath + ws.form.title + kPhraseFileSuffix;
+    const std::string path = ws.work.settings.filePath + ws.work.settings.title + kPhraseFileSuffix;
     std::vector<CharacterChange> changes;
-    const std::string bytes = phraseFileBytes(ws, &changes);
-    const IncompleteSource& source = ws.state.openedFrom;
+    const std::string bytes = phraseFileBytes(ws.work, &changes);
+    const IncompleteSource& source = ws.file.openedFrom;
     const bool overSource = !source.path.empty() && canonicalFilePath(path) == source.path;
     // One question for whatever the save would lose; No writes nothing.
     std::string loss;
@@ -156,16 +158,25 @@ void saveFileCommand(Workspace& ws) {
         return;
     }
     writeFileAtomically(path, bytes);
-    ws.state.unsaved = false;
+    ws.file.unsaved = false;
     if (overSource) {
-        ws.state.openedFrom = {};  // the file now holds what the work holds
+        ws.file.openedFrom = {};  // the file now holds what the work holds
     }
     ws.dialogs.showMessage("保存しました\n" + path);
 }
 
+void applyOpenedFile(Workspace& ws, PhraseFileContent content) {
+    const auto signatureBefore = ws.work.settings.timeSignature;
+    ws.view.selectedPhrase = -1;
+    applyPhraseFile(ws.work, std::move(content));
+    if (ws.work.settings.timeSignature != signatureBefore) {
+        showTimeSignature(ws.view.barRoll, ws.work.settings.timeSignature);
+    }
+}
+
 void openDroppedItem(Workspace& ws, const std::string& path) {
     if (isFolder(path)) {
-        ws.form.filePath = endsWith(path, "/") ? path : path + "/";
+        ws.work.settings.filePath = endsWith(path, "/") ? path : path + "/";
         return;
     }
     if (!endsWith(path, kPhraseFileSuffix)) {
@@ -197,13 +208,13 @@ void openDroppedItem(Workspace& ws, const std::string& path) {
         std::erase_if(undecoded, [&](std::size_t line) { return line >= fault.line; });
     }
     const bool partly = content.fault.has_value();
-    applyPhraseFile(ws, std::move(content));
+    applyOpenedFile(ws, std::move(content));
     if (partly || !undecoded.empty()) {
         std::string canonical = canonicalFilePath(path);
-        ws.state.openedFrom = {canonical.empty() ? path : canonical, partly, !undecoded.empty()};
-        ws.state.unsaved = true;
+        ws.file.openedFrom = {canonical.empty() ? path : canonical, partly, !undecoded.empty()};
+        ws.file.unsaved = true;
     } else {
-        ws.state.openedFrom = {};
+        ws.file.openedFrom = {};
     }
     if (!undecoded.empty()) {
         ws.dialogs.showMessage("ファイル「" + path + "」の" + lineList(undecoded) +

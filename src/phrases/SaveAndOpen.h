@@ -3,7 +3,8 @@
 #include <cstdint>
 #include <string>
 
-#include "../model/Workspace.h"
+#include "../form/Workspace.h"
+#include "PhraseFile.h"
 
 namespace kavrel {
 
@@ -27,6 +28,10 @@ bool titleNamesAFile(Workspace& ws);
 // a save over the file a work was opened from in part asks too. A failed write (a read-only
 // file, a target that is not a regular file, ...) throws FileError and changes nothing.
 void saveFileCommand(Workspace& ws);
+
+// Puts a phrase file's content in place of the open work (applyPhraseFile), with no phrase
+// selected; the bar roll follows a time signature the file changed.
+void applyOpenedFile(Workspace& ws, PhraseFileContent content);
 
 // The first item dropped on the window: a folder becomes the file path (with "/" appended);
 // a phrase file replaces the phrase book, the title and the work settings. The file is read

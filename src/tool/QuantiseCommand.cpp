@@ -22,12 +22,12 @@ struct QuantiseOptions {
     bool quarterGiven = false;
 };
 
-// The minimum-note item of a note value: 16 is item 0 (a sixteenth), 2 is item 3 (a half).
-int minimumNoteItem(const std::string& value) {
-    const char* const values[] = {"16", "8", "4", "2"};
-    for (int item = 0; item < 4; ++item) {
+// The note value an option names by its fraction: 16 is a sixteenth, 2 a half.
+NoteValue minimumNoteOf(const std::string& value) {
+    const char* const values[kNoteValueCount] = {"16", "8", "4", "2"};
+    for (int item = 0; item < kNoteValueCount; ++item) {
         if (value == values[item]) {
-            return item;
+            return *noteValueAt(item);
         }
     }
     throw QuantiseError("--minimum-note には 16、8、4、2 のいずれかを指定してください");
@@ -65,7 +65,7 @@ QuantiseOptions parseOptions(const std::vector<std::string>& args) {
             }
             options.settings.rule = rule == "tempo" ? UnitRule::Tempo : UnitRule::Shortest;
         } else if (arg == "--minimum-note") {
-            options.settings.minimumNote = minimumNoteItem(value());
+            options.settings.minimumNote = minimumNoteOf(value());
         } else if (arg.size() > 1 && arg[0] == '-') {
             throw QuantiseError("不明なオプションです: " + arg);
         } else {

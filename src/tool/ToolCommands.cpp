@@ -9,10 +9,10 @@
 
 #include "../editing/BarRoll.h"
 #include "../model/DecimalText.h"
-#include "../model/FormValues.h"
+#include "../model/NoteValue.h"
 #include "../model/TextExcerpt.h"
 #include "../model/VirtualKey.h"
-#include "../model/Workspace.h"
+#include "../model/Work.h"
 #include "../output/KeySequence.h"
 #include "../output/MelodyExport.h"
 #include "../phrases/FileAccess.h"
@@ -67,15 +67,6 @@ class UsageError : public ToolError {
 class WriteError : public std::runtime_error {
   public:
     using std::runtime_error::runtime_error;
-};
-
-// Boxes the reading of a phrase would show; the tool reads apart from any window and asks
-// nothing.
-class SilentDialogs : public UserDialogs {
-  public:
-    void showMessage(const std::string&) override {}
-    bool askYesNo(const std::string&, Default) override { return false; }
-    void showError(const std::string&) override {}
 };
 
 struct Options {
@@ -183,13 +174,7 @@ std::string readAll(std::istream& in) {
     return bytes;
 }
 
-// The work in a phrase file, read as the window reads a dropped file, but whole or not at all.
-struct Work {
-    Work() : ws(dialogs) {}
-    SilentDialogs dialogs;
-    Workspace ws;
-};
-
+// Reads the work in a phrase file as the window reads a dropped file, but whole or not at all.
 void load(Work& work, const std::string& path, std::istream& in, std::ostream& err) {
     const bool standardInput = path == kStandardInput;
     const std::string name = standardInput ? kStandardInputName : path;
@@ -213,19 +198,19 @@ void load(Work& work, const std::string& path, std::istream& in, std::ostream& e
             << (content.undecodedLines.size() > 10 ? "行目ほか" : "行目")
             << "に読めない文字があり、「\xEF\xBF\xBD」として扱います\n";
     }
-    applyPhraseFile(work.ws, std::move(content));
+    applyPhraseFile(work, std::move(content));
 }
 
 // A phrase by its name, else by its number from 1.
-int findPhrase(const Workspace& ws, const std::string& nameOrNumber) {
-    for (int i = 0; i < ws.phrases.size(); ++i) {
-        if (ws.phrases.at(i).name == nameOrNumber) {
+int findPhrase(const Work& work, const std::string& nameOrNumber) {
+    for (int i = 0; i < work.phrases.size(); ++i) {
+        if (work.phrases.at(i).name == nameOrNumber) {
             return i;
         }
     }
     try {
         const int number = toInt(nameOrNumber);
-        if (number >= 1 && number <= ws.phrases.size()) {
+        if (number >= 1 && number <= work.phrases.size()) {
             return number - 1;
         }
     } catch (const ConversionError&) {
@@ -233,18 +218,18 @@ int findPhrase(const Workspace& ws, const std::string& nameOrNumber) {
     throw ToolError("その名前または番号のフレーズはありません: " + excerpt(nameOrNumber));
 }
 
-std::string phraseLabel(const Workspace& ws, int index) {
-    return "フレーズ" + toText(index + 1) + "「" + excerpt(ws.phrases.at(index).name) + "」";
+std::string phraseLabel(const Work& work, int index) {
+    return "フレーズ" + toText(index + 1) + "「" + excerpt(work.phrases.at(index).name) + "」";
 }
 
-std::string unanalysedText(const Workspace& ws, int index) {
-    return phraseLabel(ws, index) + "は音符長がありません(解析前に保存されたフレーズです)";
+std::string unanalysedText(const Work& work, int index) {
+    return phraseLabel(work, index) + "は音符長がありません(解析前に保存されたフレーズです)";
 }
 
 // A phrase's melody and settings, as recalling it into the window would give them.
 struct PhraseView {
     std::vector<MelodyRow> rows;
-    FormValues form;
+    PhraseSettings settings;
 
     // True when a note row has no length: a phrase stored before the analysis.
     bool unanalysed() const {
@@ -257,20 +242,19 @@ struct PhraseView {
     }
 };
 
-PhraseView viewOf(const Workspace& ws, int index) {
-    SilentDialogs dialogs;
-    Workspace scratch(dialogs);
-    scratch.form = ws.form;
+PhraseView viewOf(const Work& work, int index) {
+    MelodyList melody;
+    PhraseSettings settings;
     try {
-        applyPhraseLines(scratch, ws.phrases.at(index).lines);
+        applyPhraseLines(melody, settings, work.phrases.at(index).lines);
     } catch (const std::exception& e) {
-        throw ToolError(phraseLabel(ws, index) + ": " + e.what());
+        throw ToolError(phraseLabel(work, index) + ": " + e.what());
     }
-    return {scratch.melody.rows(), scratch.form};
+    return {melody.rows(), settings};
 }
 
 std::string itemText(int item) {
-    return item >= 0 && item < static_cast<int>(kNoteValueItems.size())
+    return noteValueAt(item)
                ? toText(item) + " (" + kNoteValueItems[static_cast<std::size_t>(item)] + ")"
                : toText(item);
 }
@@ -289,22 +273,23 @@ std::string totalLength(const PhraseView& phrase) {
 }
 
 void list(const Work& work, std::ostream& out) {
-    const FormValues& form = work.ws.form;
-    out << "title: " << form.title << '\n'
-        << "tempo: " << form.tempo << '\n'
-        << "quarter note (ms): " << form.quarterNoteMs << '\n'
-        << "minimum resolution: " << itemText(form.minimumResolution) << '\n'
-        << "minimum interval (ms): " << form.minimumInterval << '\n'
-        << "resolution (ms): " << form.resolution << '\n'
-        << "time signature: " << (form.timeSignature == 0 ? "3/4" : "4/4") << '\n';
-    for (int i = 0; i < work.ws.phrases.size(); ++i) {
-        const PhraseView phrase = viewOf(work.ws, i);
-        out << "phrase " << i + 1 << ": " << work.ws.phrases.at(i).name << '\n'
+    const WorkSettings& settings = work.settings;
+    out << "title: " << settings.title << '\n'
+        << "tempo: " << settings.tempo << '\n'
+        << "quarter note (ms): " << settings.quarterNoteMs << '\n'
+        << "minimum resolution: " << itemText(noteValueItem(settings.minimumResolution)) << '\n'
+        << "minimum interval (ms): " << settings.minimumInterval << '\n'
+        << "resolution (ms): " << settings.resolution << '\n'
+        << "time signature: "
+        << (settings.timeSignature == TimeSignature::ThreeFour ? "3/4" : "4/4") << '\n';
+    for (int i = 0; i < work.phrases.size(); ++i) {
+        const PhraseView phrase = viewOf(work, i);
+        out << "phrase " << i + 1 << ": " << work.phrases.at(i).name << '\n'
             << "  note rows: " << (phrase.rows.empty() ? 0 : phrase.rows.size() - 1) << '\n'
             << "  total length (sixteenths): " << totalLength(phrase) << '\n'
-            << "  lead-in rest (sixteenths): " << leadInRest(phrase.form) << '\n'
+            << "  lead-in rest (sixteenths): " << leadInRest(phrase.settings) << '\n'
             << "  accidentals: "
-            << (phrase.form.accidentals == 0 ? "flats (b優先)" : "sharps (#優先)") << '\n';
+            << (phrase.settings.accidentals == 0 ? "flats (b優先)" : "sharps (#優先)") << '\n';
     }
 }
 
@@ -329,16 +314,15 @@ void exportMidi(const Work& work, const Options& options, std::ostream& out, std
     if (!options.output) {
         throw UsageError("export には -o OUT.mid が必要です");
     }
-    const Workspace& ws = work.ws;
-    const FormValues& form = ws.form;
+    const WorkSettings& settings = work.settings;
     SmfSong song;
-    song.microsPerQuarter = microsPerQuarter(form.quarterNoteMs, form.tempo);
-    song.beatsPerBar = form.timeSignature == 0 ? 3 : 4;
+    song.microsPerQuarter = microsPerQuarter(settings.quarterNoteMs, settings.tempo);
+    song.beatsPerBar = beatsPerBar(settings.timeSignature);
     std::vector<int> chosen;
     if (options.phrase) {
-        chosen.push_back(findPhrase(ws, *options.phrase));
+        chosen.push_back(findPhrase(work, *options.phrase));
     } else {
-        for (int i = 0; i < ws.phrases.size(); ++i) {
+        for (int i = 0; i < work.phrases.size(); ++i) {
             chosen.push_back(i);
         }
     }
@@ -348,22 +332,22 @@ void exportMidi(const Work& work, const Options& options, std::ostream& out, std
     uint32_t start = 0;
     int written = 0;
     for (int index : chosen) {
-        const PhraseView phrase = viewOf(ws, index);
+        const PhraseView phrase = viewOf(work, index);
         if (phrase.unanalysed()) {
-            const std::string why = unanalysedText(ws, index);
+            const std::string why = unanalysedText(work, index);
             if (options.phrase) {
                 throw ToolError(why);
             }
             err << "kavrel-tool: " << why << "。書き出さずに飛ばします\n";
             continue;
         }
-        const int rest = leadInRest(phrase.form);
+        const int rest = leadInRest(phrase.settings);
         try {
-            song.tracks.push_back(
-                trackFromMelody(encodeCp932(ws.phrases.at(index).name), phrase.rows, rest, start));
+            song.tracks.push_back(trackFromMelody(encodeCp932(work.phrases.at(index).name),
+                                                  phrase.rows, rest, start));
             start = nextBarStart(melodyEndTick(phrase.rows, rest, start), song.beatsPerBar);
         } catch (const std::exception& e) {
-            throw ToolError(phraseLabel(ws, index) + "を書き出せません: " + e.what());
+            throw ToolError(phraseLabel(work, index) + "を書き出せません: " + e.what());
         }
         ++written;
     }
@@ -400,19 +384,19 @@ void keys(const Work& work, const Options& options, std::ostream& out) {
     if (!options.phrase) {
         throw UsageError("keys には --phrase 名前か番号 が必要です");
     }
-    const int index = findPhrase(work.ws, *options.phrase);
-    const PhraseView phrase = viewOf(work.ws, index);
+    const int index = findPhrase(work, *options.phrase);
+    const PhraseView phrase = viewOf(work, index);
     if (phrase.unanalysed()) {
-        throw ToolError(unanalysedText(work.ws, index));
+        throw ToolError(unanalysedText(work, index));
     }
     MelodyList melody;
     melody.replaceAll(phrase.rows);
     std::vector<int> sequence;
     try {
         sequence =
-            buildKeySequence(melody, options.startBar.value_or("1"), leadInRest(phrase.form));
+            buildKeySequence(melody, options.startBar.value_or("1"), leadInRest(phrase.settings));
     } catch (const std::exception& e) {
-        throw ToolError(phraseLabel(work.ws, index) + "のキーを作れません: " + e.what());
+        throw ToolError(phraseLabel(work, index) + "のキーを作れません: " + e.what());
     }
     for (int key : sequence) {
         out << keyName(key) << '\n';

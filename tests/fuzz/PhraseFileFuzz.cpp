@@ -16,7 +16,9 @@
 #include <string_view>
 #include <vector>
 
-#include "model/Workspace.h"
+#include "model/MelodyList.h"
+#include "model/PhraseSettings.h"
+#include "model/Work.h"
 #include "phrases/FileAccess.h"
 #include "phrases/Keywords.h"
 #include "phrases/LineValues.h"
@@ -25,13 +27,6 @@
 #include "phrases/TextCodec.h"
 
 namespace {
-
-class SilentDialogs : public kavrel::UserDialogs {
-  public:
-    void showMessage(const std::string&) override {}
-    bool askYesNo(const std::string&, Default) override { return false; }
-    void showError(const std::string&) override {}
-};
 
 void require(bool condition) {
     if (!condition) {
@@ -49,7 +44,6 @@ void requireCompletePhrases(const std::vector<kavrel::Phrase>& phrases) {
 }
 
 void checkReader(std::string_view bytes) {
-    SilentDialogs dialogs;
     const std::string text = kavrel::decodeFileText(bytes);
     if (!kavrel::startsPhraseFile(text)) {
         return;
@@ -70,7 +64,7 @@ void checkReader(std::string_view bytes) {
 
     // What was read, whole or in part, is accepted by the writer, written whole and reads
     // back to the same file.
-    kavrel::Workspace first(dialogs);
+    kavrel::Work first;
     kavrel::applyPhraseFile(first, content);
     require(!kavrel::phraseFileRefusal(first));
     const std::string written = kavrel::phraseFileBytes(first);
@@ -78,26 +72,35 @@ void checkReader(std::string_view bytes) {
         kavrel::parsePhraseFile(kavrel::decodeFileText(written));
     require(!again.fault);
     require(again.phrases.size() == content.phrases.size());
-    kavrel::Workspace second(dialogs);
+    kavrel::Work second;
     kavrel::applyPhraseFile(second, again);
     require(kavrel::phraseFileBytes(second) == written);
 }
 
-// A small work: title, settings, one stored phrase of two notes, and the same melody in the
-// window.
-void fillWork(kavrel::Workspace& ws) {
-    kavrel::FormValues& f = ws.form;
-    f.title = "work";
-    f.tempo = "120";
-    f.quarterNoteMs = "500";
-    f.minimumInterval = "502";
-    f.resolution = "125";
-    f.phraseName = "intro";
-    ws.melody.replaceAll({kavrel::MelodyRow{{"5230015", "", "", "", "", "", ""}},
-                          kavrel::MelodyRow{{"5230517", "502", "200", "2", "4", "E", "64"}},
-                          kavrel::MelodyRow{{"5231263", "746", "297", "3", "4", "G", "67"}}});
-    ws.phrases.append({f.phraseName, kavrel::phraseLinesOf(ws)});
-}
+// A small work: title, settings, one stored phrase of two notes, and the same melody and
+// phrase settings beside it, as the window would hold them.
+struct SampleWork {
+    kavrel::Work work;
+    kavrel::MelodyList melody;
+    kavrel::PhraseSettings phrase;
+
+    SampleWork() {
+        kavrel::WorkSettings& s = work.settings;
+        s.title = "work";
+        s.tempo = "120";
+        s.quarterNoteMs = "500";
+        s.minimumInterval = "502";
+        s.resolution = "125";
+        phrase.name = "intro";
+        melody.replaceAll({kavrel::MelodyRow{{"5230015", "", "", "", "", "", ""}},
+                           kavrel::MelodyRow{{"5230517", "502", "200", "2", "4", "E", "64"}},
+                           kavrel::MelodyRow{{"5231263", "746", "297", "3", "4", "G", "67"}}});
+        storePhrase();
+    }
+    void storePhrase() {
+        work.phrases.append({phrase.name, kavrel::phraseLinesOf(melody, phrase)});
+    }
+};
 
 void checkWriter(std::string_view input) {
     if (input.empty()) {
@@ -105,38 +108,36 @@ void checkWriter(std::string_view input) {
     }
     const unsigned target = static_cast<unsigned char>(input.front()) % 12;
     const std::string value(input.substr(1));
-    SilentDialogs dialogs;
-    kavrel::Workspace ws(dialogs);
-    fillWork(ws);
+    SampleWork sample;
     const bool lineProblem = kavrel::lineValueProblem(value, "x").has_value();
 
-    kavrel::FormValues& f = ws.form;
-    std::string* header[] = {&f.title, &f.tempo, &f.quarterNoteMs, &f.minimumInterval,
-                             &f.resolution};
+    kavrel::WorkSettings& s = sample.work.settings;
+    std::string* header[] = {&s.title, &s.tempo, &s.quarterNoteMs, &s.minimumInterval,
+                             &s.resolution};
     if (target < 5) {
         *header[target] = value;
     } else {
         // A phrase field, stored as "フレーズ保存" would store it: the store's own check first.
         if (target == 5) {
-            f.phraseName = value;
+            sample.phrase.name = value;
         } else {
-            ws.melody.setField(1, static_cast<kavrel::Field>(target - 5), value);  // 1 to 6
+            sample.melody.setField(1, static_cast<kavrel::Field>(target - 5), value);  // 1 to 6
         }
-        const bool storeRefused = kavrel::phraseRefusal(ws).has_value();
+        const bool storeRefused = kavrel::phraseRefusal(sample.melody, sample.phrase).has_value();
         require(storeRefused == (lineProblem || value == kavrel::keyword::kEnd ||
                                  (target == 5 && kavrel::isKeyword(value))));
         if (storeRefused) {
             return;
         }
-        ws.phrases.append({f.phraseName, kavrel::phraseLinesOf(ws)});
+        sample.storePhrase();
     }
 
     // The writer refuses exactly what cannot stand on a line, before anything is written.
-    const auto refusal = kavrel::phraseFileRefusal(ws);
+    const auto refusal = kavrel::phraseFileRefusal(sample.work);
     require(refusal.has_value() == lineProblem);
     if (refusal) {
         try {
-            kavrel::writePhraseFile(ws, "/nonexistent-kavrel-fuzz/x-kvrl.txt");
+            kavrel::writePhraseFile(sample.work, "/nonexistent-kavrel-fuzz/x-kvrl.txt");
             require(false);
         } catch (const kavrel::FileError& e) {
             require(std::string_view(e.what()).find(*refusal) != std::string_view::npos);
@@ -147,10 +148,10 @@ void checkWriter(std::string_view input) {
     // Accepted: it reads back whole, and as the same value unless characters were reported
     // changed.
     std::vector<kavrel::CharacterChange> changes;
-    const std::string bytes = kavrel::phraseFileBytes(ws, &changes);
+    const std::string bytes = kavrel::phraseFileBytes(sample.work, &changes);
     const kavrel::PhraseFileContent back = kavrel::parsePhraseFile(kavrel::decodeFileText(bytes));
     require(!back.fault);
-    require(back.phrases.size() == static_cast<std::size_t>(ws.phrases.size()));
+    require(back.phrases.size() == static_cast<std::size_t>(sample.work.phrases.size()));
     if (!changes.empty()) {
         return;
     }
@@ -160,7 +161,7 @@ void checkWriter(std::string_view input) {
                                      &s.resolution};
         require(*read[target] == value);
     } else {
-        require(back.phrases.back() == ws.phrases.at(ws.phrases.size() - 1));
+        require(back.phrases.back() == sample.work.phrases.at(sample.work.phrases.size() - 1));
     }
 }
 

@@ -40,7 +40,7 @@ std::vector<RecordingMidiOutput::Sent> playPreview(std::initializer_list<std::pa
         rows.push_back(row);
     }
     ws.melody.replaceAll(rows);
-    ws.form.resolution = resolution;
+    ws.work.settings.resolution = resolution;
     form.previewToEnd(9);
     for (int i = 0; ws.output.run && i < 200; ++i) {  // bounded only against a hang
         ws.output.run->player->waitForEvents(100ms);

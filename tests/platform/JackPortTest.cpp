@@ -92,7 +92,7 @@ TEST_F(JackPortTest, ThePreviewArrivesInOrderWithItsBytes) {
         rows.push_back(row);
     }
     ws.melody.replaceAll(rows);
-    ws.form.resolution = "30";
+    ws.work.settings.resolution = "30";
     form.previewToEnd(9);
     while (ws.output.run) {
         ws.output.run->player->waitForEvents(100ms);

@@ -26,9 +26,7 @@ class FormFixture : public ::testing::Test {
     FormFixture() : form(dialogs) {}
 
     Workspace& ws() { return form.workspace(); }
-    FormValues& values() { return form.workspace().form; }
     MelodyList& melody() { return form.workspace().melody; }
-    SharedState& state() { return form.workspace().state; }
 
     void tapAt(std::initializer_list<uint32_t> ticks) { tapCtrlAt(form, ticks); }
 

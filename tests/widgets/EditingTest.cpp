@@ -153,7 +153,7 @@ class EditingTest : public QObject, kavrel::testing::WindowFixture {
 
     void f9RedrawAndTimeSignature() {
         toMelodyPage();
-        ws().form.quarterNoteMs = "500";
+        ws().work.settings.quarterNoteMs = "500";
         type(list(), 'w');
         key(list(), Qt::Key_F9);  // in Melody mode it needs a note row selected
         QCOMPARE(QApplication::focusWidget(), list());
@@ -177,7 +177,7 @@ class EditingTest : public QObject, kavrel::testing::WindowFixture {
         QCOMPARE(box->currentIndex(), 1);
         emit box->activated(1);
         QCOMPARE(QApplication::focusWidget(), list());
-        QCOMPARE(window->form().form().minimumNote, 1);
+        QCOMPARE(noteValueItem(window->form().workspace().phrase.minimumNote), 1);
 
         // "再描画" redraws with the lead-in rest and focuses the bar roll.
         find<QCheckBox>("onpu8")->click();
@@ -199,7 +199,7 @@ class EditingTest : public QObject, kavrel::testing::WindowFixture {
 
     void listKeysAndAccidentals() {
         toMelodyPage();
-        ws().form.quarterNoteMs = "500";
+        ws().work.settings.quarterNoteMs = "500";
         type(list(), 'w');
         type(list(), 'e');
         selectRow(2);
@@ -231,7 +231,7 @@ class EditingTest : public QObject, kavrel::testing::WindowFixture {
 
     void barRollKeys() {
         toMelodyPage();
-        ws().form.quarterNoteMs = "500";
+        ws().work.settings.quarterNoteMs = "500";
         type(list(), 'w');
         type(list(), 'w');
         find<QCheckBox>("onpu16")->click();
@@ -261,7 +261,7 @@ class EditingTest : public QObject, kavrel::testing::WindowFixture {
 
     void noteEntryBlockCopyAndTransposition() {
         toMelodyPage();
-        ws().form.quarterNoteMs = "500";
+        ws().work.settings.quarterNoteMs = "500";
         for (char ch : {'w', 'Q', 'e', 'r'}) {
             type(list(), ch);
         }

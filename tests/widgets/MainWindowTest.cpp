@@ -271,23 +271,24 @@ class MainWindowTest : public QObject, kavrel::testing::WindowFixture {
             pressKey(list, Qt::Key_Control, {}, t);
         }
         if (analysed) {
-            ws().form.minimumNote = 1;
+            ws().phrase.minimumNote = kavrel::NoteValue::Eighth;
             window->form().analyse();
         }
         auto* title = find<QLineEdit>("Edit3");
         title->setText(QStringLiteral("曲名"));
         const auto rows = ws().melody.rows();
-        const auto form = ws().form;
-        const bool changed = ws().state.changed;
+        const auto form = ws().view;
+        const auto work = ws().work.settings;
+        const bool changed = ws().changed;
         auto* widget = find<QWidget>(qPrintable(target));
         widget->setFocus();
         chord(widget, key, 2600);
         QCOMPARE(ws().melody.rows(), rows);
-        QCOMPARE(ws().form.tempo, form.tempo);
-        QCOMPARE(ws().form.quarterNoteMs, form.quarterNoteMs);
-        QCOMPARE(ws().form.status, form.status);
-        QCOMPARE(ws().state.stepCounter, 3u);
-        QCOMPARE(ws().state.changed, changed);
+        QCOMPARE(ws().work.settings.tempo, work.tempo);
+        QCOMPARE(ws().work.settings.quarterNoteMs, work.quarterNoteMs);
+        QCOMPARE(ws().view.status, form.status);
+        QCOMPARE(ws().stepCounter, 3u);
+        QCOMPARE(ws().changed, changed);
         QVERIFY(dialogs.shown.empty());
         if (widget == title) {
             QCOMPARE(title->selectedText(), title->text());
@@ -341,13 +342,13 @@ class MainWindowTest : public QObject, kavrel::testing::WindowFixture {
         window->idle();
         QCOMPARE(page(), 1);
         QVERIFY(melody->isChecked());
-        QCOMPARE(ws().form.mode, 1);
+        QCOMPARE(ws().view.mode, 1);
         auto* flats = find<QRadioButton>("RadioGroup3_0");
         QAccessible::queryAccessibleInterface(flats)->actionInterface()->doAction(
             QAccessibleActionInterface::toggleAction());
         window->idle();
         QVERIFY(flats->isChecked());
-        QCOMPARE(ws().form.accidentals, 0);
+        QCOMPARE(ws().phrase.accidentals, 0);
     }
 
     void nAndCAskAndReset() {
@@ -404,7 +405,7 @@ class MainWindowTest : public QObject, kavrel::testing::WindowFixture {
     }
 
     void closeAsksWithUnsavedWorkAndWritesSettings() {
-        ws().state.changed = true;
+        ws().changed = true;
         dialogs.answer({false});
         QVERIFY(!window->close());
         QVERIFY(window->isVisible());

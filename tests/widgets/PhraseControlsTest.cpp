@@ -40,7 +40,7 @@ class PhraseControlsTest : public QObject, WindowFixture {
     void init() {
         freshParts();
         QVERIFY(showWindow());
-        window->form().workspace().form.page = kMelodyPage;
+        window->form().workspace().view.page = kMelodyPage;
         window->showValues();
     }
 

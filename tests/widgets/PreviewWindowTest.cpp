@@ -55,7 +55,7 @@ class PreviewWindowTest : public QObject, kavrel::testing::WindowFixture {
         rows.push_back(MelodyRow::enteredNote(8));
         rows.push_back(MelodyRow::enteredNote(8));
         ws().melody.replaceAll(rows);
-        ws().form.resolution = "50";  // 400 ms a note
+        ws().work.settings.resolution = "50";  // 400 ms a note
         window->showValues();
 
         trigger("N4");
@@ -99,19 +99,19 @@ class PreviewWindowTest : public QObject, kavrel::testing::WindowFixture {
         std::vector<MelodyRow> rows{MelodyRow::startRow()};
         rows.push_back(MelodyRow::enteredNote(2));
         ws().melody.replaceAll(rows);
-        ws().form.resolution = "100";
-        ws().form.mode = ws().form.page = kavrel::kMelodyPage;
-        ws().form.selectedRow = 1;
-        ws().form.focus = kavrel::Focus::MelodyList;
+        ws().work.settings.resolution = "100";
+        ws().view.mode = ws().view.page = kavrel::kMelodyPage;
+        ws().view.selectedRow = 1;
+        ws().view.focus = kavrel::Focus::MelodyList;
 
         box->click();
-        QVERIFY(!ws().form.audition);
+        QVERIFY(!ws().view.audition);
         window->form().keyDown(kavrel::kVkF8, 1000);
         QCOMPARE(ws().melody.field(1, Field::NoteNumber), std::string("61"));
         QVERIFY(output->calls().empty());
 
         box->click();
-        QVERIFY(ws().form.audition);
+        QVERIFY(ws().view.audition);
         window->form().keyDown(kavrel::kVkF8, 1000);
         QCOMPARE(clock->nextDeadlineMs().value_or(-1), int64_t{200});
         QCOMPARE(output->messages().back(), kavrel::noteOn(62));

@@ -105,10 +105,10 @@ class UndoWindowTest : public QObject, kavrel::testing::WindowFixture {
         auto* name = find<QLineEdit>("Edit4");
         name->setFocus();
         QTest::keyClicks(name, QStringLiteral("intro"));
-        QCOMPARE(ws().form.phraseName, std::string("intro"));
+        QCOMPARE(ws().phrase.name, std::string("intro"));
         shortcut(name, Qt::Key_Z, Qt::ControlModifier, 3000);
         QVERIFY(name->text().isEmpty());
-        QCOMPARE(ws().form.phraseName, std::string());
+        QCOMPARE(ws().phrase.name, std::string());
         QCOMPARE(timings(), QStringList({"1000", "1500"}));
     }
 
@@ -120,13 +120,13 @@ class UndoWindowTest : public QObject, kavrel::testing::WindowFixture {
         auto* box = find<QComboBox>("ComboBox1");
         box->setFocus();
         QTest::keyClick(box, Qt::Key_Down);
-        QCOMPARE(ws().form.minimumNote, 1);
+        QCOMPARE(noteValueItem(ws().phrase.minimumNote), 1);
         QCOMPARE(item("UndoItem")->text(), QStringLiteral("元に戻す (最小音符)\tCtrl+Z"));
         shortcut(list(), Qt::Key_Z, Qt::ControlModifier, 3000);
         QCOMPARE(box->currentIndex(), 0);
         shortcut(list(), Qt::Key_Z, Qt::ControlModifier, 4000);
         QVERIFY(!find<QCheckBox>("onpu4")->isChecked());
-        QCOMPARE(ws().form.leadInBoxes, (std::array<bool, 4>{}));
+        QCOMPARE(ws().phrase.leadInBoxes, (std::array<bool, 4>{}));
     }
 
     void deleteRemovesTheSelectedTap() {

@@ -22,8 +22,8 @@ class EditingKeysTest : public QObject, WindowFixture {
         window.show();
         window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window));
-        window.form().form().mode = window.form().form().page = kMelodyPage;
-        window.form().form().quarterNoteMs = "500";
+        window.form().workspace().view.mode = window.form().workspace().view.page = kMelodyPage;
+        window.form().workspace().work.settings.quarterNoteMs = "500";
         window.showValues();
         auto* list = window.findChild<QTableView*>(QStringLiteral("ListView1"));
         list->setFocus();

@@ -120,8 +120,8 @@ class RealInputTest : public QObject, WindowFixture {
         injector.join();
         QVERIFY(injected && arrived);
         QCOMPARE(path->text(), QString::fromStdString(typed));
-        QCOMPARE(window.form().form().page, int(kTempoPage));
-        QCOMPARE(window.form().form().minimumNote, 0);
+        QCOMPARE(window.form().workspace().view.page, int(kTempoPage));
+        QCOMPARE(noteValueItem(window.form().workspace().phrase.minimumNote), 0);
         QVERIFY(dialogs.shown.empty());
     }
 
@@ -152,14 +152,14 @@ class RealInputTest : public QObject, WindowFixture {
         window.show();
         window.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&window));
-        window.form().form().mode = window.form().form().page = kMelodyPage;
+        window.form().workspace().view.mode = window.form().workspace().view.page = kMelodyPage;
         window.showValues();
         window.findChild<QTableView*>(QStringLiteral("StringGrid1"))->setFocus();
 
         tapWhileRunning({0, 300, 250}, window);
         QCOMPARE(window.form().workspace().melody.size(), 3);
-        QVERIFY(window.form().workspace().state.changed);
-        QCOMPARE(window.form().form().status[0], std::string("Step 3"));
+        QVERIFY(window.form().workspace().changed);
+        QCOMPARE(window.form().workspace().view.status.step, std::string("Step 3"));
     }
 };
 

@@ -13,7 +13,7 @@ class Analysis : public FormFixture {
             rows.push_back(MelodyRow{{"0", interval, "", "", "", "", ""}});
         }
         melody().replaceAll(std::move(rows));
-        values().mode = values().page = kMelodyPage;
+        ws().view.mode = ws().view.page = kMelodyPage;
     }
     void analyse(std::initializer_list<bool> answers = {}) {
         dialogs.answer(answers);
@@ -35,9 +35,9 @@ TEST_F(Analysis, WorkedExampleUnderBothMinimumNotes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.minimumNote);
         capture({"480", "250", "745", "260"});
-        values().minimumNote = c.minimumNote;
-        values().quarterNoteMs = "500";
-        values().focus = Focus::Other;
+        ws().phrase.minimumNote = noteValueAt(c.minimumNote);
+        ws().work.settings.quarterNoteMs = "500";
+        ws().view.focus = Focus::Other;
         analyse();
         EXPECT_TRUE(dialogs.shown.empty());
         EXPECT_EQ(column(Field::Correction), c.corrections);
@@ -46,22 +46,23 @@ TEST_F(Analysis, WorkedExampleUnderBothMinimumNotes) {
         EXPECT_EQ(column(Field::PitchName), (std::vector<std::string>{"", "C", "C", "C", "C"}));
         EXPECT_EQ(column(Field::NoteNumber),
                   (std::vector<std::string>{"", "60", "60", "60", "60"}));
-        EXPECT_EQ(values().minimumInterval, c.minimum);
-        EXPECT_EQ(values().resolution, "125");
-        EXPECT_EQ(values().focus, Focus::MelodyList);
-        EXPECT_EQ(values().barRoll.steps[1], "1");
-        EXPECT_FALSE(state().changed);
+        EXPECT_EQ(ws().work.settings.minimumInterval, c.minimum);
+        EXPECT_EQ(ws().work.settings.resolution, "125");
+        EXPECT_EQ(ws().view.focus, Focus::MelodyList);
+        EXPECT_EQ(ws().view.barRoll.steps[1], "1");
+        EXPECT_FALSE(ws().changed);
     }
 }
 
 TEST_F(Analysis, SixteenthLengthTable) {
-    EXPECT_EQ(sixteenthLength(250, 0, 0), 250u);
-    EXPECT_EQ(sixteenthLength(250, 1, 0), 125u);
-    EXPECT_EQ(sixteenthLength(250, 1, 1), 250u);
-    EXPECT_EQ(sixteenthLength(250, 2, 0), 62u);
-    EXPECT_EQ(sixteenthLength(250, 3, 0), 31u);
+    EXPECT_EQ(sixteenthLength(250, NoteValue::Sixteenth, NoteValue::Sixteenth), 250u);
+    EXPECT_EQ(sixteenthLength(250, NoteValue::Eighth, NoteValue::Sixteenth), 125u);
+    EXPECT_EQ(sixteenthLength(250, NoteValue::Eighth, NoteValue::Eighth), 250u);
+    EXPECT_EQ(sixteenthLength(250, NoteValue::Quarter, NoteValue::Sixteenth), 62u);
+    EXPECT_EQ(sixteenthLength(250, NoteValue::Half, NoteValue::Sixteenth), 31u);
     for (auto [note, resolution] : {std::pair{0, 1}, {2, 1}, {3, 3}, {0, 2}, {-1, 0}, {1, 2}}) {
-        EXPECT_FALSE(sixteenthLength(250, note, resolution)) << note << "/" << resolution;
+        EXPECT_FALSE(sixteenthLength(250, noteValueAt(note), noteValueAt(resolution)))
+            << note << "/" << resolution;
     }
 }
 
@@ -83,7 +84,7 @@ TEST_F(Analysis, IntervalsCompareAndMultiplyAsUnsigned32Bit) {
     // with 100 wraps in 32 bits as the analysis has always computed it.
     capture({"-1", "200"});
     analyse();
-    EXPECT_EQ(values().minimumInterval, "200");
+    EXPECT_EQ(ws().work.settings.minimumInterval, "200");
     const uint32_t wrapped = 4294967295u * 100u / 200u;
     EXPECT_EQ(melody().field(1, Field::Correction), std::to_string(wrapped));
     EXPECT_EQ(melody().field(1, Field::Length), std::to_string((wrapped + 50u) / 100u));
@@ -91,9 +92,9 @@ TEST_F(Analysis, IntervalsCompareAndMultiplyAsUnsigned32Bit) {
 
 TEST_F(Analysis, NoTempoStillGivesLengthsAndResolutionZero) {
     capture({"200", "400"});
-    values().quarterNoteMs = "0";
+    ws().work.settings.quarterNoteMs = "0";
     analyse();
-    EXPECT_EQ(values().resolution, "0");
+    EXPECT_EQ(ws().work.settings.resolution, "0");
     EXPECT_EQ(column(Field::Length), (std::vector<std::string>{"", "1", "2"}));
 }
 
@@ -106,18 +107,18 @@ TEST_F(Analysis, LongMelodyIsCutToTenBarsKeepingTheFirstNote) {
         rows.push_back(MelodyRow{{"0", i, "", "", "", "", ""}});
     }
     melody().replaceAll(rows);
-    values().minimumNote = 1;  // 100 ms is an eighth: lengths 2, ..., 2, 12
+    ws().phrase.minimumNote = NoteValue::Eighth;  // 100 ms is an eighth: lengths 2, ..., 2, 12
     analyse();
     EXPECT_EQ(dialogs.texts(),
               (std::vector<std::string>{"解析:10小節数を超えました\n超えた部分を削除します"}));
     EXPECT_EQ(melody().size(), 80);
     EXPECT_EQ(totalLength(melody()), 158);
-    EXPECT_EQ(values().barRoll.steps[158], "1");
-    EXPECT_EQ(values().barRoll.steps[159], "");
+    EXPECT_EQ(ws().view.barRoll.steps[158], "1");
+    EXPECT_EQ(ws().view.barRoll.steps[159], "");
 
     // A first note beyond ten bars stays alone.
     capture({"17000", "100", "100"});
-    values().minimumNote = 0;
+    ws().phrase.minimumNote = NoteValue::Sixteenth;
     analyse();
     EXPECT_EQ(melody().size(), 2);
     EXPECT_EQ(melody().field(1, Field::Length), "170");
@@ -138,7 +139,7 @@ TEST_F(Analysis, NonNumericIntervalStopsBeforeAnyRowIsWritten) {
     analyse();
     EXPECT_EQ(dialogs.texts(), (std::vector<std::string>{"'abc' is not a valid integer value"}));
     EXPECT_EQ(column(Field::Length), (std::vector<std::string>{"", "", "", "", ""}));
-    EXPECT_EQ(values().minimumInterval, "");
+    EXPECT_EQ(ws().work.settings.minimumInterval, "");
 
     // On a re-analysis the rows keep what the last analysis wrote.
     dialogs.clear();
@@ -148,7 +149,7 @@ TEST_F(Analysis, NonNumericIntervalStopsBeforeAnyRowIsWritten) {
     analyse({true});
     EXPECT_EQ(dialogs.texts().back(), "'4x' is not a valid integer value");
     EXPECT_EQ(column(Field::Length), (std::vector<std::string>{"", "1", "2", "1"}));
-    EXPECT_EQ(values().minimumInterval, "200");
+    EXPECT_EQ(ws().work.settings.minimumInterval, "200");
 }
 
 TEST_F(Analysis, ReanalysisAsksThenRestoresLengthsAndKeepsPitches) {
@@ -175,22 +176,22 @@ TEST_F(Analysis, EarlyStops) {
     // Only the start row: the message, then the bar roll is emptied and the list focused.
     dialogs.clear();
     capture({});
-    values().barRoll.steps[3] = "1";
+    ws().view.barRoll.steps[3] = "1";
     analyse();
     EXPECT_EQ(dialogs.texts(), (std::vector<std::string>{"音符が足りません"}));
-    EXPECT_EQ(values().barRoll.steps[3], "");
-    EXPECT_EQ(values().focus, Focus::MelodyList);
+    EXPECT_EQ(ws().view.barRoll.steps[3], "");
+    EXPECT_EQ(ws().view.focus, Focus::MelodyList);
 
     // Notes entered by hand have intervals of 0: "min=" shows 0 and nothing is rewritten.
     dialogs.clear();
-    values().focus = Focus::Other;
+    ws().view.focus = Focus::Other;
     enterNotes({4, 3});
     analyse({true});
-    EXPECT_EQ(values().minimumInterval, "0");
+    EXPECT_EQ(ws().work.settings.minimumInterval, "0");
     EXPECT_EQ(column(Field::Length), (std::vector<std::string>{"", "4", "3"}));
     EXPECT_EQ(column(Field::Correction), (std::vector<std::string>{"", "0", "0"}));
-    EXPECT_EQ(values().barRoll.steps[7], "0");
-    EXPECT_EQ(values().focus, Focus::MelodyList);
+    EXPECT_EQ(ws().view.barRoll.steps[7], "0");
+    EXPECT_EQ(ws().view.focus, Focus::MelodyList);
 }
 
 TEST_F(Analysis, UndefinedOrZeroUnitIsRefusedAndChangesNoRow) {
@@ -203,10 +204,10 @@ TEST_F(Analysis, UndefinedOrZeroUnitIsRefusedAndChangesNoRow) {
         SCOPED_TRACE(c.interval);
         dialogs.clear();
         capture({c.interval, "600"});
-        values().minimumNote = c.minimumNote;
-        values().minimumResolution = c.minimumResolution;
-        values().resolution = "99";
-        values().focus = Focus::Other;
+        ws().phrase.minimumNote = noteValueAt(c.minimumNote);
+        ws().work.settings.minimumResolution = noteValueAt(c.minimumResolution);
+        ws().work.settings.resolution = "99";
+        ws().view.focus = Focus::Other;
         analyse();
         ASSERT_EQ(dialogs.shown.size(), 1u);
         EXPECT_NE(dialogs.shown[0].text.find("解析できません"), std::string::npos);
@@ -214,19 +215,19 @@ TEST_F(Analysis, UndefinedOrZeroUnitIsRefusedAndChangesNoRow) {
         EXPECT_EQ(column(Field::Correction), (std::vector<std::string>{"", "", ""}));
         EXPECT_EQ(column(Field::Length), (std::vector<std::string>{"", "", ""}));
         EXPECT_EQ(column(Field::Octave), (std::vector<std::string>{"", "", ""}));
-        EXPECT_EQ(values().resolution, "99");
-        EXPECT_EQ(values().focus, Focus::Other);
+        EXPECT_EQ(ws().work.settings.resolution, "99");
+        EXPECT_EQ(ws().view.focus, Focus::Other);
     }
 }
 
 TEST_F(Analysis, ChoosingTheMinimumNoteOnlyMovesTheFocus) {
     capture({"480", "250"});
-    values().focus = Focus::Other;
+    ws().view.focus = Focus::Other;
     form.chooseMinimumNote(2);
-    EXPECT_EQ(values().minimumNote, 2);
-    EXPECT_EQ(values().focus, Focus::MelodyList);
+    EXPECT_EQ(ws().phrase.minimumNote, NoteValue::Quarter);
+    EXPECT_EQ(ws().view.focus, Focus::MelodyList);
     EXPECT_EQ(column(Field::Length), (std::vector<std::string>{"", "", ""}));
-    EXPECT_EQ(values().minimumInterval, "");
+    EXPECT_EQ(ws().work.settings.minimumInterval, "");
     EXPECT_TRUE(dialogs.shown.empty());
 }
 

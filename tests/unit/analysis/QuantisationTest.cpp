@@ -49,7 +49,7 @@ TEST(TempoRule, TheShortestRuleGetsTheSameTapsWrongWhateverTheMinimumNote) {
     const Quantisation shortest = quantise(taps, {UnitRule::Shortest, 600});
     EXPECT_EQ(shortest.shortest, 262u);
     EXPECT_EQ(lengthsOf(shortest), (std::vector<uint32_t>{1, 1, 2, 1, 1, 2, 5, 9, 1, 2}));
-    const Quantisation tempo = quantise(taps, {UnitRule::Tempo, 600, /*minimumNote=*/3});
+    const Quantisation tempo = quantise(taps, {UnitRule::Tempo, 600, NoteValue::Half});
     EXPECT_EQ(tempo.shortest, 262u);
     EXPECT_EQ(lengthsOf(tempo), (std::vector<uint32_t>{2, 2, 4, 2, 2, 4, 8, 16, 2, 4}));
 }

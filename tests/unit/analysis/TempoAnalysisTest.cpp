@@ -14,7 +14,7 @@ class TempoAnalysis : public FormFixture {
             rows.push_back(MelodyRow{{"0", interval, "", "", "", "", ""}});
         }
         melody().replaceAll(std::move(rows));
-        values().mode = values().page = kMelodyPage;
+        ws().view.mode = ws().view.page = kMelodyPage;
     }
     void analyse(std::initializer_list<bool> answers = {}) {
         dialogs.answer(answers);
@@ -26,9 +26,9 @@ class TempoAnalysis : public FormFixture {
 TEST_F(TempoAnalysis, LengthsComeFromTheTappedQuarterNote) {
     // Eighths, quarters and a half at 100 bpm, tapped a little early or late.
     capture({"325", "276", "618", "290", "2372"});
-    values().quarterNoteMs = "600";
-    values().minimumNote = 3;  // the minimum note plays no part
-    values().focus = Focus::Other;
+    ws().work.settings.quarterNoteMs = "600";
+    ws().phrase.minimumNote = NoteValue::Half;  // the minimum note plays no part
+    ws().view.focus = Focus::Other;
     analyse();
     EXPECT_TRUE(dialogs.shown.empty());
     EXPECT_EQ(column(Field::Correction),
@@ -36,13 +36,13 @@ TEST_F(TempoAnalysis, LengthsComeFromTheTappedQuarterNote) {
     EXPECT_EQ(column(Field::Length), (std::vector<std::string>{"", "2", "2", "4", "2", "16"}));
     EXPECT_EQ(column(Field::NoteNumber),
               (std::vector<std::string>{"", "60", "60", "60", "60", "60"}));
-    EXPECT_EQ(values().minimumInterval, "276");
-    EXPECT_EQ(values().resolution, "150");
-    EXPECT_EQ(values().focus, Focus::MelodyList);
-    EXPECT_EQ(values().barRoll.steps[1], "1");
-    EXPECT_EQ(values().barRoll.steps[3], "0");
-    EXPECT_EQ(values().barRoll.steps[26], "1");
-    EXPECT_EQ(values().barRoll.steps[27], "");
+    EXPECT_EQ(ws().work.settings.minimumInterval, "276");
+    EXPECT_EQ(ws().work.settings.resolution, "150");
+    EXPECT_EQ(ws().view.focus, Focus::MelodyList);
+    EXPECT_EQ(ws().view.barRoll.steps[1], "1");
+    EXPECT_EQ(ws().view.barRoll.steps[3], "0");
+    EXPECT_EQ(ws().view.barRoll.steps[26], "1");
+    EXPECT_EQ(ws().view.barRoll.steps[27], "");
 }
 
 TEST_F(TempoAnalysis, WithoutATempoItSaysSoAndChangesNothing) {
@@ -53,16 +53,16 @@ TEST_F(TempoAnalysis, WithoutATempoItSaysSoAndChangesNothing) {
         capture({"300", "600"});
         melody().setRow(1, MelodyRow{{"0", "300", "200", "2", "5", "D", "74"}});
         const std::vector<MelodyRow> before = melody().rows();
-        values().quarterNoteMs = quarter;
-        values().minimumInterval = "min";
-        values().resolution = "99";
-        values().focus = Focus::Other;
+        ws().work.settings.quarterNoteMs = quarter;
+        ws().work.settings.minimumInterval = "min";
+        ws().work.settings.resolution = "99";
+        ws().view.focus = Focus::Other;
         analyse();
         EXPECT_EQ(dialogs.texts(), (std::vector<std::string>{"先にテンポを計測してください"}));
         EXPECT_EQ(melody().rows(), before);
-        EXPECT_EQ(values().minimumInterval, "min");
-        EXPECT_EQ(values().resolution, "99");
-        EXPECT_EQ(values().focus, Focus::Other);
+        EXPECT_EQ(ws().work.settings.minimumInterval, "min");
+        EXPECT_EQ(ws().work.settings.resolution, "99");
+        EXPECT_EQ(ws().view.focus, Focus::Other);
     }
     // With no notes at all, the missing tempo is what the user has to do first.
     dialogs.clear();
@@ -77,7 +77,7 @@ TEST_F(TempoAnalysis, AsksBeforeReanalysingAndCutsToTenBarsAsAnalysisDoes) {
     std::vector<std::string> intervals(20, "510");
     intervals.push_back("12000");
     capture(intervals);
-    values().quarterNoteMs = "500";
+    ws().work.settings.quarterNoteMs = "500";
     analyse();
     EXPECT_EQ(dialogs.texts(),
               (std::vector<std::string>{"解析:10小節数を超えました\n超えた部分を削除します"}));

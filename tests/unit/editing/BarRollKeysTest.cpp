@@ -7,9 +7,9 @@ class BarRollKeys : public FormFixture {
   protected:
     // The bar roll focused on the Melody page, the cursor in `column`.
     void cursorAt(int column) {
-        values().mode = values().page = kMelodyPage;
-        values().focus = Focus::BarRoll;
-        values().barRoll.currentColumn = column;
+        ws().view.mode = ws().view.page = kMelodyPage;
+        ws().view.focus = Focus::BarRoll;
+        ws().view.barRoll.currentColumn = column;
     }
     std::vector<std::string> lengths() const { return column(Field::Length); }
 };
@@ -17,12 +17,12 @@ class BarRollKeys : public FormFixture {
 TEST_F(BarRollKeys, InTheLeadInRestEveryCharacterOnlyShowsNoEdit) {
     for (char16_t ch : {u'z', u'a', u'n', u'p', u'q', u'm'}) {
         enterNotes({4});
-        values().leadInBoxes = {false, true, false, false};
+        ws().phrase.leadInBoxes = {false, true, false, false};
         cursorAt(3);
-        values().status[2] = "COPY元2";
+        ws().view.status.notice = "COPY元2";
         EXPECT_FALSE(form.keyPress(ch));
-        EXPECT_EQ(values().status[2], "No Edit");
-        EXPECT_EQ(values().page, kMelodyPage);
+        EXPECT_EQ(ws().view.status.notice, "No Edit");
+        EXPECT_EQ(ws().view.page, kMelodyPage);
         EXPECT_EQ(lengths(), (std::vector<std::string>{"", "4"}));
         EXPECT_TRUE(dialogs.shown.empty());
     }
@@ -31,24 +31,24 @@ TEST_F(BarRollKeys, InTheLeadInRestEveryCharacterOnlyShowsNoEdit) {
 TEST_F(BarRollKeys, OutsideTheRestThePanelIsEmptiedButTheCopySourceKept) {
     enterNotes({4, 4});
     cursorAt(1);
-    state().copySourceRow = 1;
-    values().status[2] = "COPY元1";
+    ws().list.copySourceRow = 1;
+    ws().view.status.notice = "COPY元1";
     EXPECT_FALSE(form.keyPress(u'y'));
-    EXPECT_EQ(values().status[2], "");
-    EXPECT_EQ(state().copySourceRow, 1);
+    EXPECT_EQ(ws().view.status.notice, "");
+    EXPECT_EQ(ws().list.copySourceRow, 1);
 }
 
 TEST_F(BarRollKeys, StartRowOnlyAfterTheRest) {
     melody().replaceAll({MelodyRow::startRow()});
-    values().leadInBoxes = {false, true, false, false};
+    ws().phrase.leadInBoxes = {false, true, false, false};
     cursorAt(5);
     EXPECT_TRUE(form.keyPress(u'z'));
     EXPECT_EQ(dialogs.texts(), (std::vector<std::string>{"音符がありません(Z)"}));
     EXPECT_TRUE(form.keyPress(u'a'));
     EXPECT_EQ(melody().row(1), MelodyRow::enteredNote(1));
-    EXPECT_EQ(values().barRoll.steps[5], "1");
-    EXPECT_EQ(values().barRoll.steps[4], "");
-    EXPECT_TRUE(state().changed);
+    EXPECT_EQ(ws().view.barRoll.steps[5], "1");
+    EXPECT_EQ(ws().view.barRoll.steps[4], "");
+    EXPECT_TRUE(ws().changed);
 }
 
 TEST_F(BarRollKeys, EmptyListMessages) {
@@ -65,14 +65,14 @@ TEST_F(BarRollKeys, EmptyListMessages) {
         EXPECT_TRUE(form.keyPress(ch));
         EXPECT_EQ(dialogs.texts(), (std::vector<std::string>{message}));
         EXPECT_TRUE(melody().empty());
-        EXPECT_FALSE(state().changed);
+        EXPECT_FALSE(ws().changed);
     }
 }
 
 TEST_F(BarRollKeys, CursorAfterTheMelody) {
     enterNotes({4, 4});
     cursorAt(10);
-    values().selectedRow = -1;
+    ws().view.selectedRow = -1;
     for (char16_t ch : {u'z', u'x', u'd', u'l'}) {
         EXPECT_TRUE(form.keyPress(ch));
     }
@@ -80,8 +80,8 @@ TEST_F(BarRollKeys, CursorAfterTheMelody) {
     EXPECT_TRUE(form.keyPress(u'i'));
     EXPECT_EQ(dialogs.texts(), (std::vector<std::string>{"ここには挿入できません(I)"}));
     EXPECT_EQ(lengths(), (std::vector<std::string>{"", "4", "4"}));
-    EXPECT_EQ(values().selectedRow, -1);
-    EXPECT_FALSE(state().changed);
+    EXPECT_EQ(ws().view.selectedRow, -1);
+    EXPECT_FALSE(ws().changed);
 }
 
 TEST_F(BarRollKeys, EditsOfTheNoteUnderTheCursor) {
@@ -102,18 +102,18 @@ TEST_F(BarRollKeys, EditsOfTheNoteUnderTheCursor) {
     for (const Case& c : cases) {
         SCOPED_TRACE(static_cast<char>(c.ch));
         enterNotes({4, 2, 3});
-        values().leadInBoxes = {false, false, false, true};
+        ws().phrase.leadInBoxes = {false, false, false, true};
         cursorAt(c.column);
-        state().changed = false;
+        ws().changed = false;
         EXPECT_TRUE(form.keyPress(c.ch));
         EXPECT_EQ(lengths(), c.lengths);
         std::string shown;
         for (int col = 1; col <= 12; ++col) {
-            shown += values().barRoll.steps[col].empty() ? "." : values().barRoll.steps[col];
+            shown += ws().view.barRoll.steps[col].empty() ? "." : ws().view.barRoll.steps[col];
         }
         EXPECT_EQ(shown, c.steps);
-        EXPECT_TRUE(state().changed);
-        EXPECT_EQ(values().barRoll.currentColumn, c.column);
+        EXPECT_TRUE(ws().changed);
+        EXPECT_EQ(ws().view.barRoll.currentColumn, c.column);
         EXPECT_TRUE(dialogs.shown.empty());
     }
 }
@@ -121,24 +121,24 @@ TEST_F(BarRollKeys, EditsOfTheNoteUnderTheCursor) {
 TEST_F(BarRollKeys, InsertCopiesAllSevenFields) {
     enterNotes({4, 2});
     melody().setRow(2, MelodyRow{{"123", "456", "78", "2", "5", "E", "76"}});
-    state().marks.set(2, true);
+    ws().list.marks.set(2, true);
     cursorAt(5);
     form.keyPress(u'i');
     EXPECT_EQ(melody().row(2), melody().row(3));
     EXPECT_EQ(melody().row(2), (MelodyRow{{"123", "456", "78", "2", "5", "E", "76"}}));
     // Marks stay with the row numbers.
-    EXPECT_TRUE(state().marks.isMarked(2));
-    EXPECT_FALSE(state().marks.isMarked(3));
+    EXPECT_TRUE(ws().list.marks.isMarked(2));
+    EXPECT_FALSE(ws().list.marks.isMarked(3));
 }
 
 TEST_F(BarRollKeys, LShowsTheNoteInTheListAndKeepsTheFocus) {
     enterNotes({4, 2, 3});
     cursorAt(7);
     EXPECT_TRUE(form.keyPress(u'l'));
-    EXPECT_EQ(values().selectedRow, 3);
-    EXPECT_EQ(values().scrollToRow, 3);
-    EXPECT_EQ(values().focus, Focus::BarRoll);
-    EXPECT_FALSE(state().changed);
+    EXPECT_EQ(ws().view.selectedRow, 3);
+    EXPECT_EQ(ws().view.scrollToRow, 3);
+    EXPECT_EQ(ws().view.focus, Focus::BarRoll);
+    EXPECT_FALSE(ws().changed);
 }
 
 TEST_F(BarRollKeys, TenBarLimits) {
@@ -182,42 +182,42 @@ TEST_F(BarRollKeys, ShortestNoteStaysAndTheFlagWithIt) {
     cursorAt(1);
     form.keyPress(u'z');
     EXPECT_EQ(lengths(), (std::vector<std::string>{"", "1", "4"}));
-    EXPECT_FALSE(state().changed);
+    EXPECT_FALSE(ws().changed);
     // A length of 0 does not grow either.
     enterNotes({0, 4});
     cursorAt(1);
     form.keyPress(u'x');
     EXPECT_EQ(lengths(), (std::vector<std::string>{"", "0", "4"}));
-    EXPECT_FALSE(state().changed);
+    EXPECT_FALSE(ws().changed);
 }
 
 TEST_F(BarRollKeys, UpperCaseLettersDoNothing) {
     enterNotes({4, 4});
     for (char16_t ch : {u'Z', u'X', u'D', u'I', u'A', u'L'}) {
         cursorAt(2);
-        values().selectedRow = -1;
+        ws().view.selectedRow = -1;
         EXPECT_FALSE(form.keyPress(ch));
     }
     EXPECT_EQ(lengths(), (std::vector<std::string>{"", "4", "4"}));
-    EXPECT_EQ(values().selectedRow, -1);
-    EXPECT_FALSE(state().changed);
+    EXPECT_EQ(ws().view.selectedRow, -1);
+    EXPECT_FALSE(ws().changed);
     EXPECT_TRUE(dialogs.shown.empty());
 }
 
 TEST_F(BarRollKeys, OnlyOnTheMelodyPageAndAfterTheEditGuard) {
     enterNotes({4});
     cursorAt(1);
-    values().mode = values().page = kSendMidiPage;
+    ws().view.mode = ws().view.page = kSendMidiPage;
     EXPECT_FALSE(form.keyPress(u'd'));
     EXPECT_EQ(melody().size(), 2);
-    values().page = values().mode = kMelodyPage;
-    values().focus = Focus::TitleEdit;
+    ws().view.page = ws().view.mode = kMelodyPage;
+    ws().view.focus = Focus::TitleEdit;
     EXPECT_FALSE(form.keyPress(u'd'));
     EXPECT_EQ(melody().size(), 2);
     // Global keys still work from the bar roll.
-    values().focus = Focus::BarRoll;
+    ws().view.focus = Focus::BarRoll;
     EXPECT_TRUE(form.keyPress(u'm'));
-    EXPECT_EQ(values().minimumNote, 1);
+    EXPECT_EQ(ws().phrase.minimumNote, NoteValue::Eighth);
 }
 
 TEST_F(BarRollKeys, UnanalysedLengthShowsTheConversionError) {

@@ -12,7 +12,7 @@ class BarRoll : public FormFixture {
     std::string steps() const {
         std::string shown;
         for (int c = 1; c <= 160; ++c) {
-            const std::string& cell = form.workspace().form.barRoll.steps[c];
+            const std::string& cell = form.workspace().view.barRoll.steps[c];
             shown += cell.empty() ? "." : cell;
         }
         return shown;
@@ -26,7 +26,7 @@ class BarRoll : public FormFixture {
     }
     void fillSteps(const char* text) {
         for (int c = 1; c <= 160; ++c) {
-            values().barRoll.steps[c] = text;
+            ws().view.barRoll.steps[c] = text;
         }
     }
 };
@@ -38,8 +38,8 @@ TEST_F(BarRoll, LeadInRestAddsTheCheckedBoxes) {
         {{false, false, false, true}, 1},  {{true, true, true, true}, 15},
         {{true, false, true, true}, 11}};
     for (const auto& [boxes, rest] : cases) {
-        values().leadInBoxes = boxes;
-        EXPECT_EQ(leadInRest(values()), rest);
+        ws().phrase.leadInBoxes = boxes;
+        EXPECT_EQ(leadInRest(ws().phrase), rest);
     }
 }
 
@@ -63,19 +63,19 @@ TEST_F(BarRoll, RebuildCases) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         fillSteps("0");
-        values().leadInBoxes = c.leadIn;
+        ws().phrase.leadInBoxes = c.leadIn;
         std::vector<MelodyRow> rows{MelodyRow::startRow()};
         for (int length : c.lengths) {
             rows.push_back(MelodyRow::enteredNote(length));
         }
         melody().replaceAll(rows);
-        rebuildBarRoll(ws());
+        rebuildBarRoll(ws().melody, ws().phrase, ws().view.barRoll, ws().dialogs);
         EXPECT_EQ(steps(), c.expected);
         EXPECT_TRUE(dialogs.shown.empty());
     }
     fillSteps("1");
     melody().clear();
-    rebuildBarRoll(ws());
+    rebuildBarRoll(ws().melody, ws().phrase, ws().view.barRoll, ws().dialogs);
     EXPECT_EQ(steps(), run(".", 160));
 }
 
@@ -84,33 +84,33 @@ TEST_F(BarRoll, RowWithoutLengthStopsTheRebuildWhereItStands) {
     fillSteps("0");
     enterNotes({2, 3, 4, 1});
     melody().setField(3, Field::Length, "");
-    rebuildBarRoll(ws());
+    rebuildBarRoll(ws().melody, ws().phrase, ws().view.barRoll, ws().dialogs);
     EXPECT_EQ(dialogs.texts(), (std::vector<std::string>{"3行目が空(pianoroll)"}));
     EXPECT_EQ(steps(), "11000" + run("0", 155));
 
     // An unanalysed capture, lead-in 4: columns 1 to 5 are emptied, the rest stays.
     dialogs.clear();
     fillSteps("1");
-    values().leadInBoxes = {false, true, false, false};
+    ws().phrase.leadInBoxes = {false, true, false, false};
     melody().replaceAll(
         {MelodyRow{{"10", "", "", "", "", "", ""}}, MelodyRow{{"250", "240", "", "", "", "", ""}}});
-    rebuildBarRoll(ws());
+    rebuildBarRoll(ws().melody, ws().phrase, ws().view.barRoll, ws().dialogs);
     EXPECT_EQ(dialogs.texts(), (std::vector<std::string>{"1行目が空(pianoroll)"}));
     EXPECT_EQ(steps(), run(".", 5) + run("1", 155));
 
     // A length beyond the 160 columns still has its following rows checked.
     dialogs.clear();
-    values().leadInBoxes = {};
+    ws().phrase.leadInBoxes = {};
     enterNotes({170, 1});
     melody().setField(2, Field::Length, "");
-    rebuildBarRoll(ws());
+    rebuildBarRoll(ws().melody, ws().phrase, ws().view.barRoll, ws().dialogs);
     EXPECT_EQ(dialogs.texts(), (std::vector<std::string>{"2行目が空(pianoroll)"}));
 }
 
 TEST_F(BarRoll, NonNumericLengthFailsThroughTheForm) {
     enterNotes({2, 2});
     melody().setField(2, Field::Length, "x");
-    values().mode = values().page = kMelodyPage;
+    ws().view.mode = ws().view.page = kMelodyPage;
     form.redrawBarRoll();
     EXPECT_EQ(dialogs.texts(), (std::vector<std::string>{"'x' is not a valid integer value"}));
     EXPECT_EQ(steps().substr(0, 3), "11.");
@@ -169,30 +169,30 @@ TEST_F(BarRoll, GeometryOfTheGrid) {
 TEST_F(BarRoll, RedrawButton) {
     // With no note row it does nothing at all, not even move the focus.
     fillSteps("1");
-    values().focus = Focus::MelodyList;
+    ws().view.focus = Focus::MelodyList;
     melody().replaceAll({MelodyRow::startRow()});
     form.redrawBarRoll();
     EXPECT_EQ(steps(), run("1", 160));
-    EXPECT_EQ(values().focus, Focus::MelodyList);
+    EXPECT_EQ(ws().view.focus, Focus::MelodyList);
 
     // The lead-in rest shows after the next redraw.
     enterNotes({4});
-    values().leadInBoxes = {false, false, true, false};
+    ws().phrase.leadInBoxes = {false, false, true, false};
     form.redrawBarRoll();
     EXPECT_EQ(steps(), ".." + run("1", 4) + run(".", 154));
-    EXPECT_EQ(values().focus, Focus::BarRoll);
+    EXPECT_EQ(ws().view.focus, Focus::BarRoll);
 }
 
 TEST_F(BarRoll, TimeSignatureSetsTheBeatsAndKeepsTheHeader) {
     MemorySettings settings;
     form.create(settings);
     form.chooseTimeSignature(0);
-    EXPECT_EQ(values().barRoll.header[0], "3");
-    EXPECT_EQ(values().barRoll.header[157] + values().barRoll.header[158], "40");
+    EXPECT_EQ(ws().view.barRoll.header[0], "3");
+    EXPECT_EQ(ws().view.barRoll.header[157] + ws().view.barRoll.header[158], "40");
     form.chooseTimeSignature(-1);
-    EXPECT_EQ(values().barRoll.header[0], "3");
+    EXPECT_EQ(ws().view.barRoll.header[0], "3");
     form.chooseTimeSignature(1);
-    EXPECT_EQ(values().barRoll.header[0], "4");
+    EXPECT_EQ(ws().view.barRoll.header[0], "4");
 }
 
 }  // namespace

@@ -8,9 +8,9 @@ namespace {
 class ListCommands : public FormFixture {
   protected:
     void listFocused(int selected = -1) {
-        values().mode = values().page = kMelodyPage;
-        values().focus = Focus::MelodyList;
-        values().selectedRow = selected;
+        ws().view.mode = ws().view.page = kMelodyPage;
+        ws().view.focus = Focus::MelodyList;
+        ws().view.selectedRow = selected;
     }
     // Rows 1 on with the given pitch names (all octave 4; the note numbers follow C major).
     void pitches(const std::string& letters) {
@@ -36,7 +36,7 @@ class ListCommands : public FormFixture {
     std::string steps(int count) const {
         std::string shown;
         for (int c = 1; c <= count; ++c) {
-            const std::string& cell = form.workspace().form.barRoll.steps[c];
+            const std::string& cell = form.workspace().view.barRoll.steps[c];
             shown += cell.empty() ? "." : cell;
         }
         return shown;
@@ -45,22 +45,22 @@ class ListCommands : public FormFixture {
 
 TEST_F(ListCommands, NoteEntryIntoAnEmptyList) {
     listFocused();
-    values().quarterNoteMs = "500";
+    ws().work.settings.quarterNoteMs = "500";
     EXPECT_TRUE(form.keyPress(u'w'));
-    EXPECT_EQ(values().resolution, "125");
+    EXPECT_EQ(ws().work.settings.resolution, "125");
     ASSERT_EQ(melody().size(), 2);
     EXPECT_EQ(melody().row(0), (MelodyRow::startRow()));
     EXPECT_EQ(melody().row(1), (MelodyRow{{"0", "0", "0", "4", "4", "C", "60"}}));
     EXPECT_EQ(steps(6), "1111..");
-    EXPECT_TRUE(state().changed);
-    EXPECT_EQ(values().selectedRow, -1);
+    EXPECT_TRUE(ws().changed);
+    EXPECT_EQ(ws().view.selectedRow, -1);
 }
 
 TEST_F(ListCommands, NoteEntryLengthsAndCase) {
     const std::pair<char16_t, const char*> cases[] = {
         {u'q', "8"}, {u'Q', "12"}, {u'w', "4"}, {u'W', "6"}, {u'e', "2"}, {u'E', "3"}, {u'r', "1"}};
     listFocused();
-    values().resolution = "125";
+    ws().work.settings.resolution = "125";
     for (const auto& [ch, length] : cases) {
         EXPECT_TRUE(form.keyPress(ch));
         EXPECT_EQ(melody().field(melody().lastRow(), Field::Length), length);
@@ -77,11 +77,11 @@ TEST_F(ListCommands, NoteEntryWithoutTempo) {
         EXPECT_FALSE(form.keyPress(ch));
         EXPECT_EQ(dialogs.texts(), (std::vector<std::string>{"先にテンポを計ってください"}));
         EXPECT_TRUE(melody().empty());
-        EXPECT_EQ(values().resolution, "");
+        EXPECT_EQ(ws().work.settings.resolution, "");
     }
     // Any text in "分解能=" will do.
     dialogs.clear();
-    values().resolution = "x";
+    ws().work.settings.resolution = "x";
     EXPECT_TRUE(form.keyPress(u'r'));
     EXPECT_EQ(melody().size(), 2);
     EXPECT_TRUE(dialogs.shown.empty());
@@ -91,18 +91,18 @@ TEST_F(ListCommands, NoteEntryStopsAtTenBarsKeepingItsCommonSteps) {
     for (char16_t ch : {u'w', u'e'}) {
         enterNotes({150, 6});
         listFocused();
-        values().resolution = "125";
+        ws().work.settings.resolution = "125";
         EXPECT_TRUE(form.keyPress(ch));
         EXPECT_TRUE(dialogs.shown.empty());
     }
     dialogs.clear();
     enterNotes({150, 6});
-    values().resolution.clear();
-    values().quarterNoteMs = "600";
+    ws().work.settings.resolution.clear();
+    ws().work.settings.quarterNoteMs = "600";
     EXPECT_TRUE(form.keyPress(u'q'));
     EXPECT_EQ(dialogs.texts(), (std::vector<std::string>{"10小節数を越えてしまいます"}));
     EXPECT_EQ(melody().size(), 3);
-    EXPECT_EQ(values().resolution, "150");  // step 1 stays done
+    EXPECT_EQ(ws().work.settings.resolution, "150");  // step 1 stays done
 }
 
 TEST_F(ListCommands, NoteEntryReplacesAnUnanalysedCapture) {
@@ -110,7 +110,7 @@ TEST_F(ListCommands, NoteEntryReplacesAnUnanalysedCapture) {
                          MelodyRow{{"600", "500", "", "", "", "", ""}},
                          MelodyRow{{"900", "300", "", "", "", "", ""}}});
     listFocused();
-    values().quarterNoteMs = "480";
+    ws().work.settings.quarterNoteMs = "480";
     EXPECT_TRUE(form.keyPress(u'r'));
     ASSERT_EQ(melody().size(), 2);
     EXPECT_EQ(melody().row(0), (MelodyRow::startRow()));
@@ -125,28 +125,28 @@ TEST_F(ListCommands, NoteEntryReplacesAnUnanalysedCapture) {
 
 TEST_F(ListCommands, MovePitchesUpAndDown) {
     pitches("CDEF");
-    state().marks.set(2, true);
-    state().marks.set(4, true);
+    ws().list.marks.set(2, true);
+    ws().list.marks.set(4, true);
     listFocused(2);
     EXPECT_TRUE(form.keyPress(u'['));
     EXPECT_EQ(names(), "DEFF");
     EXPECT_EQ(column(Field::NoteNumber), (std::vector<std::string>{"", "62", "64", "65", "65"}));
     EXPECT_EQ(column(Field::Length), (std::vector<std::string>{"", "1", "2", "3", "4"}));
-    EXPECT_TRUE(state().marks.isMarked(1));
-    EXPECT_TRUE(state().marks.isMarked(3));
-    EXPECT_TRUE(state().marks.isMarked(4));
-    EXPECT_FALSE(state().marks.isMarked(2));
-    EXPECT_TRUE(state().changed);
+    EXPECT_TRUE(ws().list.marks.isMarked(1));
+    EXPECT_TRUE(ws().list.marks.isMarked(3));
+    EXPECT_TRUE(ws().list.marks.isMarked(4));
+    EXPECT_FALSE(ws().list.marks.isMarked(2));
+    EXPECT_TRUE(ws().changed);
 
     pitches("CDEF");
-    state().marks.clearAll();
-    state().marks.set(2, true);
-    state().changed = false;
+    ws().list.marks.clearAll();
+    ws().list.marks.set(2, true);
+    ws().changed = false;
     EXPECT_TRUE(form.keyPress(u']'));
     EXPECT_EQ(names(), "CDDE");
-    EXPECT_FALSE(state().marks.isMarked(2));
-    EXPECT_TRUE(state().marks.isMarked(3));
-    EXPECT_TRUE(state().changed);
+    EXPECT_FALSE(ws().list.marks.isMarked(2));
+    EXPECT_TRUE(ws().list.marks.isMarked(3));
+    EXPECT_TRUE(ws().changed);
 }
 
 TEST_F(ListCommands, MoveGuards) {
@@ -160,12 +160,12 @@ TEST_F(ListCommands, MoveGuards) {
     for (const Case& c : cases) {
         dialogs.clear();
         pitches("CDEF");
-        state().changed = false;
+        ws().changed = false;
         listFocused(c.selected);
         EXPECT_TRUE(form.keyPress(c.ch));
         EXPECT_EQ(names(), "CDEF");
         EXPECT_EQ(dialogs.texts(), c.messages);
-        EXPECT_FALSE(state().changed);
+        EXPECT_FALSE(ws().changed);
     }
 }
 
@@ -178,15 +178,15 @@ TEST_F(ListCommands, BlockCopy) {
         pitches("ABCDEF");
         listFocused(2);
         EXPECT_TRUE(form.keyPress(u'f'));
-        EXPECT_EQ(state().copySourceRow, 2);
-        EXPECT_EQ(values().status[2], "COPY元2");
-        values().selectedRow = c.target;
+        EXPECT_EQ(ws().list.copySourceRow, 2);
+        EXPECT_EQ(ws().view.status.notice, "COPY元2");
+        ws().view.selectedRow = c.target;
         EXPECT_TRUE(form.keyPress(u't'));
         EXPECT_EQ(names(), c.names);
-        EXPECT_EQ(values().status[2], "");
-        EXPECT_EQ(state().copySourceRow, -1);
-        EXPECT_EQ(state().copyTargetRow, -1);
-        EXPECT_TRUE(state().changed);
+        EXPECT_EQ(ws().view.status.notice, "");
+        EXPECT_EQ(ws().list.copySourceRow, -1);
+        EXPECT_EQ(ws().list.copyTargetRow, -1);
+        EXPECT_TRUE(ws().changed);
     }
     // Lengths travel with the pitches, timings do not; the bar roll follows.
     EXPECT_EQ(column(Field::Length), (std::vector<std::string>{"", "1", "2", "3", "4", "2", "3"}));
@@ -200,20 +200,20 @@ TEST_F(ListCommands, CopySourceGuards) {
         listFocused(selected);
         form.keyPress(u'f');
         EXPECT_EQ(dialogs.texts(), (std::vector<std::string>{"ここはコピー元に指定できません"}));
-        EXPECT_EQ(state().copySourceRow, -1);
+        EXPECT_EQ(ws().list.copySourceRow, -1);
     }
     listFocused(-1);
     form.keyPress(u'f');
-    EXPECT_EQ(state().copySourceRow, -1);
+    EXPECT_EQ(ws().list.copySourceRow, -1);
 
     // f, then f again, cancels.
     dialogs.clear();
     listFocused(2);
     form.keyPress(u'f');
-    values().selectedRow = 3;
+    ws().view.selectedRow = 3;
     form.keyPress(u'f');
-    EXPECT_EQ(state().copySourceRow, -1);
-    EXPECT_EQ(values().status[2], "");
+    EXPECT_EQ(ws().list.copySourceRow, -1);
+    EXPECT_EQ(ws().view.status.notice, "");
     EXPECT_TRUE(dialogs.shown.empty());
 }
 
@@ -223,14 +223,14 @@ TEST_F(ListCommands, CopyTargetGuards) {
         pitches("ABCD");
         listFocused(2);
         form.keyPress(u'f');
-        values().selectedRow = target;
+        ws().view.selectedRow = target;
         EXPECT_TRUE(form.keyPress(u't'));
         EXPECT_EQ(dialogs.texts(),
                   (std::vector<std::string>{"コピー元＜コピー先になっていません"}));
-        EXPECT_EQ(state().copySourceRow, 2);
-        EXPECT_EQ(state().copyTargetRow, target);
+        EXPECT_EQ(ws().list.copySourceRow, 2);
+        EXPECT_EQ(ws().list.copyTargetRow, target);
         EXPECT_EQ(names(), "ABCD");
-        EXPECT_FALSE(state().changed);
+        EXPECT_FALSE(ws().changed);
         form.keyPress(u'f');  // cancel for the next case
     }
     // Without a copy source nothing is copied and nothing before row 0 is read.
@@ -240,52 +240,52 @@ TEST_F(ListCommands, CopyTargetGuards) {
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_NE(dialogs.shown[0].text.find("コピー元が指定されていません"), std::string::npos);
     EXPECT_EQ(names(), "ABCD");
-    EXPECT_FALSE(state().changed);
+    EXPECT_FALSE(ws().changed);
 }
 
 TEST_F(ListCommands, LMovesTheBarRollCursor) {
     enterNotes({4, 4, 2});
-    values().leadInBoxes = {false, true, false, false};
+    ws().phrase.leadInBoxes = {false, true, false, false};
     const std::pair<int, int> cases[] = {{3, 13}, {1, 5}, {0, 5}};
     for (const auto& [selected, column] : cases) {
         listFocused(selected);
         EXPECT_TRUE(form.keyPress(u'l'));
-        EXPECT_EQ(values().barRoll.currentColumn, column) << selected;
-        EXPECT_EQ(values().focus, Focus::BarRoll);
+        EXPECT_EQ(ws().view.barRoll.currentColumn, column) << selected;
+        EXPECT_EQ(ws().view.focus, Focus::BarRoll);
     }
     // Nothing selected, or an empty list: nothing.
     listFocused(-1);
-    values().barRoll.currentColumn = 7;
+    ws().view.barRoll.currentColumn = 7;
     form.keyPress(u'l');
-    EXPECT_EQ(values().focus, Focus::MelodyList);
+    EXPECT_EQ(ws().view.focus, Focus::MelodyList);
     melody().clear();
     listFocused(0);
     form.keyPress(u'l');
-    EXPECT_EQ(values().barRoll.currentColumn, 7);
+    EXPECT_EQ(ws().view.barRoll.currentColumn, 7);
 
     // Beyond the last step of the bar roll.
     enterNotes({150, 5, 1});
-    values().leadInBoxes = {false, false, false, true};
+    ws().phrase.leadInBoxes = {false, false, false, true};
     listFocused(3);
     form.keyPress(u'l');
-    EXPECT_EQ(values().barRoll.currentColumn, 157);
-    values().leadInBoxes = {true, false, false, false};
+    EXPECT_EQ(ws().view.barRoll.currentColumn, 157);
+    ws().phrase.leadInBoxes = {true, false, false, false};
     listFocused(3);
     form.keyPress(u'l');
     EXPECT_EQ(dialogs.texts(),
               (std::vector<std::string>{
                   "小節数が10を超えているので、移動できません\n解析をし直してください"}));
-    EXPECT_EQ(values().focus, Focus::MelodyList);
+    EXPECT_EQ(ws().view.focus, Focus::MelodyList);
 }
 
 TEST_F(ListCommands, KTogglesTheMarkWithoutTheFlag) {
     enterNotes({4, 4});
     listFocused(2);
     form.keyPress(u'k');
-    EXPECT_TRUE(state().marks.isMarked(2));
+    EXPECT_TRUE(ws().list.marks.isMarked(2));
     form.keyPress(u'k');
-    EXPECT_FALSE(state().marks.isMarked(2));
-    EXPECT_FALSE(state().changed);
+    EXPECT_FALSE(ws().list.marks.isMarked(2));
+    EXPECT_FALSE(ws().changed);
     listFocused(-1);
     EXPECT_TRUE(form.keyPress(u'k'));
 }
@@ -294,52 +294,52 @@ TEST_F(ListCommands, IRequestsTheTranspositionMenu) {
     enterNotes({4});
     listFocused(1);
     EXPECT_TRUE(form.keyPress(u'i'));
-    EXPECT_TRUE(values().transposeMenuRequested);
+    EXPECT_TRUE(ws().view.transposeMenuRequested);
     EXPECT_EQ(melody().field(1, Field::NoteNumber), "60");
 }
 
 TEST_F(ListCommands, ListBranchNeedsTheListOnTheMelodyPage) {
     enterNotes({4});
-    values().resolution = "125";
+    ws().work.settings.resolution = "125";
     listFocused(1);
-    values().page = values().mode = kSendMidiPage;
+    ws().view.page = ws().view.mode = kSendMidiPage;
     EXPECT_FALSE(form.keyPress(u'w'));
-    values().page = values().mode = kMelodyPage;
-    values().focus = Focus::Other;
+    ws().view.page = ws().view.mode = kMelodyPage;
+    ws().view.focus = Focus::Other;
     EXPECT_FALSE(form.keyPress(u'k'));
     EXPECT_EQ(melody().size(), 2);
-    EXPECT_FALSE(state().marks.isMarked(1));
+    EXPECT_FALSE(ws().list.marks.isMarked(1));
 }
 
 TEST_F(ListCommands, GlobalKeysComeBeforeTheListBranch) {
     // p on each page: from Tempo the list is emptied without a question.
     enterNotes({4});
-    values().focus = Focus::MelodyList;
+    ws().view.focus = Focus::MelodyList;
     form.keyPress(u'p');
-    EXPECT_EQ(values().page, kMelodyPage);
+    EXPECT_EQ(ws().view.page, kMelodyPage);
     EXPECT_TRUE(melody().empty());
     form.keyPress(u'p');
     enterNotes({4});
     form.keyPress(u'p');
-    EXPECT_EQ(values().page, kTempoPage);
+    EXPECT_EQ(ws().view.page, kTempoPage);
     EXPECT_EQ(melody().size(), 2);
 
     // m cycles only on the Melody page.
     form.keyPress(u'm');
     EXPECT_EQ(dialogs.texts(), (std::vector<std::string>{"Melodyモードにしてください"}));
     listFocused();
-    values().minimumNote = 3;
+    ws().phrase.minimumNote = NoteValue::Half;
     form.keyPress(u'm');
-    EXPECT_EQ(values().minimumNote, 0);
+    EXPECT_EQ(ws().phrase.minimumNote, NoteValue::Sixteenth);
 
     // In any other edit box p changes the mode; in the title or phrase name it is typed.
-    values().focus = Focus::Other;
+    ws().view.focus = Focus::Other;
     EXPECT_TRUE(form.keyPress(u'p'));
-    EXPECT_EQ(values().page, kSendMidiPage);
+    EXPECT_EQ(ws().view.page, kSendMidiPage);
     for (Focus edit : {Focus::TitleEdit, Focus::PhraseNameEdit}) {
-        values().focus = edit;
+        ws().view.focus = edit;
         EXPECT_FALSE(form.keyPress(u'p'));
-        EXPECT_EQ(values().page, kSendMidiPage);
+        EXPECT_EQ(ws().view.page, kSendMidiPage);
     }
 }
 

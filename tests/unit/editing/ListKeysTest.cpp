@@ -6,8 +6,8 @@ namespace {
 class ListKeys : public FormFixture {
   protected:
     void onMelodyPage() {
-        values().mode = values().page = kMelodyPage;
-        values().focus = Focus::MelodyList;
+        ws().view.mode = ws().view.page = kMelodyPage;
+        ws().view.focus = Focus::MelodyList;
     }
     void press(int key) { form.keyDown(key, 1000); }
 };
@@ -16,15 +16,15 @@ TEST_F(ListKeys, StartRowOrNoRowInMelodyModeStopsEveryKey) {
     for (int selected : {0, -1}) {
         enterNotes({4, 4});
         onMelodyPage();
-        values().selectedRow = selected;
+        ws().view.selectedRow = selected;
         const auto before = melody().rows();
         for (int key : {kVkRight, kVkLeft, kVkF5, kVkF7, kVkF8, kVkF9}) {
             press(key);
         }
         EXPECT_EQ(melody().rows(), before);
-        EXPECT_EQ(values().focus, Focus::MelodyList);
+        EXPECT_EQ(ws().view.focus, Focus::MelodyList);
         EXPECT_TRUE(dialogs.shown.empty());
-        EXPECT_FALSE(state().changed);
+        EXPECT_FALSE(ws().changed);
     }
 }
 
@@ -45,25 +45,25 @@ TEST_F(ListKeys, ArrowsChangeTheLengthInMelodyModeOnly) {
         SCOPED_TRACE(std::to_string(c.mode) + "/" + std::to_string(c.length));
         enterNotes({2, c.length});
         onMelodyPage();
-        values().mode = values().page = c.mode;
-        values().selectedRow = 2;
-        values().barRoll.steps = {};
-        state().changed = false;
+        ws().view.mode = ws().view.page = c.mode;
+        ws().view.selectedRow = 2;
+        ws().view.barRoll.steps = {};
+        ws().changed = false;
         press(c.key);
         EXPECT_EQ(melody().field(2, Field::Length), c.after);
-        EXPECT_EQ(state().changed, c.changed);
-        EXPECT_EQ(values().barRoll.steps[3], c.changed ? "0" : "");  // rebuilt only on a change
+        EXPECT_EQ(ws().changed, c.changed);
+        EXPECT_EQ(ws().view.barRoll.steps[3], c.changed ? "0" : "");  // rebuilt only on a change
     }
 }
 
 TEST_F(ListKeys, RightArrowGoesBeyondTenBars) {
     enterNotes({100, 60});
     onMelodyPage();
-    values().selectedRow = 2;
+    ws().view.selectedRow = 2;
     press(kVkRight);
     EXPECT_EQ(totalLength(melody()), 161);
     EXPECT_TRUE(dialogs.shown.empty());
-    EXPECT_EQ(values().barRoll.steps[160], "0");
+    EXPECT_EQ(ws().view.barRoll.steps[160], "0");
 }
 
 TEST_F(ListKeys, F9SwitchesBetweenListAndBarRollInEveryMode) {
@@ -74,11 +74,11 @@ TEST_F(ListKeys, F9SwitchesBetweenListAndBarRollInEveryMode) {
     for (int mode : {kTempoPage, kMelodyPage, kSendMidiPage}) {
         for (const auto& [from, to] : cases) {
             enterNotes({4});
-            values().mode = values().page = mode;
-            values().selectedRow = 1;
-            values().focus = from;
+            ws().view.mode = ws().view.page = mode;
+            ws().view.selectedRow = 1;
+            ws().view.focus = from;
             press(kVkF9);
-            EXPECT_EQ(values().focus, to) << mode;
+            EXPECT_EQ(ws().view.focus, to) << mode;
         }
     }
 }
@@ -86,12 +86,12 @@ TEST_F(ListKeys, F9SwitchesBetweenListAndBarRollInEveryMode) {
 TEST_F(ListKeys, F5CopiesThePitchAbove) {
     enterNotes({4, 4, 4});
     onMelodyPage();
-    values().accidentals = 0;  // the copied texts stand as they are, sharps or not
+    ws().phrase.accidentals = 0;  // the copied texts stand as they are, sharps or not
     melody().setRow(2, MelodyRow{{"0", "0", "0", "4", "5", "D#", "75"}});
-    values().selectedRow = 3;
+    ws().view.selectedRow = 3;
     press(kVkF5);
     EXPECT_EQ(melody().row(3), (MelodyRow{{"0", "0", "0", "4", "5", "D#", "75"}}));
-    EXPECT_TRUE(state().changed);
+    EXPECT_TRUE(ws().changed);
     EXPECT_TRUE(dialogs.shown.empty());
 }
 
@@ -99,45 +99,45 @@ TEST_F(ListKeys, F5OnRowOneWritesC4WithoutTheFlag) {
     enterNotes({4});
     onMelodyPage();
     melody().setRow(1, MelodyRow{{"0", "0", "0", "4", "6", "E", "88"}});
-    values().selectedRow = 1;
+    ws().view.selectedRow = 1;
     press(kVkF5);
     EXPECT_EQ(dialogs.texts(), (std::vector<std::string>{"copyできません"}));
     EXPECT_EQ(melody().row(1), (MelodyRow{{"0", "0", "0", "4", "4", "C", "60"}}));
-    EXPECT_FALSE(state().changed);
+    EXPECT_FALSE(ws().changed);
 }
 
 TEST_F(ListKeys, F5Guards) {
     // Tempo mode, the start row of a tempo list.
     melody().replaceAll({MelodyRow{{"100", " ", "", "", "", "", ""}},
                          MelodyRow{{"600", "500", "", "", "", "", ""}}});
-    values().mode = values().page = kTempoPage;
-    values().focus = Focus::MelodyList;
-    values().selectedRow = 0;
+    ws().view.mode = ws().view.page = kTempoPage;
+    ws().view.focus = Focus::MelodyList;
+    ws().view.selectedRow = 0;
     press(kVkF5);
     EXPECT_EQ(dialogs.texts(), (std::vector<std::string>{"ここでは操作できません"}));
 
     // No accidental chosen: it asks for one and moves the focus there.
     dialogs.clear();
-    values().accidentals = -1;
-    values().selectedRow = 1;
+    ws().phrase.accidentals = -1;
+    ws().view.selectedRow = 1;
     press(kVkF5);
     EXPECT_EQ(dialogs.texts(), (std::vector<std::string>{"音名表記を選んでください"}));
-    EXPECT_EQ(values().focus, Focus::AccidentalGroup);
+    EXPECT_EQ(ws().view.focus, Focus::AccidentalGroup);
     EXPECT_EQ(melody().field(1, Field::NoteNumber), "");
 
     // No row selected, or the list without the focus: nothing.
     dialogs.clear();
-    values().accidentals = 1;
-    values().focus = Focus::MelodyList;
-    values().selectedRow = -1;
+    ws().phrase.accidentals = 1;
+    ws().view.focus = Focus::MelodyList;
+    ws().view.selectedRow = -1;
     press(kVkF5);
-    values().selectedRow = 1;
-    values().focus = Focus::Other;
+    ws().view.selectedRow = 1;
+    ws().view.focus = Focus::Other;
     press(kVkF5);
     press(kVkF8);
     EXPECT_TRUE(dialogs.shown.empty());
     EXPECT_EQ(melody().field(1, Field::NoteNumber), "");
-    EXPECT_FALSE(state().changed);
+    EXPECT_FALSE(ws().changed);
 }
 
 TEST_F(ListKeys, F7AndF8StepTheNoteAndRenameIt) {
@@ -158,13 +158,13 @@ TEST_F(ListKeys, F7AndF8StepTheNoteAndRenameIt) {
         SCOPED_TRACE(c.note);
         enterNotes({4});
         onMelodyPage();
-        values().accidentals = c.accidentals;
+        ws().phrase.accidentals = c.accidentals;
         melody().setField(1, Field::NoteNumber, c.note);
-        values().selectedRow = 1;
-        state().changed = false;
+        ws().view.selectedRow = 1;
+        ws().changed = false;
         press(c.key);
         EXPECT_EQ(melody().row(1), c.after);
-        EXPECT_TRUE(state().changed);
+        EXPECT_TRUE(ws().changed);
     }
 }
 
@@ -177,12 +177,12 @@ TEST_F(ListKeys, F7AndF8StopAtTheMidiRange) {
         enterNotes({4});
         onMelodyPage();
         melody().setField(1, Field::NoteNumber, note);
-        values().selectedRow = 1;
-        state().changed = false;
+        ws().view.selectedRow = 1;
+        ws().changed = false;
         press(key);
         EXPECT_EQ(dialogs.texts(), (std::vector<std::string>{message}));
         EXPECT_EQ(melody().field(1, Field::NoteNumber), note);
-        EXPECT_FALSE(state().changed);
+        EXPECT_FALSE(ws().changed);
     }
 }
 
@@ -190,12 +190,12 @@ TEST_F(ListKeys, PitchKeysOnAFieldThatIsNoNumberShowTheConversionError) {
     // A captured row that was never analysed, in Tempo mode where the start row is reachable.
     melody().replaceAll({MelodyRow{{"100", "", "", "", "", "", ""}},
                          MelodyRow{{"600", "500", "", "", "", "", ""}}});
-    values().mode = values().page = kTempoPage;
-    values().focus = Focus::MelodyList;
-    values().selectedRow = 1;
+    ws().view.mode = ws().view.page = kTempoPage;
+    ws().view.focus = Focus::MelodyList;
+    ws().view.selectedRow = 1;
     press(kVkF8);
     EXPECT_EQ(dialogs.texts(), (std::vector<std::string>{"'' is not a valid integer value"}));
-    EXPECT_FALSE(state().changed);
+    EXPECT_FALSE(ws().changed);
 }
 
 }  // namespace

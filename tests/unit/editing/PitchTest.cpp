@@ -48,19 +48,19 @@ TEST_F(Pitch, NamingUnderBothPreferences) {
 
 TEST_F(Pitch, ChangingThePreferenceRenamesAndKeepsNumbersOctavesAndFlag) {
     notes({61, 63, 66, 68, 70, 60, 83});
-    state().changed = false;
+    ws().changed = false;
     form.chooseAccidentals(0);
-    EXPECT_EQ(values().accidentals, 0);
+    EXPECT_EQ(ws().phrase.accidentals, 0);
     EXPECT_EQ(names(), (std::vector<std::string>{"", "Db", "Eb", "Gb", "Ab", "Bb", "C", "B"}));
     EXPECT_EQ(column(Field::NoteNumber),
               (std::vector<std::string>{"", "61", "63", "66", "68", "70", "60", "83"}));
     EXPECT_EQ(column(Field::Octave),
               (std::vector<std::string>{"", "4", "4", "4", "4", "4", "4", "5"}));
-    EXPECT_FALSE(state().changed);
-    state().changed = true;
+    EXPECT_FALSE(ws().changed);
+    ws().changed = true;
     form.chooseAccidentals(1);
     EXPECT_EQ(names(), (std::vector<std::string>{"", "C#", "D#", "F#", "G#", "A#", "C", "B"}));
-    EXPECT_TRUE(state().changed);
+    EXPECT_TRUE(ws().changed);
 
     // No note rows: silent.
     melody().clear();
@@ -70,17 +70,17 @@ TEST_F(Pitch, ChangingThePreferenceRenamesAndKeepsNumbersOctavesAndFlag) {
 
 TEST_F(Pitch, TranspositionMovesEveryNoteAndSetsTheFlag) {
     notes({71, 60});
-    values().accidentals = 0;
+    ws().phrase.accidentals = 0;
     form.transpose(+1);
     EXPECT_EQ(column(Field::NoteNumber), (std::vector<std::string>{"", "72", "61"}));
     EXPECT_EQ(column(Field::Octave), (std::vector<std::string>{"", "5", "4"}));
     EXPECT_EQ(names(), (std::vector<std::string>{"", "C", "Db"}));
-    EXPECT_TRUE(state().changed);
-    state().changed = false;
+    EXPECT_TRUE(ws().changed);
+    ws().changed = false;
     form.transpose(-1);
     EXPECT_EQ(column(Field::NoteNumber), (std::vector<std::string>{"", "71", "60"}));
     EXPECT_EQ(names(), (std::vector<std::string>{"", "B", "C"}));
-    EXPECT_TRUE(state().changed);  // back where it was, and still changed
+    EXPECT_TRUE(ws().changed);  // back where it was, and still changed
     EXPECT_TRUE(dialogs.shown.empty());
 }
 
@@ -93,7 +93,7 @@ TEST_F(Pitch, TranspositionWithoutNotesOrBeyondTheRangeChangesNothing) {
         }
         EXPECT_FALSE(transposeList(ws(), +1));
         EXPECT_EQ(dialogs.texts(), (std::vector<std::string>{"音符がありません(TransPort)"}));
-        EXPECT_FALSE(state().changed);
+        EXPECT_FALSE(ws().changed);
     }
 
     struct Case {
@@ -107,9 +107,9 @@ TEST_F(Pitch, TranspositionWithoutNotesOrBeyondTheRangeChangesNothing) {
         dialogs.clear();
         notes(c.notes);
         const auto before = column(Field::NoteNumber);
-        state().changed = false;
+        ws().changed = false;
         EXPECT_EQ(transposeList(ws(), c.delta), c.done);
-        EXPECT_EQ(state().changed, c.done);
+        EXPECT_EQ(ws().changed, c.done);
         if (!c.done) {
             EXPECT_EQ(column(Field::NoteNumber), before);
             EXPECT_EQ(dialogs.texts(), (std::vector<std::string>{semitoneLimitMessage(c.delta)}));
@@ -123,7 +123,7 @@ TEST_F(Pitch, TranspositionOfAnUnanalysedRowChangesNoRow) {
     form.transpose(+1);
     EXPECT_EQ(dialogs.texts(), (std::vector<std::string>{"'' is not a valid integer value"}));
     EXPECT_EQ(column(Field::NoteNumber), (std::vector<std::string>{"", "60", ""}));
-    EXPECT_FALSE(state().changed);
+    EXPECT_FALSE(ws().changed);
 }
 
 }  // namespace

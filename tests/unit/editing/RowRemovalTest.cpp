@@ -7,11 +7,11 @@ namespace {
 class DeleteKey : public FormFixture {
   protected:
     void onMelodyPage() {
-        values().mode = values().page = kMelodyPage;
-        values().focus = Focus::MelodyList;
+        ws().view.mode = ws().view.page = kMelodyPage;
+        ws().view.focus = Focus::MelodyList;
     }
     void deleteRow(int row) {
-        values().selectedRow = row;
+        ws().view.selectedRow = row;
         form.keyDown(kVkDelete, 9000);
     }
     // Where each note row starts in the bar roll, in sixteenths after the lead-in rest.
@@ -47,14 +47,14 @@ TEST_F(DeleteKey, AStrayTapGoesAndEveryLaterTapKeepsItsTime) {
     deleteRow(2);
     EXPECT_EQ(column(Field::Timing), (std::vector<std::string>{"1000", "1500", "2000", "2600"}));
     EXPECT_EQ(column(Field::Interval), (std::vector<std::string>{"", "500", "500", "600"}));
-    EXPECT_EQ(values().selectedRow, 2);
-    EXPECT_TRUE(state().changed);
+    EXPECT_EQ(ws().view.selectedRow, 2);
+    EXPECT_TRUE(ws().changed);
     EXPECT_TRUE(dialogs.shown.empty()) << "an unanalysed capture has no bar roll to rebuild";
 
     // The last tap too: the selection moves up to the row that is last now.
     deleteRow(3);
     EXPECT_EQ(column(Field::Timing), (std::vector<std::string>{"1000", "1500", "2000"}));
-    EXPECT_EQ(values().selectedRow, 2);
+    EXPECT_EQ(ws().view.selectedRow, 2);
 }
 
 TEST_F(DeleteKey, AnAnalysedNoteGivesItsLengthToTheNoteBeforeSoLaterNotesKeepTheirPlaces) {
@@ -83,7 +83,7 @@ TEST_F(DeleteKey, AnAnalysedNoteGivesItsLengthToTheNoteBeforeSoLaterNotesKeepThe
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         onMelodyPage();
-        values().leadInBoxes = {false, false, true, false};  // the notes start at column 3
+        ws().phrase.leadInBoxes = {false, false, true, false};  // the notes start at column 3
         analysed({{60, 4}, {61, 1}, {62, 3}, {63, 4}});
         const auto lastStart = starts().back();
         deleteRow(c.row);
@@ -95,7 +95,7 @@ TEST_F(DeleteKey, AnAnalysedNoteGivesItsLengthToTheNoteBeforeSoLaterNotesKeepThe
         }
         EXPECT_EQ(totalLength(melody()), 12);
         // The bar roll is rebuilt: a rest of two, then notes of the new lengths in turn.
-        const auto& steps = values().barRoll.steps;
+        const auto& steps = ws().view.barRoll.steps;
         EXPECT_EQ(steps[2], "");
         EXPECT_EQ(steps[3], "1");
         const int firstLength = std::stoi(c.lengths[1]);
@@ -109,20 +109,20 @@ TEST_F(DeleteKey, AnAnalysedNoteGivesItsLengthToTheNoteBeforeSoLaterNotesKeepThe
 TEST_F(DeleteKey, MarksMoveWithTheirRowsAndACopySourceBeyondIsForgotten) {
     onMelodyPage();
     enterNotes({1, 2, 3, 4});
-    state().marks.set(1, true);
-    state().marks.set(3, true);
-    state().copySourceRow = 3;
-    values().status[2] = "COPY元3";
+    ws().list.marks.set(1, true);
+    ws().list.marks.set(3, true);
+    ws().list.copySourceRow = 3;
+    ws().view.status.notice = "COPY元3";
     deleteRow(2);
-    EXPECT_TRUE(state().marks.isMarked(1));
-    EXPECT_TRUE(state().marks.isMarked(2));
-    EXPECT_FALSE(state().marks.isMarked(3));
-    EXPECT_EQ(state().copySourceRow, -1);
-    EXPECT_EQ(values().status[2], "");
+    EXPECT_TRUE(ws().list.marks.isMarked(1));
+    EXPECT_TRUE(ws().list.marks.isMarked(2));
+    EXPECT_FALSE(ws().list.marks.isMarked(3));
+    EXPECT_EQ(ws().list.copySourceRow, -1);
+    EXPECT_EQ(ws().view.status.notice, "");
 
-    state().copySourceRow = 1;
+    ws().list.copySourceRow = 1;
     deleteRow(2);
-    EXPECT_EQ(state().copySourceRow, 1) << "a copy source before the row stays";
+    EXPECT_EQ(ws().list.copySourceRow, 1) << "a copy source before the row stays";
 }
 
 TEST_F(DeleteKey, OnlyANoteRowOfTheFocusedListInMelodyModeGoes) {
@@ -141,11 +141,11 @@ TEST_F(DeleteKey, OnlyANoteRowOfTheFocusedListInMelodyModeGoes) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         enterNotes({4, 4});
-        values().mode = values().page = c.mode;
-        values().focus = c.focus;
+        ws().view.mode = ws().view.page = c.mode;
+        ws().view.focus = c.focus;
         deleteRow(c.selected);
         EXPECT_EQ(melody().size(), 3);
-        EXPECT_FALSE(state().changed);
+        EXPECT_FALSE(ws().changed);
     }
 }
 

@@ -13,9 +13,9 @@ class Lifecycle : public FormFixture {
 
 TEST_F(Lifecycle, FirstStartWithoutSettingsCentresAndWritesThePositionAndAudition) {
     EXPECT_FALSE(form.create(settings).has_value());
-    EXPECT_EQ(values().filePath, "");
-    EXPECT_EQ(values().keyTiming, "100");
-    EXPECT_TRUE(values().audition) << "音で確認 is on by default";
+    EXPECT_EQ(ws().work.settings.filePath, "");
+    EXPECT_EQ(ws().keySending.keyTiming, "100");
+    EXPECT_TRUE(ws().view.audition) << "音で確認 is on by default";
     form.destroy(settings, {40, 30});
     EXPECT_EQ(settings.keys, (decltype(settings.keys){{{"position", "Top"}, "40"},
                                                       {{"position", "Left"}, "30"},
@@ -34,8 +34,8 @@ TEST_F(Lifecycle, AuditionIsKeptInTheSettings) {
             store.keys[{"setting", "Audition"}] = c.stored;
         }
         form.create(store);
-        EXPECT_EQ(values().audition, c.read) << (c.stored ? c.stored : "missing");
-        values().audition = !c.read;
+        EXPECT_EQ(ws().view.audition, c.read) << (c.stored ? c.stored : "missing");
+        ws().view.audition = !c.read;
         form.destroy(store, {});
         EXPECT_EQ(store.keys[std::make_pair("setting", "Audition")], c.read ? "0" : "1");
     }
@@ -60,43 +60,43 @@ TEST_F(Lifecycle, StoredValuesComeBackAndBrokenOnesReadAsDefaults) {
         ASSERT_TRUE(position.has_value());
         EXPECT_EQ(position->top, c.expectedTop);
         EXPECT_EQ(position->left, 0);
-        EXPECT_EQ(values().keyTiming, c.expectedKeyTiming);
-        EXPECT_EQ(values().filePath, "/home/u/曲/");
+        EXPECT_EQ(ws().keySending.keyTiming, c.expectedKeyTiming);
+        EXPECT_EQ(ws().work.settings.filePath, "/home/u/曲/");
     }
 }
 
 TEST_F(Lifecycle, CreationPreparesTheBarRollHeaderAndSharedState) {
     form.create(settings);
-    const auto& header = values().barRoll.header;
+    const auto& header = ws().view.barRoll.header;
     EXPECT_EQ(header[0], "4");
     EXPECT_EQ(header[1] + header[2], "01");
     EXPECT_EQ(header[3] + header[4], "");
     EXPECT_EQ(header[5] + header[6], "02");
     EXPECT_EQ(header[157] + header[158], "40");
     EXPECT_EQ(header[160], "");
-    EXPECT_EQ(state().previousPage, -1);
-    EXPECT_EQ(state().copySourceRow, -1);
-    EXPECT_EQ(values().page, kTempoPage);
+    EXPECT_EQ(ws().view.previousPage, -1);
+    EXPECT_EQ(ws().list.copySourceRow, -1);
+    EXPECT_EQ(ws().view.page, kTempoPage);
 }
 
 TEST_F(Lifecycle, FilePathAndKeyTimingAreWrittenOnlyWithAFilePath) {
     settings.present = true;
     settings.keys[{"setting", "Keytiming"}] = "300";
     form.create(settings);
-    values().keyTiming = "150";
+    ws().keySending.keyTiming = "150";
     form.destroy(settings, {1, 2});
     EXPECT_EQ(settings.keys[std::make_pair("setting", "Keytiming")], "300");
     EXPECT_EQ(settings.keys.count({"setting", "SaveFilePath"}), 0u);
 
-    values().filePath = "/tmp/";
+    ws().work.settings.filePath = "/tmp/";
     form.destroy(settings, {1, 2});
     EXPECT_EQ(settings.keys[std::make_pair("setting", "Keytiming")], "150");
     EXPECT_EQ(settings.keys[std::make_pair("setting", "SaveFilePath")], "/tmp/");
 }
 
 TEST_F(Lifecycle, ABadKeyTimingIsReportedAndOnlyItIsLost) {
-    values().filePath = "/tmp/";
-    values().keyTiming = "1O0";
+    ws().work.settings.filePath = "/tmp/";
+    ws().keySending.keyTiming = "1O0";
     form.destroy(settings, {5, 6});
     EXPECT_EQ(dialogs.texts(), (std::vector<std::string>{"'1O0' is not a valid integer value"}));
     EXPECT_EQ(settings.keys[std::make_pair("position", "Top")], "5");
@@ -140,8 +140,8 @@ TEST_F(Lifecycle, CloseAsksOnlyWithUnsavedWork) {
     };
     for (const Case& c : cases) {
         dialogs.clear();
-        state().changed = c.changed;
-        state().unsaved = c.unsaved;
+        ws().changed = c.changed;
+        ws().file.unsaved = c.unsaved;
         if (c.asked) {
             dialogs.answer({c.answer});
         }
@@ -152,7 +152,7 @@ TEST_F(Lifecycle, CloseAsksOnlyWithUnsavedWork) {
                       "終了しますか？\nフレーズが変更されているか、ファイルに未保存です");
             EXPECT_EQ(dialogs.shown[0].defaultButton, UserDialogs::Default::No);
         }
-        EXPECT_EQ(state().changed, c.changed);
+        EXPECT_EQ(ws().changed, c.changed);
     }
 }
 

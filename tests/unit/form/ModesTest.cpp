@@ -9,7 +9,7 @@ namespace {
 class Modes : public FormFixture {
   public:
     void showTab(int page) {
-        values().page = page;  // the tab control has already switched
+        ws().view.page = page;  // the tab control has already switched
         form.choosePage(page);
     }
     void pressKey(char16_t ch) { form.keyPress(ch); }
@@ -21,10 +21,10 @@ TEST_F(Modes, LeavingTempoOnTheTabsClearsTheListWithoutAsking) {
     showTab(kMelodyPage);
     EXPECT_TRUE(melody().empty());
     EXPECT_TRUE(dialogs.shown.empty());
-    EXPECT_EQ(values().mode, kMelodyPage);
-    EXPECT_EQ(values().focus, Focus::MelodyList);
-    EXPECT_EQ(values().quarterNoteMs, "500");
-    EXPECT_EQ(state().stepCounter, 2u);
+    EXPECT_EQ(ws().view.mode, kMelodyPage);
+    EXPECT_EQ(ws().view.focus, Focus::MelodyList);
+    EXPECT_EQ(ws().work.settings.quarterNoteMs, "500");
+    EXPECT_EQ(ws().stepCounter, 2u);
 }
 
 TEST_F(Modes, ReturningToTempoWithRowsAsks) {
@@ -42,12 +42,12 @@ TEST_F(Modes, ReturningToTempoWithRowsAsks) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        values().mode = values().page = c.from;
-        state().currentPage = c.from;
-        state().previousPage = kTempoPage;
+        ws().view.mode = ws().view.page = c.from;
+        ws().view.currentPage = c.from;
+        ws().view.previousPage = kTempoPage;
         enterNotes({4, 4});
-        values().phraseName = "intro";
-        state().changed = true;
+        ws().phrase.name = "intro";
+        ws().changed = true;
         dialogs.clear();
         dialogs.answer({c.yes});
         showTab(kTempoPage);
@@ -55,14 +55,14 @@ TEST_F(Modes, ReturningToTempoWithRowsAsks) {
             dialogs.texts(),
             (std::vector<std::string>{"Tempo切り替えの際、リストをクリアします\nいいですか？"}));
         EXPECT_EQ(dialogs.shown[0].defaultButton, UserDialogs::Default::No);
-        EXPECT_EQ(values().page, c.pageAfter);
-        EXPECT_EQ(values().mode, c.pageAfter);
-        EXPECT_EQ(state().currentPage, c.pageAfter);
-        EXPECT_EQ(state().previousPage, c.yes ? c.from : kTempoPage);
+        EXPECT_EQ(ws().view.page, c.pageAfter);
+        EXPECT_EQ(ws().view.mode, c.pageAfter);
+        EXPECT_EQ(ws().view.currentPage, c.pageAfter);
+        EXPECT_EQ(ws().view.previousPage, c.yes ? c.from : kTempoPage);
         EXPECT_EQ(melody().size(), c.rowsAfter);
-        EXPECT_EQ(state().changed, !c.yes);
+        EXPECT_EQ(ws().changed, !c.yes);
         // New phrase acts as in the mode left: only from Melody does it empty the phrase name.
-        EXPECT_EQ(values().phraseName.empty(), c.yes && c.from == kMelodyPage);
+        EXPECT_EQ(ws().phrase.name.empty(), c.yes && c.from == kMelodyPage);
     }
 }
 
@@ -70,36 +70,36 @@ TEST_F(Modes, ReturningToTempoWithAnEmptyListAsksNothing) {
     showTab(kMelodyPage);
     showTab(kTempoPage);
     EXPECT_TRUE(dialogs.shown.empty());
-    EXPECT_EQ(values().page, kTempoPage);
+    EXPECT_EQ(ws().view.page, kTempoPage);
 }
 
 TEST_F(Modes, PCyclesThePagesAndClearsOnlyWhenLeavingTempo) {
     tapAt({100, 600});
     EXPECT_TRUE(form.keyPress(u'p'));
-    EXPECT_EQ(values().page, kMelodyPage);
+    EXPECT_EQ(ws().view.page, kMelodyPage);
     EXPECT_TRUE(melody().empty());
     enterNotes({4});
     form.keyPress(u'p');
-    EXPECT_EQ(values().page, kSendMidiPage);
+    EXPECT_EQ(ws().view.page, kSendMidiPage);
     form.keyPress(u'p');
-    EXPECT_EQ(values().page, kTempoPage);
-    EXPECT_EQ(values().mode, kTempoPage);
+    EXPECT_EQ(ws().view.page, kTempoPage);
+    EXPECT_EQ(ws().view.mode, kTempoPage);
     EXPECT_EQ(melody().size(), 2);  // no question on the way back, rows stay
     EXPECT_TRUE(dialogs.shown.empty());
-    EXPECT_EQ(values().focus, Focus::MelodyList);
-    EXPECT_EQ(state().previousPage, kSendMidiPage);
+    EXPECT_EQ(ws().view.focus, Focus::MelodyList);
+    EXPECT_EQ(ws().view.previousPage, kSendMidiPage);
 }
 
 TEST_F(Modes, TheRadioGroupRecordsThePageItShows) {
     enterNotes({4});
-    state().changed = true;
+    ws().changed = true;
     form.chooseMode(kMelodyPage);
-    EXPECT_EQ(values().page, kMelodyPage);
-    EXPECT_EQ(state().currentPage, kMelodyPage);
-    EXPECT_EQ(state().previousPage, kTempoPage);
+    EXPECT_EQ(ws().view.page, kMelodyPage);
+    EXPECT_EQ(ws().view.currentPage, kMelodyPage);
+    EXPECT_EQ(ws().view.previousPage, kTempoPage);
     // Melody is the page left, not Tempo: p keeps the melody.
     form.keyPress(u'p');
-    EXPECT_EQ(values().page, kSendMidiPage);
+    EXPECT_EQ(ws().view.page, kSendMidiPage);
     EXPECT_EQ(melody().size(), 2);
     EXPECT_TRUE(dialogs.shown.empty());
 }
@@ -141,14 +141,14 @@ TEST_F(Modes, AChangedMelodyIsNeverEmptiedWithoutAQuestion) {
         tapAt({100, 600});
         form.chooseMode(kMelodyPage);
         tapAt({1000, 1500, 1750, 2000});
-        values().minimumNote = 1;
+        ws().phrase.minimumNote = NoteValue::Eighth;
         form.analyse();
-        values().focus = Focus::MelodyList;
-        values().selectedRow = 1;
+        ws().view.focus = Focus::MelodyList;
+        ws().view.selectedRow = 1;
         form.keyDown(kVkF8, 2100);
-        ASSERT_TRUE(state().changed);
+        ASSERT_TRUE(ws().changed);
         const auto rows = melody().rows();
-        const auto steps = values().barRoll.steps;
+        const auto steps = ws().view.barRoll.steps;
         ASSERT_FALSE(steps[1].empty());
         dialogs.clear();
         if (c.asks) {
@@ -157,18 +157,26 @@ TEST_F(Modes, AChangedMelodyIsNeverEmptiedWithoutAQuestion) {
         c.moves(*this);
         EXPECT_EQ(dialogs.texts(), c.asks ? std::vector<std::string>{"クリアしていいですか？"}
                                           : std::vector<std::string>{});
-        EXPECT_EQ(values().page, c.pageAfter);
-        EXPECT_EQ(state().currentPage, c.pageAfter);
+        EXPECT_EQ(ws().view.page, c.pageAfter);
+        EXPECT_EQ(ws().view.currentPage, c.pageAfter);
         if (c.kept) {
             EXPECT_EQ(melody().rows(), rows);
-            EXPECT_EQ(values().barRoll.steps, steps);
+            EXPECT_EQ(ws().view.barRoll.steps, steps);
         } else {
             EXPECT_TRUE(melody().empty());
-            EXPECT_TRUE(values().barRoll.steps[1].empty());
+            EXPECT_TRUE(ws().view.barRoll.steps[1].empty());
         }
         melody().clear();
-        state() = SharedState{};
-        values() = FormValues{};
+        ws().stepCounter = 0;
+        ws().changed = false;
+        ws().file = {};
+        ws().list = {};
+        ws().keyTarget = {};
+        ws().output.playing = false;
+        ws().view = {};
+        ws().work.settings = {};
+        ws().phrase = {};
+        ws().keySending = {};
     }
 }
 
@@ -176,13 +184,13 @@ TEST_F(Modes, LeavingTempoEmptiesAStoredMelodyAndItsBarRollSilently) {
     fillSampleWork(ws());
     form.storePhraseAsNew();
     form.recallPhrase();
-    EXPECT_EQ(values().page, kMelodyPage);
+    EXPECT_EQ(ws().view.page, kMelodyPage);
     form.chooseMode(kTempoPage);
-    ASSERT_FALSE(values().barRoll.steps[3].empty());
+    ASSERT_FALSE(ws().view.barRoll.steps[3].empty());
     showTab(kMelodyPage);
     EXPECT_TRUE(dialogs.shown.empty());
     EXPECT_TRUE(melody().empty());
-    EXPECT_TRUE(values().barRoll.steps[3].empty());
+    EXPECT_TRUE(ws().view.barRoll.steps[3].empty());
 }
 
 TEST_F(Modes, IdleRefreshFollowsTheFocusOnTheMelodyPage) {
@@ -195,40 +203,40 @@ TEST_F(Modes, IdleRefreshFollowsTheFocusOnTheMelodyPage) {
         {Focus::BarRoll, "LV OFF GD ON", false, true, false, true},
         {Focus::Other, "LV OFF GD OFF", false, false, false, false},
     };
-    values().page = kMelodyPage;
+    ws().view.page = kMelodyPage;
     for (const Case& c : cases) {
-        values().focus = c.focus;
+        ws().view.focus = c.focus;
         form.idle();
-        EXPECT_EQ(values().status[1], c.panel);
-        EXPECT_EQ(values().listHelpVisible, c.listHelp);
-        EXPECT_EQ(values().barRollHelpVisible, c.barRollHelp);
-        EXPECT_EQ(values().listHighlighted, c.highlight);
-        EXPECT_EQ(values().barRollBold, c.bold);
+        EXPECT_EQ(ws().view.status.focus, c.panel);
+        EXPECT_EQ(ws().view.listHelpVisible, c.listHelp);
+        EXPECT_EQ(ws().view.barRollHelpVisible, c.barRollHelp);
+        EXPECT_EQ(ws().view.listHighlighted, c.highlight);
+        EXPECT_EQ(ws().view.barRollBold, c.bold);
     }
 }
 
 TEST_F(Modes, OtherPagesHideTheHelpButKeepThePanel) {
-    values().page = kMelodyPage;
-    values().focus = Focus::BarRoll;
+    ws().view.page = kMelodyPage;
+    ws().view.focus = Focus::BarRoll;
     form.idle();
-    values().page = kSendMidiPage;
+    ws().view.page = kSendMidiPage;
     form.idle();
-    EXPECT_EQ(values().status[1], "LV OFF GD ON");
-    EXPECT_TRUE(values().barRollBold);
-    EXPECT_FALSE(values().barRollHelpVisible);
-    EXPECT_FALSE(values().listHelpVisible);
-    EXPECT_FALSE(values().listHighlighted);
+    EXPECT_EQ(ws().view.status.focus, "LV OFF GD ON");
+    EXPECT_TRUE(ws().view.barRollBold);
+    EXPECT_FALSE(ws().view.barRollHelpVisible);
+    EXPECT_FALSE(ws().view.listHelpVisible);
+    EXPECT_FALSE(ws().view.listHighlighted);
 }
 
 TEST_F(Modes, ChangedShowsAndGoesAtTheNextIdleMoment) {
     form.idle();
-    EXPECT_EQ(values().status[3], "");
-    state().changed = true;
+    EXPECT_EQ(ws().view.status.changed, "");
+    ws().changed = true;
     form.idle();
-    EXPECT_EQ(values().status[3], "変更");
-    state().changed = false;
+    EXPECT_EQ(ws().view.status.changed, "変更");
+    ws().changed = false;
     form.idle();
-    EXPECT_EQ(values().status[3], "");
+    EXPECT_EQ(ws().view.status.changed, "");
 }
 
 }  // namespace

@@ -32,21 +32,25 @@ struct Seen {
 
     explicit Seen(const Workspace& ws)
         : rows(ws.melody.rows()),
-          marks(ws.state.marks),
-          copySource(ws.state.copySourceRow),
-          copyTarget(ws.state.copyTargetRow),
-          stepCounter(ws.state.stepCounter),
-          texts({ws.form.tempo, ws.form.quarterNoteMs, ws.form.minimumInterval, ws.form.resolution,
-                 ws.form.title, ws.form.phraseName, ws.form.status[0], ws.form.status[2]}),
-          items({ws.form.minimumNote, ws.form.minimumResolution, ws.form.timeSignature,
-                 ws.form.accidentals, ws.form.selectedRow, ws.form.selectedPhrase}),
-          leadIn(ws.form.leadInBoxes),
-          barRollHeader(ws.form.barRoll.header),
-          barRollSteps(ws.form.barRoll.steps),
-          barRollColumn(ws.form.barRoll.currentColumn),
-          book(ws.phrases.phrases()),
-          changed(ws.state.changed),
-          unsaved(ws.state.unsaved) {}
+          marks(ws.list.marks),
+          copySource(ws.list.copySourceRow),
+          copyTarget(ws.list.copyTargetRow),
+          stepCounter(ws.stepCounter),
+          texts({ws.work.settings.tempo, ws.work.settings.quarterNoteMs,
+                 ws.work.settings.minimumInterval, ws.work.settings.resolution,
+                 ws.work.settings.title, ws.phrase.name, ws.view.status.step,
+                 ws.view.status.notice}),
+          items({noteValueItem(ws.phrase.minimumNote),
+                 noteValueItem(ws.work.settings.minimumResolution),
+                 timeSignatureItem(ws.work.settings.timeSignature), ws.phrase.accidentals,
+                 ws.view.selectedRow, ws.view.selectedPhrase}),
+          leadIn(ws.phrase.leadInBoxes),
+          barRollHeader(ws.view.barRoll.header),
+          barRollSteps(ws.view.barRoll.steps),
+          barRollColumn(ws.view.barRoll.currentColumn),
+          book(ws.work.phrases.phrases()),
+          changed(ws.changed),
+          unsaved(ws.file.unsaved) {}
 };
 
 void expectSame(const Seen& actual, const Seen& expected) {
@@ -71,11 +75,10 @@ struct Desk {
     Desk() { form.create(settings); }
 
     Workspace& ws() { return form.workspace(); }
-    FormValues& values() { return form.workspace().form; }
     void onMelodyPage() {
-        values().mode = values().page = kMelodyPage;
-        ws().state.currentPage = kMelodyPage;
-        values().focus = Focus::MelodyList;
+        ws().view.mode = ws().view.page = kMelodyPage;
+        ws().view.currentPage = kMelodyPage;
+        ws().view.focus = Focus::MelodyList;
     }
     void tapAt(std::initializer_list<uint32_t> ticks) { tapCtrlAt(form, ticks); }
     // Notes of the given lengths after a start row, pitches rising from C4.
@@ -89,7 +92,7 @@ struct Desk {
         ws().melody.replaceAll(std::move(rows));
     }
     void storePhrase(const std::string& name) {
-        values().phraseName = name;
+        ws().phrase.name = name;
         form.storePhraseAsNew();
     }
 
@@ -133,9 +136,9 @@ const Case kActions[] = {
      [](Desk& d) {
          d.onMelodyPage();
          d.enterNotes({4, 2, 1, 1});
-         d.values().selectedRow = 1;
+         d.ws().view.selectedRow = 1;
          d.form.keyPress(u'f');
-         d.values().selectedRow = 3;
+         d.ws().view.selectedRow = 3;
      },
      [](Desk& d) { d.form.keyPress(u't'); }, "コピー"},
     {"a recall",
@@ -144,25 +147,25 @@ const Case kActions[] = {
          d.storePhrase("intro");
          d.onMelodyPage();
          d.enterNotes({1, 1, 1});
-         d.values().leadInBoxes = {true, false, false, false};
-         d.values().phraseName = "next";
-         d.values().selectedPhrase = 0;
+         d.ws().phrase.leadInBoxes = {true, false, false, false};
+         d.ws().phrase.name = "next";
+         d.ws().view.selectedPhrase = 0;
      },
      [](Desk& d) { d.form.recallPhrase(); }, "フレーズ呼び出し"},
     {"a store",
      [](Desk& d) {
          d.onMelodyPage();
          d.enterNotes({4});
-         d.ws().state.changed = true;
-         d.values().phraseName = "intro";
+         d.ws().changed = true;
+         d.ws().phrase.name = "intro";
      },
      [](Desk& d) { d.form.storePhraseAsNew(); }, "フレーズ保存"},
     {"a clear after its question",
      [](Desk& d) {
          d.onMelodyPage();
          d.tapAt({1000, 1500, 2000});
-         d.ws().state.marks.set(1, true);
-         d.values().leadInBoxes = {false, true, false, false};
+         d.ws().list.marks.set(1, true);
+         d.ws().phrase.leadInBoxes = {false, true, false, false};
      },
      [](Desk& d) {
          d.dialogs.answer({true});
@@ -174,7 +177,7 @@ const Case kActions[] = {
          d.onMelodyPage();
          d.enterNotes({4});
          d.storePhrase("mine");
-         d.values().title = "mine";
+         d.ws().work.settings.title = "mine";
          d.form.chooseTimeSignature(0);
      },
      [](Desk& d) { d.form.openDropped(kSampleFile); }, "ファイルを開く"},
@@ -182,35 +185,35 @@ const Case kActions[] = {
      [](Desk& d) {
          d.onMelodyPage();
          d.tapAt({1000, 1500, 1590, 2000});
-         d.values().selectedRow = 2;
+         d.ws().view.selectedRow = 2;
      },
      [](Desk& d) { d.form.keyDown(kVkDelete, 3000); }, "削除"},
     {"the last tap deleted: the selection moves up",
      [](Desk& d) {
          d.onMelodyPage();
          d.tapAt({1000, 1500, 2000});
-         d.values().selectedRow = 2;
+         d.ws().view.selectedRow = 2;
      },
      [](Desk& d) { d.form.keyDown(kVkDelete, 3000); }, "削除"},
     {"a note lengthened",
      [](Desk& d) {
          d.onMelodyPage();
          d.enterNotes({4, 4});
-         d.values().selectedRow = 2;
+         d.ws().view.selectedRow = 2;
      },
      [](Desk& d) { d.form.keyDown(kVkRight, 3000); }, "音符の長さ"},
     {"a pitch raised",
      [](Desk& d) {
          d.onMelodyPage();
          d.enterNotes({4, 4});
-         d.values().selectedRow = 1;
+         d.ws().view.selectedRow = 1;
      },
      [](Desk& d) { d.form.keyDown(kVkF8, 3000); }, "音の高さ"},
     {"a row marked",
      [](Desk& d) {
          d.onMelodyPage();
          d.enterNotes({4, 4});
-         d.values().selectedRow = 2;
+         d.ws().view.selectedRow = 2;
      },
      [](Desk& d) { d.form.keyPress(u'k'); }, "マーク"},
     {"a note deleted in the bar roll",
@@ -218,7 +221,7 @@ const Case kActions[] = {
          d.onMelodyPage();
          d.enterNotes({4, 4});
          d.form.redrawBarRoll();
-         d.values().barRoll.currentColumn = 6;
+         d.ws().view.barRoll.currentColumn = 6;
      },
      [](Desk& d) { d.form.keyPress(u'd'); }, "削除"},
     {"the next minimum note", [](Desk& d) { d.onMelodyPage(); },
@@ -267,8 +270,8 @@ class UndoFixture : public FormFixture {
   protected:
     UndoFixture() {
         form.create(settings);
-        values().mode = values().page = kMelodyPage;
-        values().focus = Focus::MelodyList;
+        ws().view.mode = ws().view.page = kMelodyPage;
+        ws().view.focus = Focus::MelodyList;
     }
 
     MemorySettings settings;
@@ -276,12 +279,12 @@ class UndoFixture : public FormFixture {
 
 TEST_F(UndoFixture, ActionsThatChangeNothingUndoCanTakeBackMakeNoStep) {
     enterNotes({4, 4});
-    values().selectedRow = 1;
+    ws().view.selectedRow = 1;
     form.keyPress(u't');        // refused: no copy source
     form.keyDown(kVkF9, 1000);  // the focus only
     form.keyDown(kVkF9, 1000);
     form.keyPress(u'l');  // the bar roll's cursor and the focus
-    values().focus = Focus::MelodyList;
+    ws().view.focus = Focus::MelodyList;
     form.keyDown(kVkLeft, 1000);  // a length of 4 shortened: this one is a step
     form.keyDown(kVkF5, 1000);    // refused on row 1
     form.showVersion();
@@ -295,7 +298,7 @@ TEST_F(UndoFixture, ActionsThatChangeNothingUndoCanTakeBackMakeNoStep) {
 
 TEST_F(UndoFixture, ANewStepAfterUndoForgetsTheStepsUndone) {
     enterNotes({4, 4});
-    values().selectedRow = 1;
+    ws().view.selectedRow = 1;
     form.keyDown(kVkF8, 1000);
     form.keyDown(kVkRight, 1000);
     form.undo();
@@ -307,25 +310,25 @@ TEST_F(UndoFixture, ANewStepAfterUndoForgetsTheStepsUndone) {
     form.undo();
     form.undo();
     EXPECT_EQ(melody().field(1, Field::NoteNumber), "60");
-    EXPECT_FALSE(state().marks.isMarked(1));
+    EXPECT_FALSE(ws().list.marks.isMarked(1));
     EXPECT_EQ(form.undoStepName(), "");
 }
 
 TEST_F(UndoFixture, AThousandStepsAreKeptAndTheOldestGoesBeyond) {
     enterNotes({4});
-    values().selectedRow = 1;
+    ws().view.selectedRow = 1;
     constexpr int kSteps = 1001;
     for (int i = 0; i < kSteps; ++i) {
         form.keyPress(u'k');
     }
-    EXPECT_TRUE(state().marks.isMarked(1));
+    EXPECT_TRUE(ws().list.marks.isMarked(1));
     int undone = 0;
     while (!form.undoStepName().empty()) {
         form.undo();
         ++undone;
     }
     EXPECT_EQ(undone, 1000);
-    EXPECT_TRUE(state().marks.isMarked(1));  // as the first toggle, which is gone, left it
+    EXPECT_TRUE(ws().list.marks.isMarked(1));  // as the first toggle, which is gone, left it
 }
 
 // Undo puts back what the step changed: a name typed after a tap stays when the tap is undone,
@@ -333,71 +336,71 @@ TEST_F(UndoFixture, AThousandStepsAreKeptAndTheOldestGoesBeyond) {
 TEST_F(UndoFixture, EditsMadeSinceAStepStayUnlessTheStepMadeThemToo) {
     fillSampleWork(ws());
     form.storePhraseAsNew();
-    values().mode = values().page = kMelodyPage;
-    values().phraseName = "typed";
-    values().selectedPhrase = 0;
+    ws().view.mode = ws().view.page = kMelodyPage;
+    ws().phrase.name = "typed";
+    ws().view.selectedPhrase = 0;
     form.recallPhrase();
-    EXPECT_EQ(values().phraseName, "intro");
+    EXPECT_EQ(ws().phrase.name, "intro");
     dialogs.answer({false});  // a finished melody is kept
     tapAt({1000});
-    values().phraseName = "renamed";
-    values().minimumInterval = "333";
+    ws().phrase.name = "renamed";
+    ws().work.settings.minimumInterval = "333";
     form.undo();  // the question changed nothing: the recall is the last step
-    EXPECT_EQ(values().phraseName, "typed");
-    EXPECT_EQ(values().minimumInterval, "333");
+    EXPECT_EQ(ws().phrase.name, "typed");
+    EXPECT_EQ(ws().work.settings.minimumInterval, "333");
 
-    state().changed = false;
+    ws().changed = false;
     melody().clear();
     tapAt({2000, 2500});
-    values().phraseName = "after the taps";
+    ws().phrase.name = "after the taps";
     form.undo();
     EXPECT_EQ(melody().size(), 1);
-    EXPECT_EQ(values().phraseName, "after the taps");
+    EXPECT_EQ(ws().phrase.name, "after the taps");
 }
 
 // "未保存" follows: back at the book the file holds it clears, anywhere else it is set.
 TEST_F(UndoFixture, TheUnsavedFlagFollowsTheBookTheFileHolds) {
     TempFolder folder;
-    values().filePath = folder.prefix();
+    ws().work.settings.filePath = folder.prefix();
     fillSampleWork(ws());
     form.storePhraseAsNew();
-    EXPECT_TRUE(state().unsaved);
+    EXPECT_TRUE(ws().file.unsaved);
     form.undo();
-    EXPECT_FALSE(state().unsaved) << "back at the start, before anything was stored";
+    EXPECT_FALSE(ws().file.unsaved) << "back at the start, before anything was stored";
     form.redo();
-    EXPECT_TRUE(state().unsaved);
+    EXPECT_TRUE(ws().file.unsaved);
 
     form.saveFile();
-    EXPECT_FALSE(state().unsaved);
+    EXPECT_FALSE(ws().file.unsaved);
     EXPECT_EQ(form.undoStepName(), "フレーズ保存") << "a save is no step of its own";
-    values().phraseName = "verse";
+    ws().phrase.name = "verse";
     form.storePhraseAsNew();
-    values().selectedRow = 1;
+    ws().view.selectedRow = 1;
     form.keyDown(kVkF8, 1000);
     form.undo();  // the pitch: the book is still the stored one
-    EXPECT_TRUE(state().unsaved);
+    EXPECT_TRUE(ws().file.unsaved);
     form.undo();  // the second store: back at the book the file holds
-    EXPECT_FALSE(state().unsaved);
+    EXPECT_FALSE(ws().file.unsaved);
     form.undo();  // the first store: the file holds a phrase this book has not
-    EXPECT_TRUE(state().unsaved);
+    EXPECT_TRUE(ws().file.unsaved);
     form.redo();
-    EXPECT_FALSE(state().unsaved);
+    EXPECT_FALSE(ws().file.unsaved);
     form.redo();
-    EXPECT_TRUE(state().unsaved);
+    EXPECT_TRUE(ws().file.unsaved);
 }
 
 TEST_F(UndoFixture, TheChangedFlagFollowsTheMelody) {
     fillSampleWork(ws());
-    state().changed = true;
+    ws().changed = true;
     form.storePhraseAsNew();
-    EXPECT_FALSE(state().changed);
-    values().selectedRow = 1;
+    EXPECT_FALSE(ws().changed);
+    ws().view.selectedRow = 1;
     form.keyDown(kVkF8, 1000);
-    EXPECT_TRUE(state().changed);
+    EXPECT_TRUE(ws().changed);
     form.undo();
-    EXPECT_FALSE(state().changed);
+    EXPECT_FALSE(ws().changed);
     form.undo();  // the store: the melody was not in the book yet
-    EXPECT_TRUE(state().changed);
+    EXPECT_TRUE(ws().changed);
 }
 
 // A work opened with undecodable bytes remembers its file, so that a save over it asks
@@ -411,12 +414,12 @@ TEST(Undo, UndoingALossyOpenForgetsItsSource) {
     std::ofstream(lossy, std::ios::binary) << bytes;
     Desk desk;
     desk.form.openDropped(lossy);
-    ASSERT_FALSE(desk.ws().state.openedFrom.path.empty());
+    ASSERT_FALSE(desk.ws().file.openedFrom.path.empty());
     desk.form.undo();
-    EXPECT_TRUE(desk.ws().state.openedFrom.path.empty());
-    EXPECT_TRUE(desk.ws().phrases.empty());
+    EXPECT_TRUE(desk.ws().file.openedFrom.path.empty());
+    EXPECT_TRUE(desk.ws().work.phrases.empty());
     desk.form.redo();
-    EXPECT_TRUE(desk.ws().state.openedFrom.undecoded);
+    EXPECT_TRUE(desk.ws().file.openedFrom.undecoded);
 }
 
 }  // namespace

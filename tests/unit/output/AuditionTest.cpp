@@ -27,11 +27,11 @@ class AuditionTest : public FormFixture {
         for (int row = 1; row <= 4; ++row) {
             melody().setField(row, Field::NoteNumber, pitches[row - 1]);
         }
-        values().resolution = "100";
-        values().mode = values().page = kMelodyPage;
-        state().currentPage = kMelodyPage;
-        values().focus = Focus::MelodyList;
-        values().selectedRow = 2;
+        ws().work.settings.resolution = "100";
+        ws().view.mode = ws().view.page = kMelodyPage;
+        ws().view.currentPage = kMelodyPage;
+        ws().view.focus = Focus::MelodyList;
+        ws().view.selectedRow = 2;
     }
     ~AuditionTest() override { shutdownOutput(ws()); }
 
@@ -76,9 +76,9 @@ class PitchKeyTest : public AuditionTest,
 
 TEST_P(PitchKeyTest, SoundsTheChangedNoteOnlyWithTheBoxOn) {
     const auto& [c, boxOn] = GetParam();
-    values().audition = boxOn;
-    values().focus = c.focus;
-    values().barRoll.currentColumn = 8;  // on row 3 (steps 7 to 14)
+    ws().view.audition = boxOn;
+    ws().view.focus = c.focus;
+    ws().view.barRoll.currentColumn = 8;  // on row 3 (steps 7 to 14)
     c.key(form);
     playToEnd();
     ASSERT_TRUE(dialogs.shown.empty()) << dialogs.texts().front();
@@ -127,7 +127,7 @@ TEST_F(AuditionTest, KeysThatLeaveThePitchesAloneAreSilent) {
     for (const Key& key : {down(kVkRight), down(kVkLeft), typed(u'k'), typed(u'f'), typed(u'm')}) {
         key(form);
     }
-    values().selectedRow = 4;
+    ws().view.selectedRow = 4;
     form.keyDown(kVkF8, 1000);  // F4 to F#4: the first key that changes a pitch
     playToEnd();
     EXPECT_EQ(notesSent(), (std::vector<Timed>{{noteOn(66), 0}, {noteOff(66), 100}}));

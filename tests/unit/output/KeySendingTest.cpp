@@ -28,7 +28,7 @@ class KeySending : public FormFixture {
         enterNotes({4, 2});
         melody().setField(2, Field::NoteNumber, "62");
         findWindow();
-        ASSERT_EQ(state().targetWindow, kSequencer);
+        ASSERT_EQ(ws().keyTarget.window, kSequencer);
     }
 
     FakeDesktop desktop;
@@ -73,21 +73,21 @@ TEST_F(KeySending, WindowSearchLooksForCherryBetweenSpaces) {
         for (std::size_t i = 0; i < c.titles.size(); ++i) {
             desktop.windows.push_back({i + 1, c.titles[i]});
         }
-        values().targetHandle = "old";
-        values().targetTitle = "old title";
+        ws().keySending.targetHandle = "old";
+        ws().keySending.targetTitle = "old title";
         findWindow();
-        EXPECT_EQ(state().targetWindow, c.target);
-        EXPECT_EQ(values().targetHandle, c.handleText);
-        EXPECT_EQ(values().targetTitle, c.titleText);
-        EXPECT_EQ(values().searchResult, c.result);
-        EXPECT_EQ(values().searchFailed, c.red);
+        EXPECT_EQ(ws().keyTarget.window, c.target);
+        EXPECT_EQ(ws().keySending.targetHandle, c.handleText);
+        EXPECT_EQ(ws().keySending.targetTitle, c.titleText);
+        EXPECT_EQ(ws().view.searchResult, c.result);
+        EXPECT_EQ(ws().view.searchFailed, c.red);
         EXPECT_TRUE(dialogs.shown.empty());
     }
 }
 
 TEST_F(KeySending, TypesTheMelodyIntoTheSequencerWhileMinimised) {
     prepareQuarterAndEighth();
-    values().keyTiming = "100";
+    ws().keySending.keyTiming = "100";
     desktop.pollsUntilInFront = 3;
     std::vector<std::size_t> keysWhenEventsRan;
     own.onEvents = [&] { keysWhenEventsRan.push_back(desktop.sent.size()); };
@@ -105,16 +105,16 @@ TEST_F(KeySending, TypesTheMelodyIntoTheSequencerWhileMinimised) {
     EXPECT_EQ(keysWhenEventsRan.back(), 33u);
     EXPECT_EQ(own.calls, (std::vector<std::string>{"minimise", "restore"}));
     EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"キー送信が終わりました"});
-    EXPECT_FALSE(state().sendingKeys);
-    EXPECT_FALSE(state().changed);
+    EXPECT_FALSE(ws().keyTarget.sending);
+    EXPECT_FALSE(ws().changed);
 }
 
 TEST_F(KeySending, AKeyTimingOfZeroSendsWithoutPauseAndTheLeadInRestMovesTheStart) {
     prepareQuarterAndEighth();
     desktop.front = kSequencer;
-    values().keyTiming = "0";
-    values().startBar = "3";
-    values().leadInBoxes = {true, true, false, false};
+    ws().keySending.keyTiming = "0";
+    ws().keySending.startBar = "3";
+    ws().phrase.leadInBoxes = {true, true, false, false};
     sendKeys();
     EXPECT_TRUE(desktop.broughtToFront.empty());
     EXPECT_EQ(keyNames(desktop.keysTo(kSequencer)).substr(0, 19), "L L 3 : 1 4 4 0 R R");
@@ -133,15 +133,15 @@ TEST_F(KeySending, RefusesBeforeTouchingAnyWindow) {
          "音階が入っていません"},
         {"no pitch in row 1", [this] { melody().setField(1, Field::NoteNumber, ""); },
          "音階が入っていません"},
-        {"full-width digits", [this] { values().keyTiming = "１００"; },
+        {"full-width digits", [this] { ws().keySending.keyTiming = "１００"; },
          "キー送信タイミングに数字以外の文字が入っていませんか？"},
-        {"letters after digits", [this] { values().keyTiming = "100ms"; },
+        {"letters after digits", [this] { ws().keySending.keyTiming = "100ms"; },
          "キー送信タイミングに数字以外の文字が入っていませんか？"},
-        {"signed", [this] { values().keyTiming = "+100"; },
+        {"signed", [this] { ws().keySending.keyTiming = "+100"; },
          "キー送信タイミングに数字以外の文字が入っていませんか？"},
-        {"empty key timing", [this] { values().keyTiming = ""; },
+        {"empty key timing", [this] { ws().keySending.keyTiming = ""; },
          "キー送信タイミングに数字以外の文字が入っていませんか？"},
-        {"no search made", [this] { state().targetWindow = kNoWindow; },
+        {"no search made", [this] { ws().keyTarget.window = kNoWindow; },
          "送信先のウィンドウがありません\nハンドル取得で探してください"},
         {"target closed", [this] { desktop.closed.insert(kSequencer); },
          "送信先のウィンドウが閉じられています\nハンドル取得で探し直してください"},
@@ -151,7 +151,7 @@ TEST_F(KeySending, RefusesBeforeTouchingAnyWindow) {
         dialogs.clear();
         desktop.broughtToFront.clear();
         desktop.closed.clear();
-        values().keyTiming = "100";
+        ws().keySending.keyTiming = "100";
         prepareQuarterAndEighth();
         c.arrange();
         sendKeys();
@@ -168,20 +168,20 @@ TEST_F(KeySending, AFieldThatIsNotANumberStopsBeforeAnyKey) {
         std::function<void()> arrange;
         const char* error;
     } cases[] = {
-        {"start bar", [this] { values().startBar = "1小節"; },
+        {"start bar", [this] { ws().keySending.startBar = "1小節"; },
          "'1小節' is not a valid integer value"},
         {"length of row 2", [this] { melody().setField(2, Field::Length, ""); },
          "'' is not a valid integer value"},
         {"note of row 2", [this] { melody().setField(2, Field::NoteNumber, "D4"); },
          "'D4' is not a valid integer value"},
-        {"key timing beyond 32 bits", [this] { values().keyTiming = "99999999999"; },
+        {"key timing beyond 32 bits", [this] { ws().keySending.keyTiming = "99999999999"; },
          "'99999999999' is not a valid integer value"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         dialogs.clear();
-        values().startBar = "1";
-        values().keyTiming = "100";
+        ws().keySending.startBar = "1";
+        ws().keySending.keyTiming = "100";
         prepareQuarterAndEighth();
         c.arrange();
         sendKeys();
@@ -223,7 +223,7 @@ TEST_F(KeySending, AfterTwoMatchesTheLastOneFoundReceivesTheKeys) {
     enterNotes({4});
     desktop.windows.push_back({kOther, "second Cherry window"});
     findWindow();
-    EXPECT_EQ(values().searchResult, "2つ以上起動しています");
+    EXPECT_EQ(ws().view.searchResult, "2つ以上起動しています");
     sendKeys();
     EXPECT_EQ(desktop.keysTo(kOther).size(), 20u);
     EXPECT_TRUE(desktop.keysTo(kSequencer).empty());
@@ -232,14 +232,14 @@ TEST_F(KeySending, AfterTwoMatchesTheLastOneFoundReceivesTheKeys) {
 TEST_F(KeySending, AFailingKeyStillBringsTheWindowBack) {
     prepareQuarterAndEighth();
     desktop.failAtKey = 3;
-    own.onEvents = [&] { EXPECT_TRUE(state().sendingKeys); };
+    own.onEvents = [&] { EXPECT_TRUE(ws().keyTarget.sending); };
     sendKeys();
     EXPECT_EQ(desktop.sent.size(), 3u);
     EXPECT_EQ(own.calls, (std::vector<std::string>{"minimise", "restore"}));
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.shown[0].kind, ScriptedDialogs::Shown::Kind::Error);
     EXPECT_EQ(dialogs.shown[0].text, "キーボード配列に送信するキーがありません（colon）");
-    EXPECT_FALSE(state().sendingKeys);
+    EXPECT_FALSE(ws().keyTarget.sending);
 }
 
 TEST_F(KeySending, WithoutTheWindowSystemSearchAndSendSayWhyAndTouchNothing) {
@@ -252,7 +252,7 @@ TEST_F(KeySending, WithoutTheWindowSystemSearchAndSendSayWhyAndTouchNothing) {
     for (const auto& shown : dialogs.shown) {
         EXPECT_EQ(shown.kind, ScriptedDialogs::Shown::Kind::Error);
     }
-    EXPECT_EQ(state().targetWindow, kNoWindow) << "the search forgets the old target first";
+    EXPECT_EQ(ws().keyTarget.window, kNoWindow) << "the search forgets the old target first";
     EXPECT_TRUE(desktop.sent.empty());
     EXPECT_TRUE(desktop.broughtToFront.empty());
     EXPECT_TRUE(own.calls.empty());
@@ -301,7 +301,7 @@ TEST_F(KeySending, AClickWhileSendingIsIgnored) {
         EXPECT_EQ(desktop.broughtToFront.size(), 1u);
         EXPECT_EQ(own.calls, (std::vector<std::string>{"minimise", "restore"}));
         EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"キー送信が終わりました"});
-        EXPECT_FALSE(state().sendingKeys);
+        EXPECT_FALSE(ws().keyTarget.sending);
     }
 }
 

@@ -15,8 +15,8 @@ class MidiSave : public FormFixture {
                   std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
-        values().filePath = folder.string() + "/";
-        values().title = "曲";
+        ws().work.settings.filePath = folder.string() + "/";
+        ws().work.settings.title = "曲";
         enterNotes({4, 2});
     }
     std::filesystem::path folder;
@@ -29,7 +29,7 @@ TEST_F(MidiSave, WritesTheMelodyNamedByTitleAndPhrase) {
     } cases[] = {{"", "曲.mid"}, {"サビ", "曲-サビ.mid"}};
     for (const Case& c : cases) {
         dialogs.clear();
-        values().phraseName = c.phraseName;
+        ws().phrase.name = c.phraseName;
         form.saveMidiFile();
         const auto path = folder / c.file;
         ASSERT_TRUE(std::filesystem::exists(path)) << c.file;
@@ -62,8 +62,8 @@ TEST_F(MidiSave, RefusesWithoutNotesOrAUsableName) {
         } else {
             enterNotes({4, 2});
         }
-        values().title = c.title;
-        values().phraseName = c.phraseName;
+        ws().work.settings.title = c.title;
+        ws().phrase.name = c.phraseName;
         form.saveMidiFile();
         EXPECT_EQ(dialogs.texts(), (std::vector<std::string>{c.message}));
         EXPECT_TRUE(std::filesystem::is_empty(folder));
@@ -80,7 +80,7 @@ TEST_F(MidiSave, ANoteTheFormatCannotHoldIsRefusedNamingTheRowAndNothingIsWritte
 }
 
 TEST_F(MidiSave, AFailedWriteNamesTheFileAndWritesNothing) {
-    values().filePath = (folder / "missing").string() + "/";
+    ws().work.settings.filePath = (folder / "missing").string() + "/";
     form.saveMidiFile();
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.shown[0].kind, ScriptedDialogs::Shown::Kind::Error);

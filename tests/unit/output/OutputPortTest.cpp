@@ -23,7 +23,7 @@ class OutputPortTest : public FormFixture {
         ws().output.port.setOutput(&output);
         ws().output.clock = &clock;
         enterNotes({1, 1});
-        values().resolution = "10";
+        ws().work.settings.resolution = "10";
     }
     ~OutputPortTest() override { shutdownOutput(ws()); }
 
@@ -108,9 +108,9 @@ TEST_F(OutputPortTest, ACommandWaitsForTheOpenAndStartsWhenTheWindowHearsOfIt) {
 
 TEST_F(OutputPortTest, StopBeforeTheOpenEndsMeansThePreviewNeverStarts) {
     HeldOpener& opener = holdOpens();
-    values().mode = values().page = kMelodyPage;
-    values().focus = Focus::MelodyList;
-    values().selectedRow = 1;
+    ws().view.mode = ws().view.page = kMelodyPage;
+    ws().view.focus = Focus::MelodyList;
+    ws().view.selectedRow = 1;
     form.previewToEnd(9);
     EXPECT_TRUE(previewRunning(ws()));
     form.keyDown(kVkF8, 1000);

@@ -31,7 +31,7 @@ class PreviewTest : public FormFixture {
         for (int r = 1; r < melody().size(); ++r) {
             melody().setField(r, Field::NoteNumber, std::to_string(60 + r));
         }
-        values().resolution = resolution;
+        ws().work.settings.resolution = resolution;
     }
 
     // Shows the player's news as the window does, until the preview has ended. The bound only
@@ -46,10 +46,10 @@ class PreviewTest : public FormFixture {
 
     void showProgress() {
         form.outputProgress();
-        seenPlayingRows.insert(values().playingRow);
-        if (values().scrollToRow >= 0) {
-            scrolls.push_back(values().scrollToRow);
-            values().scrollToRow = -1;
+        seenPlayingRows.insert(ws().view.playingRow);
+        if (ws().view.scrollToRow >= 0) {
+            scrolls.push_back(ws().view.scrollToRow);
+            ws().view.scrollToRow = -1;
         }
     }
 
@@ -64,7 +64,7 @@ class PreviewTest : public FormFixture {
                 break;
             }
             showProgress();
-            rows.push_back(values().playingRow);
+            rows.push_back(ws().view.playingRow);
             clock.advanceToMs(*end);
         }
         return rows;
@@ -112,9 +112,9 @@ class PreviewRangeTest : public PreviewTest, public ::testing::WithParamInterfac
 TEST_P(PreviewRangeTest, PlaysTheRowsOfItsRange) {
     const RangeCase& c = GetParam();
     notes({1, 1, 1, 1, 1, 1, 1, 1, 1, 1});  // rows 0 to 10
-    values().selectedRow = c.selected;
+    ws().view.selectedRow = c.selected;
     for (int mark : c.marks) {
-        state().marks.set(mark, true);
+        ws().list.marks.set(mark, true);
     }
     c.range == PreviewRange::ToEnd ? form.previewToEnd(9) : form.previewToMark(9);
     playToEnd();
@@ -156,7 +156,7 @@ TEST_F(PreviewTest, RefusesWithoutResolutionOrNotes) {
         SCOPED_TRACE(c.name);
         for (bool toMark : {false, true}) {
             melody().replaceAll(c.rows);
-            values().resolution = c.resolution;
+            ws().work.settings.resolution = c.resolution;
             dialogs.clear();
             toMark ? form.previewToMark(9) : form.previewToEnd(9);
             EXPECT_EQ(dialogs.texts(), std::vector<std::string>{c.message});
@@ -168,7 +168,7 @@ TEST_F(PreviewTest, RefusesWithoutResolutionOrNotes) {
 
 TEST_F(PreviewTest, SendsProgramChangeThenEachNoteOnChannelTwo) {
     notes({1, 2});
-    values().selectedRow = -1;
+    ws().view.selectedRow = -1;
     form.previewToEnd(9);
     playToEnd();
     const std::vector<ShortMessage> expected = {
@@ -212,9 +212,9 @@ TEST_F(PreviewTest, ShowsTheSoundingRowAndLeavesTheTimingsAlone) {
     form.previewToEnd(9);
     EXPECT_EQ(rowsShownWhileSounding(2), (std::vector<int>{1, 2}));
     playToEnd();
-    EXPECT_EQ(values().playingRow, -1);
+    EXPECT_EQ(ws().view.playingRow, -1);
     EXPECT_EQ(column(Field::Timing), timings);
-    EXPECT_FALSE(state().changed);
+    EXPECT_FALSE(ws().changed);
 }
 
 TEST_F(PreviewTest, TheBarRollShowsTheStepOfTheSoundingRow) {
@@ -234,8 +234,8 @@ TEST_F(PreviewTest, TheBarRollShowsTheStepOfTheSoundingRow) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         notes(c.lengths, "1");
-        values().leadInBoxes = c.leadIn;
-        values().selectedRow = c.selected;
+        ws().phrase.leadInBoxes = c.leadIn;
+        ws().view.selectedRow = c.selected;
         clock.holdWaits();
         form.previewToEnd(9);
         std::vector<int> columns;
@@ -243,12 +243,12 @@ TEST_F(PreviewTest, TheBarRollShowsTheStepOfTheSoundingRow) {
             const std::optional<int64_t> end = clock.nextDeadlineMs();
             ASSERT_TRUE(end);
             showProgress();
-            columns.push_back(values().barRoll.playingColumn);
+            columns.push_back(ws().view.barRoll.playingColumn);
             clock.advanceToMs(*end);
         }
         playToEnd();
         EXPECT_EQ(columns, c.columns);
-        EXPECT_EQ(values().barRoll.playingColumn, -1);
+        EXPECT_EQ(ws().view.barRoll.playingColumn, -1);
     }
 }
 
@@ -258,17 +258,17 @@ TEST_F(PreviewTest, StopEndsThePreviewWhenTheSoundingNoteEnds) {
     form.previewToEnd(9);
     ASSERT_EQ(clock.nextDeadlineMs(), 400);
     showProgress();
-    ASSERT_EQ(values().playingRow, 1);
+    ASSERT_EQ(ws().view.playingRow, 1);
     clock.advanceToMs(100);
     form.stopPreview();
-    EXPECT_FALSE(state().playing);
+    EXPECT_FALSE(ws().output.playing);
     EXPECT_TRUE(previewRunning(ws()));
     EXPECT_EQ(clock.nextDeadlineMs(), 400) << "the sounding note keeps its length";
     clock.advanceToMs(400);
     playToEnd();
     const std::vector<Timed> expected = {{programChange(), 0}, {noteOn(61), 0}, {noteOff(61), 400}};
     EXPECT_EQ(timed(), expected);
-    EXPECT_EQ(values().playingRow, -1);
+    EXPECT_EQ(ws().view.playingRow, -1);
 }
 
 TEST_F(PreviewTest, ABadLengthEndsThePreviewAtItsRow) {
@@ -280,7 +280,7 @@ TEST_F(PreviewTest, ABadLengthEndsThePreviewAtItsRow) {
     EXPECT_EQ(playedRows(), (std::vector<int>{1, 2, 3}));
     EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"'x' is not a valid integer value"});
     EXPECT_EQ(column(Field::Timing), timings);
-    EXPECT_EQ(values().playingRow, -1);
+    EXPECT_EQ(ws().view.playingRow, -1);
 }
 
 TEST_F(PreviewTest, ABadFirstRowOpensAndClosesTheOutputOnly) {
@@ -358,7 +358,7 @@ TEST_F(PreviewTest, AFailedOpenSaysInJapaneseWhatFailedAndWhatToDoThenTheLibrary
             EXPECT_FALSE(ws().output.port.isOpen());
         }
     }
-    EXPECT_EQ(values().playingRow, -1);
+    EXPECT_EQ(ws().view.playingRow, -1);
 }
 
 struct SendFailureCase {
@@ -384,7 +384,7 @@ TEST_P(SendFailureTest, StopsTheOutputThereAndSaysWhichPort) {
     EXPECT_EQ(output.messages(), c.wentOut);
     EXPECT_EQ(output.calls().back(), "close");
     EXPECT_FALSE(ws().output.port.isOpen());
-    EXPECT_EQ(values().playingRow, -1);
+    EXPECT_EQ(ws().view.playingRow, -1);
     const std::vector<std::string> expected = {
         "音を出せません: MIDIポート「KavrelTestIn:in」に送れませんでした。ポートがまだあるか確"
         "かめて、「midi test」の横の出力先で選び直してください。\n詳細: "
@@ -424,8 +424,8 @@ TEST_F(PreviewTest, ScrollsEveryPageOfRows) {
 
 TEST_F(PreviewTest, RefusesEditsAndASecondPreviewWhilePlaying) {
     notes({8}, "50");
-    values().page = values().mode = kMelodyPage;
-    state().currentPage = kMelodyPage;
+    ws().view.page = ws().view.mode = kMelodyPage;
+    ws().view.currentPage = kMelodyPage;
     clock.holdWaits();
     form.previewToEnd(9);
     ASSERT_EQ(clock.nextDeadlineMs(), 400);  // the note sounds
@@ -437,24 +437,24 @@ TEST_F(PreviewTest, RefusesEditsAndASecondPreviewWhilePlaying) {
     form.analyse();
     form.transpose(+1);
     form.chooseAccidentals(0);
-    ws().phrases.append(Phrase{"intro", {}});
-    values().selectedPhrase = 0;
+    ws().work.phrases.append(Phrase{"intro", {}});
+    ws().view.selectedPhrase = 0;
     form.recallPhrase();
     EXPECT_EQ(dialogs.texts(), std::vector<std::string>(6, "試聴中です"));
-    EXPECT_EQ(values().accidentals, 1);
-    values().focus = Focus::MelodyList;
-    values().selectedRow = 1;
+    EXPECT_EQ(ws().phrase.accidentals, 1);
+    ws().view.focus = Focus::MelodyList;
+    ws().view.selectedRow = 1;
     form.keyDown(kVkControl, 1000);
     form.keyUp(kVkControl);
     form.keyDown(kVkRight, 1000);
     EXPECT_FALSE(form.keyPress(u'n'));
     EXPECT_FALSE(form.keyPress(u'p'));
     EXPECT_FALSE(form.keyPress(u'q'));
-    values().page = kTempoPage;
+    ws().view.page = kTempoPage;
     form.choosePage(kTempoPage);
-    EXPECT_EQ(values().page, kMelodyPage);
+    EXPECT_EQ(ws().view.page, kMelodyPage);
     form.chooseMode(kTempoPage);
-    EXPECT_EQ(values().mode, kMelodyPage);
+    EXPECT_EQ(ws().view.mode, kMelodyPage);
     EXPECT_EQ(melody().rows(), rows);
     EXPECT_EQ(dialogs.shown.size(), 6u);
 
@@ -462,7 +462,7 @@ TEST_F(PreviewTest, RefusesEditsAndASecondPreviewWhilePlaying) {
     clock.advanceToMs(400);
     playToEnd();
     EXPECT_TRUE(form.keyPress(u'p'));  // taken again once the preview ended
-    EXPECT_EQ(values().page, kSendMidiPage);
+    EXPECT_EQ(ws().view.page, kSendMidiPage);
 }
 
 TEST_F(PreviewTest, TestNoteSoundsMiddleCForOneSecond) {

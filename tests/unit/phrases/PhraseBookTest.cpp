@@ -24,20 +24,20 @@ class PhraseBookTest : public FormFixture {
     // Stores the current melody as new phrases under each of the names.
     void storeNamed(std::initializer_list<const char*> names) {
         for (const char* name : names) {
-            values().phraseName = name;
+            ws().phrase.name = name;
             form.storePhraseAsNew();
         }
     }
 
     std::vector<std::string> names() const {
         std::vector<std::string> result;
-        for (const auto& p : form.workspace().phrases.phrases()) {
+        for (const auto& p : form.workspace().work.phrases.phrases()) {
             result.push_back(p.name);
         }
         return result;
     }
 
-    const PhraseBook& book() { return ws().phrases; }
+    const PhraseBook& book() { return ws().work.phrases; }
 
     // A start row and `count` note rows of two sixteenths.
     void enterEighths(int count) {
@@ -48,15 +48,15 @@ class PhraseBookTest : public FormFixture {
 };
 
 TEST_F(PhraseBookTest, StoringAsNewKeepsTheWindowsPhraseLinesAndSelectsIt) {
-    state().changed = true;
+    ws().changed = true;
     form.storePhraseAsNew();
 
     ASSERT_EQ(book().size(), 1);
     EXPECT_EQ(book().at(0).name, "intro");
     EXPECT_EQ(book().at(0).lines, kIntroLines);
-    EXPECT_EQ(values().selectedPhrase, 0);
-    EXPECT_FALSE(state().changed);
-    EXPECT_TRUE(state().unsaved);
+    EXPECT_EQ(ws().view.selectedPhrase, 0);
+    EXPECT_FALSE(ws().changed);
+    EXPECT_TRUE(ws().file.unsaved);
     EXPECT_TRUE(dialogs.shown.empty());
 }
 
@@ -79,17 +79,16 @@ TEST_F(PhraseBookTest, RefusalsKeepTheBookAndBothFlags) {
          "音符がありません(SavePhrase)"},
         {"start row only", [](Workspace& t) { t.melody.replaceAll({MelodyRow{}}); }, false,
          "音符がありません(SavePhrase)"},
-        {"empty name", [](Workspace& t) { t.form.phraseName.clear(); }, false,
+        {"empty name", [](Workspace& t) { t.phrase.name.clear(); }, false,
          "備考欄を入力してください"},
-        {"same name", [](Workspace& t) { t.form.phraseName = "first"; }, false,
-         "同名の備考があります"},
-        {"keyword name END", [](Workspace& t) { t.form.phraseName = "END"; }, false,
+        {"same name", [](Workspace& t) { t.phrase.name = "first"; }, false, "同名の備考があります"},
+        {"keyword name END", [](Workspace& t) { t.phrase.name = "END"; }, false,
          "フレーズ名に「END」は使えません(ファイルのキーワードです)"},
-        {"keyword name #START", [](Workspace& t) { t.form.phraseName = "#START"; }, true,
+        {"keyword name #START", [](Workspace& t) { t.phrase.name = "#START"; }, true,
          "フレーズ名に「#START」は使えません(ファイルのキーワードです)"},
-        {"keyword name HAN-ON", [](Workspace& t) { t.form.phraseName = "HAN-ON"; }, false,
+        {"keyword name HAN-ON", [](Workspace& t) { t.phrase.name = "HAN-ON"; }, false,
          "フレーズ名に「HAN-ON」は使えません(ファイルのキーワードです)"},
-        {"line break in name", [](Workspace& t) { t.form.phraseName = "a\nb"; }, false,
+        {"line break in name", [](Workspace& t) { t.phrase.name = "a\nb"; }, false,
          "フレーズ名に改行は使えません"},
         {"END in a melody field",
          [](Workspace& t) { t.melody.setField(2, Field::PitchName, "END"); }, true,
@@ -100,24 +99,24 @@ TEST_F(PhraseBookTest, RefusalsKeepTheBookAndBothFlags) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ws().phrases.clear();
+        ws().work.phrases.clear();
         fillSampleWork(ws());
-        values().phraseName = "first";
+        ws().phrase.name = "first";
         form.storePhraseAsNew();  // one phrase, so that the same-name check applies
         fillSampleWork(ws());
-        values().selectedPhrase = 0;
-        values().phraseName = "second";
+        ws().view.selectedPhrase = 0;
+        ws().phrase.name = "second";
         const Phrase before = book().at(0);
         c.setup(ws());
         for (bool changed : {false, true}) {
             for (bool unsaved : {false, true}) {
                 dialogs.clear();
-                state().changed = changed;
-                state().unsaved = unsaved;
+                ws().changed = changed;
+                ws().file.unsaved = unsaved;
                 c.overwrite ? form.storePhraseOverSelected() : form.storePhraseAsNew();
                 EXPECT_EQ(dialogs.texts(), std::vector<std::string>{c.message});
-                EXPECT_EQ(state().changed, changed);
-                EXPECT_EQ(state().unsaved, unsaved);
+                EXPECT_EQ(ws().changed, changed);
+                EXPECT_EQ(ws().file.unsaved, unsaved);
                 ASSERT_EQ(book().size(), 1);
                 EXPECT_EQ(book().at(0), before);
             }
@@ -129,34 +128,34 @@ TEST_F(PhraseBookTest, NamesAreComparedExactly) {
     storeNamed({"intro", "Intro", "intro ", "intro"});
     EXPECT_EQ(names(), (std::vector<std::string>{"intro", "Intro", "intro "}));
     EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"同名の備考があります"});
-    EXPECT_EQ(values().selectedPhrase, 2);
+    EXPECT_EQ(ws().view.selectedPhrase, 2);
 }
 
 TEST_F(PhraseBookTest, OverwritingTheSelectedPhraseKeepsTheSelectionAndMayRepeatAName) {
     storeNamed({"a", "b", "c"});
-    values().selectedPhrase = 1;
-    values().phraseName = "a";
-    state().unsaved = false;
-    state().changed = true;
+    ws().view.selectedPhrase = 1;
+    ws().phrase.name = "a";
+    ws().file.unsaved = false;
+    ws().changed = true;
     form.storePhraseOverSelected();
     EXPECT_EQ(names(), (std::vector<std::string>{"a", "a", "c"}));
-    EXPECT_EQ(values().selectedPhrase, 1);
-    EXPECT_TRUE(state().unsaved);
-    EXPECT_FALSE(state().changed);
+    EXPECT_EQ(ws().view.selectedPhrase, 1);
+    EXPECT_TRUE(ws().file.unsaved);
+    EXPECT_FALSE(ws().changed);
     EXPECT_TRUE(dialogs.shown.empty());
 }
 
 TEST_F(PhraseBookTest, OverwriteWithNothingSelectedStoresANewPhraseEvenUnderATakenName) {
     storeNamed({"intro"});
-    values().selectedPhrase = -1;
+    ws().view.selectedPhrase = -1;
     form.storePhraseOverSelected();
     EXPECT_EQ(names(), (std::vector<std::string>{"intro", "intro"}));
-    EXPECT_EQ(values().selectedPhrase, 1);
+    EXPECT_EQ(ws().view.selectedPhrase, 1);
 }
 
 TEST_F(PhraseBookTest, OverwritingALongPhraseWithAShortOneLeavesNoTraceOfTheLongOne) {
     enterEighths(300);  // far beyond one 1200-row grid column
-    values().phraseName = "long";
+    ws().phrase.name = "long";
     form.storePhraseAsNew();
     ASSERT_EQ(book().at(0).lines.size(), 7u * 301 + 6);
     EXPECT_EQ(book().at(0).lines.back(), "END");
@@ -183,10 +182,10 @@ TEST_F(PhraseBookTest, MovingKeepsTheSelectionOnTheMovedPhraseAndStopsAtTheEnds)
         {1, false, {"a", "c", "b"}, 2},
     };
     for (const Step& s : steps) {
-        values().selectedPhrase = s.selected;
+        ws().view.selectedPhrase = s.selected;
         s.up ? form.phraseUp() : form.phraseDown();
         EXPECT_EQ(names(), s.order);
-        EXPECT_EQ(values().selectedPhrase, s.selectedAfter);
+        EXPECT_EQ(ws().view.selectedPhrase, s.selectedAfter);
     }
     EXPECT_EQ(book().at(2), b);  // lines move with their name
 }
@@ -194,15 +193,15 @@ TEST_F(PhraseBookTest, MovingKeepsTheSelectionOnTheMovedPhraseAndStopsAtTheEnds)
 TEST_F(PhraseBookTest, MovingAndOverwritingCarryPhrasesOfAnyLength) {
     storeNamed({"short"});
     enterEighths(250);
-    values().phraseName = "long";
+    ws().phrase.name = "long";
     form.storePhraseAsNew();
     const Phrase longPhrase = book().at(1);
     form.phraseUp();
     EXPECT_EQ(book().at(0), longPhrase);
-    values().selectedPhrase = 1;
+    ws().view.selectedPhrase = 1;
     form.recallPhrase();
     EXPECT_EQ(melody().size(), 3);
-    values().selectedPhrase = 0;
+    ws().view.selectedPhrase = 0;
     form.recallPhrase();
     EXPECT_EQ(melody().size(), 251);
 }
@@ -212,27 +211,27 @@ TEST_F(PhraseBookTest, DeletingTheLastPhraseAsksAndKeepsAnEarlierSelection) {
     EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"フレーズがありません"});
 
     storeNamed({"a", "b", "c"});
-    state().changed = true;
-    state().unsaved = false;
-    values().selectedPhrase = 0;
+    ws().changed = true;
+    ws().file.unsaved = false;
+    ws().view.selectedPhrase = 0;
     dialogs.clear();
     dialogs.answer({false, true});
     form.deleteLastPhrase();
     EXPECT_EQ(names().size(), 3u);
     form.deleteLastPhrase();
     EXPECT_EQ(names(), (std::vector<std::string>{"a", "b"}));
-    EXPECT_EQ(values().selectedPhrase, 0);
+    EXPECT_EQ(ws().view.selectedPhrase, 0);
     ASSERT_EQ(dialogs.shown.size(), 2u);
     EXPECT_EQ(dialogs.shown[0].text, "最後のフレーズを削除します。いいですか？");
     EXPECT_EQ(dialogs.shown[0].defaultButton, UserDialogs::Default::No);
-    EXPECT_TRUE(state().changed);
-    EXPECT_FALSE(state().unsaved);
+    EXPECT_TRUE(ws().changed);
+    EXPECT_FALSE(ws().file.unsaved);
 
-    values().selectedPhrase = 1;
+    ws().view.selectedPhrase = 1;
     dialogs.answer({true});
     form.deleteLastPhrase();
     EXPECT_EQ(names(), (std::vector<std::string>{"a"}));
-    EXPECT_EQ(values().selectedPhrase, -1);
+    EXPECT_EQ(ws().view.selectedPhrase, -1);
 }
 
 TEST_F(PhraseBookTest, RecallRestoresTheMelodyAndThePerPhraseSettings) {
@@ -240,12 +239,12 @@ TEST_F(PhraseBookTest, RecallRestoresTheMelodyAndThePerPhraseSettings) {
     // The window moves on: another melody and other settings.
     melody().replaceAll({MelodyRow{{"1", "2", "3", "4", "5", "6", "7"}},
                          MelodyRow{{"9", "9", "9", "4", "4", "C", "60"}}});
-    values().minimumNote = 3;
-    values().phraseName = "else";
-    values().leadInBoxes = {true, true, false, true};
-    values().accidentals = 0;
-    values().mode = values().page = kTempoPage;
-    state().marks.set(1, true);
+    ws().phrase.minimumNote = NoteValue::Half;
+    ws().phrase.name = "else";
+    ws().phrase.leadInBoxes = {true, true, false, true};
+    ws().phrase.accidentals = 0;
+    ws().view.mode = ws().view.page = kTempoPage;
+    ws().list.marks.set(1, true);
 
     form.recallPhrase();
 
@@ -254,16 +253,16 @@ TEST_F(PhraseBookTest, RecallRestoresTheMelodyAndThePerPhraseSettings) {
               (std::vector<MelodyRow>{MelodyRow{{"5230015", "", "", "", "", "", ""}},
                                       MelodyRow{{"5230517", "502", "200", "2", "4", "E", "64"}},
                                       MelodyRow{{"5231263", "746", "297", "3", "4", "G", "67"}}}));
-    EXPECT_EQ(values().minimumNote, 1);
-    EXPECT_EQ(values().phraseName, "intro");
-    EXPECT_EQ(values().leadInBoxes, (std::array<bool, 4>{false, false, true, false}));
-    EXPECT_EQ(values().accidentals, 1);
-    EXPECT_EQ(values().mode, kMelodyPage);
-    EXPECT_EQ(values().page, kMelodyPage);
-    EXPECT_FALSE(state().changed);
-    EXPECT_FALSE(state().marks.isMarked(1));
+    EXPECT_EQ(ws().phrase.minimumNote, NoteValue::Eighth);
+    EXPECT_EQ(ws().phrase.name, "intro");
+    EXPECT_EQ(ws().phrase.leadInBoxes, (std::array<bool, 4>{false, false, true, false}));
+    EXPECT_EQ(ws().phrase.accidentals, 1);
+    EXPECT_EQ(ws().view.mode, kMelodyPage);
+    EXPECT_EQ(ws().view.page, kMelodyPage);
+    EXPECT_FALSE(ws().changed);
+    EXPECT_FALSE(ws().list.marks.isMarked(1));
     // Lead-in rest of two sixteenths, then E for 2 steps and G for 3.
-    const auto& steps = values().barRoll.steps;
+    const auto& steps = ws().view.barRoll.steps;
     const std::vector<std::string> shown(steps.begin() + 1, steps.begin() + 9);
     EXPECT_EQ(shown, (std::vector<std::string>{"", "", "1", "1", "0", "0", "0", ""}));
 }
@@ -274,12 +273,12 @@ TEST_F(PhraseBookTest, RecallAsksOnlyWhenTheMelodyWasChanged) {
 
     form.storePhraseAsNew();
     enterNotes({4});
-    state().changed = true;
+    ws().changed = true;
     dialogs.clear();
     dialogs.answer({false});
     form.recallPhrase();
     EXPECT_EQ(melody().size(), 2);
-    EXPECT_TRUE(state().changed);
+    EXPECT_TRUE(ws().changed);
     ASSERT_EQ(dialogs.shown.size(), 1u);
     EXPECT_EQ(dialogs.shown[0].text, "フレーズが変更されています。\n呼び出しますか？");
     EXPECT_EQ(dialogs.shown[0].defaultButton, UserDialogs::Default::No);
@@ -287,40 +286,40 @@ TEST_F(PhraseBookTest, RecallAsksOnlyWhenTheMelodyWasChanged) {
     dialogs.answer({true});
     form.recallPhrase();
     EXPECT_EQ(melody().size(), 3);
-    EXPECT_FALSE(state().changed);
+    EXPECT_FALSE(ws().changed);
 }
 
 TEST_F(PhraseBookTest, RecallKeepsStoredPitchNamesAndOddFlags) {
-    values().accidentals = 0;
+    ws().phrase.accidentals = 0;
     melody().setField(1, Field::PitchName, "D#");  // stored as the list held it
     form.storePhraseAsNew();
-    ws().phrases.replace(0, Phrase{"odd",
-                                   {"MINIMUMONPU", "1", "BIKOU", "odd", "REST", "1", "x", "", "0",
-                                    "HAN-ON", "7", "5", "6", "7", "8", "9"}});
-    values().leadInBoxes = {false, true, true, true};
-    values().accidentals = 1;
+    ws().work.phrases.replace(0, Phrase{"odd",
+                                        {"MINIMUMONPU", "1", "BIKOU", "odd", "REST", "1", "x", "",
+                                         "0", "HAN-ON", "7", "5", "6", "7", "8", "9"}});
+    ws().phrase.leadInBoxes = {false, true, true, true};
+    ws().phrase.accidentals = 1;
     form.recallPhrase();
     // Flags other than "0" and "1" leave their control; a row cut short keeps empty fields.
-    EXPECT_EQ(values().leadInBoxes, (std::array<bool, 4>{true, true, true, false}));
-    EXPECT_EQ(values().accidentals, 1);
+    EXPECT_EQ(ws().phrase.leadInBoxes, (std::array<bool, 4>{true, true, true, false}));
+    EXPECT_EQ(ws().phrase.accidentals, 1);
     EXPECT_EQ(melody().rows(),
               (std::vector<MelodyRow>{MelodyRow{{"5", "", "", "", "", "", ""}},
                                       MelodyRow{{"6", "7", "8", "9", "", "", ""}}}));
 
     fillSampleWork(ws());
-    values().accidentals = 0;
+    ws().phrase.accidentals = 0;
     melody().setField(1, Field::PitchName, "D#");
     form.storePhraseOverSelected();
-    values().accidentals = 1;
+    ws().phrase.accidentals = 1;
     form.recallPhrase();
-    EXPECT_EQ(values().accidentals, 0);
+    EXPECT_EQ(ws().phrase.accidentals, 0);
     EXPECT_EQ(melody().field(1, Field::PitchName), "D#");
 }
 
 TEST_F(PhraseBookTest, RecallOfAMinimumNoteThatIsNoNumberStopsWithTheConversionError) {
-    ws().phrases.append(Phrase{"bad", {"MINIMUMONPU", "x", "BIKOU", "bad", "END"}});
-    values().selectedPhrase = 0;
-    state().changed = false;
+    ws().work.phrases.append(Phrase{"bad", {"MINIMUMONPU", "x", "BIKOU", "bad", "END"}});
+    ws().view.selectedPhrase = 0;
+    ws().changed = false;
     form.recallPhrase();
     EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"'x' is not a valid integer value"});
     EXPECT_TRUE(melody().empty());

@@ -8,10 +8,11 @@
 #include "FormFixture.h"
 #include "PhraseSamples.h"
 #include "TempFolder.h"
-#include "model/Resets.h"
+#include "form/Resets.h"
 #include "phrases/FileAccess.h"
 #include "phrases/LineValues.h"
 #include "phrases/PhraseFile.h"
+#include "phrases/SaveAndOpen.h"
 #include "phrases/TextCodec.h"
 
 namespace kavrel::testing {
@@ -34,7 +35,11 @@ class PhraseFileTest : public FormFixture {
     void readText(const std::string& text) {
         dialogs.clear();
         try {
-            readPhraseFile(ws(), text);
+            PhraseFileContent content = parsePhraseFile(text);
+            if (content.fault) {
+                throw PhraseFileError(describeFault(*content.fault));
+            }
+            applyOpenedFile(ws(), std::move(content));
         } catch (const std::exception& e) {
             dialogs.showError(e.what());
         }
@@ -42,7 +47,7 @@ class PhraseFileTest : public FormFixture {
 
     std::vector<std::string> names() const {
         std::vector<std::string> result;
-        for (const auto& p : form.workspace().phrases.phrases()) {
+        for (const auto& p : form.workspace().work.phrases.phrases()) {
             result.push_back(p.name);
         }
         return result;
@@ -54,78 +59,76 @@ class PhraseFileTest : public FormFixture {
 TEST_F(PhraseFileTest, TheSampleWorkIsWrittenByteForByteAndReadBackToTheSameBook) {
     fillSampleWork(ws());
     form.storePhraseAsNew();
-    const std::string bytes = phraseFileBytes(ws());
+    const std::string bytes = phraseFileBytes(ws().work);
     EXPECT_EQ(bytes, readBytes(kSampleFile));
 
     const Workspace& written = ws();
-    const PhraseBook book = written.phrases;
-    const FormValues before = written.form;
+    const PhraseBook book = written.work.phrases;
+    const WorkSettings before = written.work.settings;
     newWork(ws());
-    values().timeSignature = 0;
+    ws().work.settings.timeSignature = TimeSignature::ThreeFour;
     readText(readFileText(kSampleFile));
     EXPECT_TRUE(dialogs.shown.empty());
-    EXPECT_EQ(ws().phrases.phrases(), book.phrases());
-    EXPECT_EQ(values().title, "sample");
-    EXPECT_EQ(values().tempo, before.tempo);
-    EXPECT_EQ(values().quarterNoteMs, before.quarterNoteMs);
-    EXPECT_EQ(values().minimumResolution, before.minimumResolution);
-    EXPECT_EQ(values().minimumInterval, before.minimumInterval);
-    EXPECT_EQ(values().resolution, before.resolution);
-    EXPECT_EQ(values().timeSignature, 1);
-    EXPECT_EQ(values().barRoll.header[0], "4");  // the time signature's handler ran
-    EXPECT_EQ(values().selectedPhrase, -1);
+    EXPECT_EQ(ws().work.phrases.phrases(), book.phrases());
+    EXPECT_EQ(ws().work.settings.title, "sample");
+    EXPECT_EQ(ws().work.settings.tempo, before.tempo);
+    EXPECT_EQ(ws().work.settings.quarterNoteMs, before.quarterNoteMs);
+    EXPECT_EQ(ws().work.settings.minimumResolution, before.minimumResolution);
+    EXPECT_EQ(ws().work.settings.minimumInterval, before.minimumInterval);
+    EXPECT_EQ(ws().work.settings.resolution, before.resolution);
+    EXPECT_EQ(ws().work.settings.timeSignature, TimeSignature::FourFour);
+    EXPECT_EQ(ws().view.barRoll.header[0], "4");  // the time signature's handler ran
+    EXPECT_EQ(ws().view.selectedPhrase, -1);
 }
 
 TEST_F(PhraseFileTest, JapaneseNamesAndTitleRoundTripThroughShiftJis) {
     fillSampleWork(ws());
-    values().title = "春の歌";
+    ws().work.settings.title = "春の歌";
     for (const char* name : {"Ａメロ", "サビ～", "ｶﾀｶﾅ"}) {
-        values().phraseName = name;
+        ws().phrase.name = name;
         form.storePhraseAsNew();
     }
     const std::string path = folder.file("work-kvrl.txt");
-    writePhraseFile(ws(), path);
+    writePhraseFile(ws().work, path);
     const std::string bytes = readBytes(path);
     EXPECT_NE(bytes.find("\x8F\x74\x82\xCC\x89\xCC"), std::string::npos);  // 春の歌 in CP932
     EXPECT_EQ(bytes.find("\xEF\xBB\xBF"), std::string::npos);
 
-    const PhraseBook book = ws().phrases;
+    const PhraseBook book = ws().work.phrases;
     newWork(ws());
     readText(readFileText(path));
-    EXPECT_EQ(values().title, "春の歌");
-    EXPECT_EQ(ws().phrases.phrases(), book.phrases());
+    EXPECT_EQ(ws().work.settings.title, "春の歌");
+    EXPECT_EQ(ws().work.phrases.phrases(), book.phrases());
 }
 
 TEST_F(PhraseFileTest, ACharacterShiftJisCannotHoldIsWrittenAsAQuestionMark) {
-    values().title = "a😀b€c";
-    const std::vector<std::string> lines = splitLines(phraseFileBytes(ws()));
+    ws().work.settings.title = "a😀b€c";
+    const std::vector<std::string> lines = splitLines(phraseFileBytes(ws().work));
     EXPECT_EQ(lines.at(2), "a?b?c");
 }
 
 TEST_F(PhraseFileTest, AnEmptyBookGivesElevenLinesAndReadsBackEmpty) {
     fillSampleWork(ws());
-    const std::string bytes = phraseFileBytes(ws());
+    const std::string bytes = phraseFileBytes(ws().work);
     EXPECT_EQ(bytes, joined({"#START", "TITLE", "sample", "SETTING", "120", "500", "0", "502",
                              "125", "1", "#END"},
                             "\r\n"));
     form.storePhraseAsNew();
-    values().title = "other";
+    ws().work.settings.title = "other";
     readText(decodeFileText(bytes));
-    EXPECT_TRUE(ws().phrases.empty());
-    EXPECT_EQ(values().title, "sample");
+    EXPECT_TRUE(ws().work.phrases.empty());
+    EXPECT_EQ(ws().work.settings.title, "sample");
 }
 
 TEST_F(PhraseFileTest, LineFeedOnlyAndUtf8WithBomReadLikeTheShiftJisFile) {
     fillSampleWork(ws());
-    values().title = "タイトル";
-    values().phraseName = "イントロ";
+    ws().work.settings.title = "タイトル";
+    ws().phrase.name = "イントロ";
     form.storePhraseAsNew();
-    const std::vector<std::string> lines = splitLines(phraseFileText(ws()));
+    const std::vector<std::string> lines = splitLines(phraseFileText(ws().work));
     const std::vector<std::string> variants = {
-        phraseFileBytes(ws()),
-        encodeCp932(joined(lines, "\n")),
-        encodeCp932(joined(lines, "\r")),
-        "\xEF\xBB\xBF" + joined(lines, "\r\n"),
+        phraseFileBytes(ws().work),           encodeCp932(joined(lines, "\n")),
+        encodeCp932(joined(lines, "\r")),     "\xEF\xBB\xBF" + joined(lines, "\r\n"),
         "\xEF\xBB\xBF" + joined(lines, "\n"),
     };
     for (const std::string& bytes : variants) {
@@ -137,45 +140,45 @@ TEST_F(PhraseFileTest, AMinimumNoteWithALeadingZeroIsKeptInPlainDecimal) {
     std::vector<std::string> lines = splitLines(readBytes(kSampleFile));
     lines[12] = "02";
     read(lines);
-    ASSERT_EQ(ws().phrases.size(), 1);
-    EXPECT_EQ(ws().phrases.at(0).lines[1], "2");
+    ASSERT_EQ(ws().work.phrases.size(), 1);
+    EXPECT_EQ(ws().work.phrases.at(0).lines[1], "2");
 }
 
 TEST_F(PhraseFileTest, ReadingIntoALargerBookLeavesTheFilesPhrasesAndNumbersTheNextOneOn) {
     fillSampleWork(ws());
     for (const char* name : {"a", "b", "c"}) {
-        values().phraseName = name;
+        ws().phrase.name = name;
         form.storePhraseAsNew();
     }
     readText(readBytes(kSampleFile));
     EXPECT_EQ(names(), std::vector<std::string>{"intro"});
-    values().phraseName = "next";
+    ws().phrase.name = "next";
     form.storePhraseAsNew();
     EXPECT_EQ(names(), (std::vector<std::string>{"intro", "next"}));
-    EXPECT_EQ(values().selectedPhrase, 1);
+    EXPECT_EQ(ws().view.selectedPhrase, 1);
 }
 
 TEST_F(PhraseFileTest, MissingHeaderSectionsKeepTheWindowsValues) {
-    values().title = "kept";
-    values().tempo = "99";
+    ws().work.settings.title = "kept";
+    ws().work.settings.tempo = "99";
     read({"#START", "SETTING", "120", "500", "0", "502", "125", "1", "#END"});
-    EXPECT_EQ(values().title, "kept");
-    EXPECT_EQ(values().tempo, "120");
+    EXPECT_EQ(ws().work.settings.title, "kept");
+    EXPECT_EQ(ws().work.settings.tempo, "120");
     read({"#START", "TITLE", "t", "DATA", "MINIMUMONPU", "0", "BIKOU", "n", "REST", "0", "0", "0",
           "0", "HAN-ON", "1", "0", "END", "#END"});
     EXPECT_TRUE(dialogs.shown.empty());
-    EXPECT_EQ(values().title, "t");
-    EXPECT_EQ(values().tempo, "120");
+    EXPECT_EQ(ws().work.settings.title, "t");
+    EXPECT_EQ(ws().work.settings.tempo, "120");
     EXPECT_EQ(names(), std::vector<std::string>{"n"});
 }
 
 TEST_F(PhraseFileTest, ItemIndexesOutsideTheirControlsAreHandedOverAsTheControlsWould) {
     read({"#START", "SETTING", "", "", "7", "", "", "5", "#END"});
-    EXPECT_EQ(values().minimumResolution, -1);
-    EXPECT_EQ(values().timeSignature, 1);
+    EXPECT_EQ(ws().work.settings.minimumResolution, std::nullopt);
+    EXPECT_EQ(ws().work.settings.timeSignature, TimeSignature::FourFour);
     read({"#START", "SETTING", "", "", "2", "", "", "-4", "#END"});
-    EXPECT_EQ(values().minimumResolution, 2);
-    EXPECT_EQ(values().timeSignature, -1);
+    EXPECT_EQ(ws().work.settings.minimumResolution, NoteValue::Quarter);
+    EXPECT_EQ(ws().work.settings.timeSignature, std::nullopt);
 }
 
 // Malformed files end reading with a message naming the line and the phrase. The work stays
@@ -256,12 +259,12 @@ TEST_F(PhraseFileTest, MalformedFilesNameTheLineAndThePhraseAndLeaveTheWorkAlone
         EXPECT_EQ(content.phrases[0].lines.back(), "END");
         EXPECT_EQ(content.title, "t");
 
-        values().title = "open";
-        ws().phrases.clear();
+        ws().work.settings.title = "open";
+        ws().work.phrases.clear();
         read(lines);
         EXPECT_EQ(dialogs.texts(), std::vector<std::string>{c.message});
         EXPECT_TRUE(names().empty());
-        EXPECT_EQ(values().title, "open");
+        EXPECT_EQ(ws().work.settings.title, "open");
         EXPECT_LT(c.message.size(), 200u);  // a short excerpt at most, never the value
     }
 }
@@ -271,14 +274,14 @@ TEST_F(PhraseFileTest, AHeaderCutShortOrNotANumberStopsReadingThere) {
     EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"2行目(タイトルと設定): "
                                                         "ファイルが途中で終わっています("
                                                         "タイトルがありません)"});
-    values().tempo = "0";
-    values().minimumInterval = "5";
+    ws().work.settings.tempo = "0";
+    ws().work.settings.minimumInterval = "5";
     read({"#START", "SETTING", "130", "461", "x", "9", "9", "1", "#END"});
     EXPECT_EQ(dialogs.texts(),
               std::vector<std::string>{
                   "5行目(タイトルと設定): 最小分解能(SETTINGの3番目)「x」が整数ではありません"});
-    EXPECT_EQ(values().tempo, "0");  // nothing taken from a file that was not read whole
-    EXPECT_EQ(values().minimumInterval, "5");
+    EXPECT_EQ(ws().work.settings.tempo, "0");  // nothing taken from a file that was not read whole
+    EXPECT_EQ(ws().work.settings.minimumInterval, "5");
     read({"#START", "SETTING", "1", "2", "3"});
     EXPECT_EQ(dialogs.texts(),
               std::vector<std::string>{"5行目(タイトルと設定): ファイルが途中で終わっています("
@@ -287,7 +290,7 @@ TEST_F(PhraseFileTest, AHeaderCutShortOrNotANumberStopsReadingThere) {
     EXPECT_EQ(dialogs.texts(),
               std::vector<std::string>{
                   "3行目(タイトルと設定): タイトルが長すぎます(2097152バイト、4096バイトまで)"});
-    EXPECT_EQ(values().tempo, "0");
+    EXPECT_EQ(ws().work.settings.tempo, "0");
 }
 
 // Bytes that cannot be decoded become U+FFFD; the lines that hold them are told.
@@ -381,61 +384,62 @@ TEST_F(PhraseFileTest, AFieldThatCannotStandOnALineIsRefusedByName) {
     };
     const std::string huge(kMaxValueLineBytes + 1, '1');
     const std::vector<Case> cases = {
-        {"title", [](Workspace& w) { w.form.title = "a\rb"; }, "タイトルに改行があります"},
-        {"tempo", [](Workspace& w) { w.form.tempo = "1\x7F"; },
+        {"title", [](Workspace& w) { w.work.settings.title = "a\rb"; }, "タイトルに改行があります"},
+        {"tempo", [](Workspace& w) { w.work.settings.tempo = "1\x7F"; },
          "テンポ(♩=)に制御文字(U+007F)があります"},
-        {"quarter note", [](Workspace& w) { w.form.quarterNoteMs = "5\t"; },
+        {"quarter note", [](Workspace& w) { w.work.settings.quarterNoteMs = "5\t"; },
          "四分音符の長さ(ms)に制御文字(U+0009)があります"},
-        {"min=", [](Workspace& w) { w.form.minimumInterval = "50\n"; }, "min=に改行があります"},
-        {"分解能= (the pasted 130)", [](Workspace& w) { w.form.resolution = "130\r\n"; },
+        {"min=", [](Workspace& w) { w.work.settings.minimumInterval = "50\n"; },
+         "min=に改行があります"},
+        {"分解能= (the pasted 130)", [](Workspace& w) { w.work.settings.resolution = "130\r\n"; },
          "分解能=に改行があります"},
-        {"分解能= too long", [&](Workspace& w) { w.form.resolution = huge; },
+        {"分解能= too long", [&](Workspace& w) { w.work.settings.resolution = huge; },
          "分解能=が長すぎます(4097バイト、4096バイトまで)"},
         {"phrase name",
          [](Workspace& w) {
-             Phrase p = w.phrases.at(0);
+             Phrase p = w.work.phrases.at(0);
              p.name = "in\x01tro";
-             w.phrases.replace(0, p);
+             w.work.phrases.replace(0, p);
          },
          "フレーズ1「in\x01tro」の名前に制御文字(U+0001)があります"},
         {"a melody field",
          [](Workspace& w) {
-             Phrase p = w.phrases.at(0);
+             Phrase p = w.work.phrases.at(0);
              TextLines lines;
              for (std::size_t i = 0; i < p.lines.size(); ++i) {
                  lines.push_back(i == 15 ? std::string_view("2\n") : p.lines[i]);
              }
              p.lines = lines;
-             w.phrases.replace(0, p);
+             w.work.phrases.replace(0, p);
          },
          "フレーズ1「intro」の1行目の音符長に改行があります"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        ws().phrases.clear();
+        ws().work.phrases.clear();
         fillSampleWork(ws());
         form.storePhraseAsNew();
         c.spoil(ws());
-        EXPECT_EQ(phraseFileRefusal(ws()), c.message);
+        EXPECT_EQ(phraseFileRefusal(ws().work), c.message);
         const std::string path = folder.file("refused-kvrl.txt");
-        EXPECT_THROW(writePhraseFile(ws(), path), FileError);
+        EXPECT_THROW(writePhraseFile(ws().work, path), FileError);
         EXPECT_FALSE(std::filesystem::exists(path));
     }
-    ws().phrases.clear();
+    ws().work.phrases.clear();
     fillSampleWork(ws());
     form.storePhraseAsNew();
-    EXPECT_EQ(phraseFileRefusal(ws()), std::nullopt);
+    EXPECT_EQ(phraseFileRefusal(ws().work), std::nullopt);
 }
 
 TEST_F(PhraseFileTest, TheCharactersThatDoNotReadBackAreListedOnce) {
     fillSampleWork(ws());
-    values().title = "曲🎵";
+    ws().work.settings.title = "曲🎵";
     for (const char* name : {"🎵1", "🎶1", "ok"}) {
-        values().phraseName = name;
+        ws().phrase.name = name;
         form.storePhraseAsNew();
     }
     std::vector<CharacterChange> changes;
-    const std::string bytes = phraseFileBytes(ws(), &changes);
+    const std::string bytes = phraseFileBytes(ws().work, &changes);
     EXPECT_EQ(changes, (std::vector<CharacterChange>{{"🎵", "?"}, {"🎶", "?"}}));
     EXPECT_EQ(splitLines(bytes).at(2), "\x8B\xC8?");  // 曲?
 }
@@ -455,7 +459,7 @@ TEST_F(PhraseFileTest, ASectionValueThatReadsEndIsKeptAndWrittenBackWhole) {
         "END",    "0",     "HAN-ON",      "END",     "5",     "END", "#END"};
     read(lines);
     ASSERT_EQ(names(), std::vector<std::string>{"n"});
-    EXPECT_EQ(splitLines(phraseFileText(ws())), lines);
+    EXPECT_EQ(splitLines(phraseFileText(ws().work)), lines);
 }
 
 }  // namespace

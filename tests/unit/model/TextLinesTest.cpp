@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "phrases/TextLines.h"
+#include "model/TextLines.h"
 
 namespace kavrel {
 namespace {

@@ -15,7 +15,7 @@ void newWork(Workspace& ws);
 void newPhrase(Workspace& ws);
 
 // Empties the 160 step cells of the bar roll.
-void clearBarRollSteps(FormValues& form);
+void clearBarRollSteps(Presentation& view);
 
 // Empties the melody list and the bar roll that shows it.
 void clearMelody(Workspace& ws);
