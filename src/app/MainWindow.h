@@ -31,7 +31,9 @@ class WindowServices;
 class SystemMidiOutput;
 
 // The one window of Kavrel: a view of the main form's values. Every event it receives goes
-// to the form, after which the window shows the form's values again.
+// to the form, after which the window shows the form's values again. Its controls are built
+// in MainWindowLayout.cpp, bound to the form in MainWindow.cpp and its events are taken in
+// MainWindowEvents.cpp.
 class MainWindow : public QMainWindow {
     Q_OBJECT
   public:
@@ -47,6 +49,9 @@ class MainWindow : public QMainWindow {
 
     // Height the window's outer frame never goes below, in pixels.
     static constexpr int kMinimumFrameHeight = 640;
+    // The client area a new window opens with.
+    static constexpr int kClientWidth = 872;
+    static constexpr int kClientHeight = 602;
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -169,5 +174,12 @@ class MainWindow : public QMainWindow {
     QAction* redoItem_ = nullptr;       // RedoItem
     QMenu* transposeMenu_ = nullptr;    // PopTransPort
 };
+
+template <typename Handler>
+void MainWindow::dispatch(Handler&& handler) {
+    handler();
+    showValues();
+    openRequestedMenus();
+}
 
 }  // namespace kavrel
