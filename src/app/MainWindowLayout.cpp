@@ -334,7 +334,7 @@ QWidget* MainWindow::buildPhraseGroup() {
 }
 
 void MainWindow::buildMenus() {
-    auto action = [this](QMenu* menu, const char* text, const char* objectName) {
+    auto action = [](QMenu* menu, const char* text, const char* objectName) {
         QAction* a = menu->addAction(QString::fromUtf8(text));
         a->setObjectName(QString::fromLatin1(objectName));
         return a;
