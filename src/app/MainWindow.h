@@ -30,7 +30,9 @@ class MelodyTableModel;
 class QtOwnWindow;
 
 // The one window of Kavrel: a view of the main form's values. Every event it receives goes
-// to the form, after which the window shows the form's values again.
+// to the form, after which the window shows the form's values again. Its controls are built
+// in MainWindowLayout.cpp, bound to the form in MainWindow.cpp and its events are taken in
+// MainWindowEvents.cpp.
 class MainWindow : public QMainWindow {
     Q_OBJECT
   public:
@@ -46,6 +48,9 @@ class MainWindow : public QMainWindow {
 
     // Height the window's outer frame never goes below, in pixels.
     static constexpr int kMinimumFrameHeight = 640;
+    // The client area a new window opens with.
+    static constexpr int kClientWidth = 872;
+    static constexpr int kClientHeight = 602;
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -168,5 +173,12 @@ class MainWindow : public QMainWindow {
     QAction* redoItem_ = nullptr;       // RedoItem
     QMenu* transposeMenu_ = nullptr;    // PopTransPort
 };
+
+template <typename Handler>
+void MainWindow::dispatch(Handler&& handler) {
+    handler();
+    showValues();
+    openRequestedMenus();
+}
 
 }  // namespace kavrel
