@@ -1,0 +1,31 @@
+#include "JackEventPlacement.h"
+
+#include <algorithm>
+
+namespace kavrel {
+
+std::optional<std::uint32_t> frameInCycle(std::uint64_t sentUsecs, std::uint64_t latencyUsecs,
+                                          const JackCycle& cycle, std::uint32_t earliestFrame) {
+    if (cycle.frames == 0 || earliestFrame >= cycle.frames) {
+        return std::nullopt;
+    }
+    if (cycle.nextUsecs <= cycle.startUsecs) {
+        return earliestFrame;  // a cycle without a length places by order alone
+    }
+    const std::uint64_t due = sentUsecs + latencyUsecs;
+    std::uint64_t frame = 0;
+    if (due > cycle.startUsecs) {
+        if (due >= cycle.nextUsecs) {
+            return std::nullopt;
+        }
+        // Rounded to the nearest frame; the cycle's last half frame belongs to the next cycle.
+        const std::uint64_t span = cycle.nextUsecs - cycle.startUsecs;
+        frame = (2 * (due - cycle.startUsecs) * cycle.frames + span) / (2 * span);
+        if (frame >= cycle.frames) {
+            return std::nullopt;
+        }
+    }
+    return std::max(static_cast<std::uint32_t>(frame), earliestFrame);
+}
+
+}  // namespace kavrel
