@@ -117,6 +117,7 @@ struct JackMidiClient::State {
         jack_midi_clear_buffer(buffer);
         JackCycle cycle;
         cycle.frames = frames;
+        cycle.processUsecs = jack_get_time();
         jack_nframes_t startFrame = 0;
         float periodUsecs = 0;
         if (jack_get_cycle_times(state.client, &startFrame, &cycle.startUsecs, &cycle.nextUsecs,

@@ -52,5 +52,15 @@ TEST(JackEventPlacement, ACycleWithoutTimesPlacesByOrderAlone) {
     EXPECT_EQ(frameInCycle(dueAt(0), kLatency, empty, 0), std::nullopt);
 }
 
+TEST(JackEventPlacement, AMessageWhoseMomentHasPassedByTheServersClockGoesNow) {
+    // The server stalled: the cycle processed now began, by its times, 30 ms ago.
+    JackCycle lagging = kCycle;
+    lagging.processUsecs = kCycle.startUsecs + 30'000;
+    EXPECT_EQ(frameInCycle(dueAt(29'000), kLatency, lagging, 12), 12u);
+    EXPECT_EQ(frameInCycle(dueAt(30'000), kLatency, lagging, 0), 0u);
+    EXPECT_EQ(frameInCycle(dueAt(30'001), kLatency, lagging, 0), std::nullopt);
+    EXPECT_EQ(frameInCycle(dueAt(2'560), kLatency, lagging, 0), 128u) << "its own frame still";
+}
+
 }  // namespace
 }  // namespace kavrel::testing
