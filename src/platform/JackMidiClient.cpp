@@ -51,10 +51,13 @@ struct JackMidiClient::State {
     std::atomic<std::uint64_t> latencyUsecs{0};
     std::atomic<std::uint64_t> cyclesDone{0};
 
-    // The open client, opened again after its server went away; null when no server runs.
-    // Called with `mutex` held.
+    // The open client, opened again after its server went away; null when no server runs or
+    // the port to a stopped server is still to be closed. Called with `mutex` held.
     jack_client_t* handle() {
-        if (client && serverGone && !port) {
+        if (client && serverGone) {
+            if (port) {
+                return nullptr;
+            }
             jack_client_close(client);
             client = nullptr;
         }
