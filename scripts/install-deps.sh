@@ -13,6 +13,9 @@ packages=(
   # The built-in synthesizer and the system's MIDI ports. The JACK 2 library must come in the
   # same install as RtMidi, or apt picks JACK 1's, which crashes when no server runs.
   libfluidsynth-dev timgm6mb-soundfont librtmidi-dev libjack-jackd2-dev jackd2
+  # Real-time priority through RealtimeKit on the system bus, for users without a real-time
+  # limit of their own.
+  libdbus-1-dev
   clang-format clang libclang-rt-14-dev
   midicsv
   # What a screen reader sees: the accessibility bus and Debian's AT-SPI client for the test.

@@ -1,15 +1,12 @@
 #pragma once
 
-#include <optional>
-
 namespace kavrel {
+
+// Keeps libjack's complaints (e.g. about a missing server) off the terminal from now on.
+void keepJackQuiet();
 
 // True when a JACK server runs. Never starts one, and keeps libjack's complaint about a
 // missing server off the terminal.
 bool jackServerRuns();
-
-// The length of one processing cycle of the running JACK server in ms; nothing when none
-// runs. One client open answers both questions.
-std::optional<double> jackCycleMs();
 
 }  // namespace kavrel

@@ -1,19 +1,14 @@
 #include "SystemMidiPorts.h"
 
-#include "JackProbe.h"
-
 #include <rtmidi/RtMidi.h>
 
-#include <chrono>
 #include <filesystem>
 #include <system_error>
-#include <thread>
 
 namespace kavrel {
 
 namespace {
 
-const RtMidi::Api kApis[] = {RtMidi::LINUX_ALSA, RtMidi::UNIX_JACK};
 const char* const kClientName = "Kavrel";
 
 // RtMidi reports through this callback once it is made; only the last text is kept.
@@ -21,25 +16,14 @@ void keepRtMidiError(RtMidiError::Type, const std::string& text, void* userData)
     *static_cast<std::string*>(userData) = text;
 }
 
-// An output client of one API, or nothing where that API cannot be used here. For JACK,
-// `cycleMs` gets the server's cycle.
-std::unique_ptr<RtMidiOut> makeClient(RtMidi::Api api, std::string* errorSink,
-                                      double* cycleMs = nullptr) {
+// An ALSA sequencer output client, or nothing where the sequencer cannot be used here.
+std::unique_ptr<RtMidiOut> makeAlsaClient(std::string* errorSink) {
     std::error_code missing;
-    if (api == RtMidi::LINUX_ALSA && !std::filesystem::exists("/dev/snd/seq", missing)) {
+    if (!std::filesystem::exists("/dev/snd/seq", missing)) {
         return nullptr;  // no sequencer: spare the user ALSA's complaint on every look
     }
-    if (api == RtMidi::UNIX_JACK) {
-        const std::optional<double> cycle = jackCycleMs();
-        if (!cycle) {
-            return nullptr;  // likewise RtMidi's warning when no JACK server runs
-        }
-        if (cycleMs) {
-            *cycleMs = *cycle;
-        }
-    }
     try {
-        auto client = std::make_unique<RtMidiOut>(api, kClientName);
+        auto client = std::make_unique<RtMidiOut>(RtMidi::LINUX_ALSA, kClientName);
         client->setErrorCallback(keepRtMidiError, errorSink);
         return client;
     } catch (const RtMidiError&) {
@@ -49,13 +33,10 @@ std::unique_ptr<RtMidiOut> makeClient(RtMidi::Api api, std::string* errorSink,
 
 }  // namespace
 
-struct SystemMidiPorts::Connection {
+struct SystemMidiPorts::AlsaConnection {
     std::string name;
     std::string lastError;
     std::unique_ptr<RtMidiOut> client;
-    // A JACK port hands its messages over once per server cycle; closing it sooner drops the
-    // last ones (a note off among them, leaving the note hanging).
-    double drainMs = 0;
 };
 
 SystemMidiPorts::SystemMidiPorts() = default;
@@ -66,11 +47,7 @@ SystemMidiPorts::~SystemMidiPorts() {
 std::vector<std::string> SystemMidiPorts::names() {
     std::vector<std::string> result;
     std::string ignored;
-    for (RtMidi::Api api : kApis) {
-        auto client = makeClient(api, &ignored);
-        if (!client) {
-            continue;
-        }
+    if (auto client = makeAlsaClient(&ignored)) {
         const unsigned int count = client->getPortCount();
         for (unsigned int i = 0; i < count; ++i) {
             std::string name = client->getPortName(i);
@@ -79,52 +56,45 @@ std::vector<std::string> SystemMidiPorts::names() {
             }
         }
     }
+    for (std::string& name : jack_.destinations()) {
+        result.push_back(std::move(name));
+    }
     return result;
 }
 
 std::optional<OutputError> SystemMidiPorts::open(const std::string& name) {
-    using Cause = OutputError::Cause;
     close();
-    auto connection = std::make_unique<Connection>();
+    auto connection = std::make_unique<AlsaConnection>();
     connection->name = name;
-    for (RtMidi::Api api : kApis) {
-        double cycleMs = 0;
-        connection->client = makeClient(api, &connection->lastError, &cycleMs);
-        if (!connection->client) {
+    connection->client = makeAlsaClient(&connection->lastError);
+    const unsigned int count = connection->client ? connection->client->getPortCount() : 0;
+    for (unsigned int i = 0; i < count; ++i) {
+        if (connection->client->getPortName(i) != name) {
             continue;
         }
-        const unsigned int count = connection->client->getPortCount();
-        for (unsigned int i = 0; i < count; ++i) {
-            if (connection->client->getPortName(i) != name) {
-                continue;
-            }
-            connection->lastError.clear();
-            connection->client->openPort(i, "output");
-            if (!connection->client->isPortOpen()) {
-                return OutputError{Cause::PortRefused, name, connection->lastError};
-            }
-            if (api == RtMidi::UNIX_JACK) {
-                connection->drainMs = 2 * cycleMs + 1;
-            }
-            connection_ = std::move(connection);
-            return std::nullopt;
+        connection->lastError.clear();
+        connection->client->openPort(i, "output");
+        if (!connection->client->isPortOpen()) {
+            return OutputError{OutputError::Cause::PortRefused, name, connection->lastError};
         }
+        alsa_ = std::move(connection);
+        return std::nullopt;
     }
-    return OutputError{Cause::PortGone, name, {}};
+    return jack_.connect(name);
 }
 
 std::optional<OutputError> SystemMidiPorts::send(const ShortMessage& message) {
-    if (!connection_) {
-        return std::nullopt;
+    if (!alsa_) {
+        return jack_.send(message);  // nothing to do when no port is open
     }
     // RtMidi reports a failed send through the error callback, before sendMessage returns.
-    connection_->lastError.clear();
+    alsa_->lastError.clear();
     const unsigned char bytes[3] = {message.status, message.data1, message.data2};
-    connection_->client->sendMessage(bytes, static_cast<size_t>(message.length()));
-    if (connection_->lastError.empty()) {
+    alsa_->client->sendMessage(bytes, static_cast<size_t>(message.length()));
+    if (alsa_->lastError.empty()) {
         return std::nullopt;
     }
-    return OutputError{OutputError::Cause::SendFailed, connection_->name, connection_->lastError};
+    return OutputError{OutputError::Cause::SendFailed, alsa_->name, alsa_->lastError};
 }
 
 void SystemMidiPorts::silence() {
@@ -138,12 +108,11 @@ void SystemMidiPorts::silence() {
 }
 
 void SystemMidiPorts::close() {
-    if (connection_) {
-        std::this_thread::sleep_for(
-            std::chrono::duration<double, std::milli>(connection_->drainMs));
-        connection_->client->closePort();
-        connection_.reset();
+    if (alsa_) {
+        alsa_->client->closePort();
+        alsa_.reset();
     }
+    jack_.disconnect();
 }
 
 }  // namespace kavrel

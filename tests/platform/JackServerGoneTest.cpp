@@ -1,0 +1,64 @@
+#include <gtest/gtest.h>
+#include <jack/jack.h>
+
+#include <algorithm>
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <thread>
+
+#include "JackMidiReceiver.h"
+#include "JackServer.h"
+#include "platform/JackMidiClient.h"
+
+namespace kavrel::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+// The send after the server stopped, once the client has heard of it.
+std::optional<OutputError> failedSend(JackMidiClient& client) {
+    std::optional<OutputError> failure;
+    const auto giveUp = std::chrono::steady_clock::now() + 5s;
+    while (!failure && std::chrono::steady_clock::now() < giveUp) {
+        failure = client.send({0x91, 60, 127});
+        std::this_thread::sleep_for(5ms);
+    }
+    return failure;
+}
+
+TEST(JackServerGone, SendsFailUntilClosedThenTheNextServerIsListedAndConnected) {
+    jack_set_error_function([](const char*) {});
+    JackMidiClient client;
+    auto server = std::make_unique<JackServer>();
+    if (!server->ready()) {
+        GTEST_SKIP() << "jackd could not start a dummy-driver server on this machine";
+    }
+    auto receiver = std::make_unique<JackMidiReceiver>("KavrelTestReceiver");
+    const std::string port = receiver->portName();
+    ASSERT_EQ(client.connect(port), std::nullopt);
+
+    server.reset();  // stopped under the connected client
+    const std::optional<OutputError> failure = failedSend(client);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->cause, OutputError::Cause::PortGone);
+    EXPECT_EQ(failure->subject, port);
+    EXPECT_TRUE(client.destinations().empty());
+    client.disconnect();
+    receiver.reset();
+
+    server = std::make_unique<JackServer>();
+    ASSERT_TRUE(server->ready());
+    receiver = std::make_unique<JackMidiReceiver>("KavrelTestReceiver");
+    const auto offered = client.destinations();
+    EXPECT_NE(std::find(offered.begin(), offered.end(), receiver->portName()), offered.end());
+    ASSERT_EQ(client.connect(receiver->portName()), std::nullopt);
+    ASSERT_EQ(client.send({0x91, 64, 127}), std::nullopt);
+    const auto arrivals = receiver->received(1);
+    ASSERT_EQ(arrivals.size(), 1u);
+    EXPECT_EQ(arrivals[0].message(), (std::vector<unsigned char>{0x91, 64, 127}));
+    client.disconnect();
+}
+
+}  // namespace
+}  // namespace kavrel::testing
