@@ -88,7 +88,7 @@ void BarRollDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
         }
         painter->fillRect(r, colour);
     }
-    const int beats = barroll::beatsPerBar(cells_.header[0]);
+    const int beats = cells_.beatsPerBar;
     const int bottom = r.y() + r.height();
     if (barroll::startsBeat(column, row)) {
         painter->setPen(Qt::black);

@@ -15,10 +15,6 @@ Fill fillFor(int row, const std::string& text) {
     return Fill::White;
 }
 
-int beatsPerBar(const std::string& headerLabel) {
-    return headerLabel == "3" ? 3 : 4;
-}
-
 bool startsBeat(int column, int row) {
     return row == 1 && column % kStepsPerBeat == 1;
 }

@@ -26,9 +26,6 @@ inline constexpr int kPlayheadWidth = 2;
 // the header row keeps its fixed look.
 Fill fillFor(int row, const std::string& text);
 
-// Beats per bar as the header's column 0 says it: "3" gives 3, anything else 4.
-int beatsPerBar(const std::string& headerLabel);
-
 // A black line along the left edge of the first step of every beat.
 bool startsBeat(int column, int row);
 // A red line along the left edge of the first step of every bar.

@@ -6,7 +6,8 @@ namespace kavrel {
 
 void showTimeSignature(BarRollCells& barRoll, std::optional<TimeSignature> signature) {
     if (signature) {
-        barRoll.header[0] = std::to_string(beatsPerBar(signature));
+        barRoll.beatsPerBar = beatsPerBar(signature);
+        barRoll.header[0] = std::to_string(barRoll.beatsPerBar);
     }
 }
 

@@ -34,6 +34,7 @@ UndoState captureUndoState(const Workspace& ws, const UndoState& previous) {
     edits.timeSignature = ws.work.settings.timeSignature;
     edits.title = ws.work.settings.title;
     edits.barRollHeader = {view.barRoll.header, earlier.barRollHeader};
+    edits.barRollBeats = view.barRoll.beatsPerBar;
     edits.barRollSteps = {view.barRoll.steps, earlier.barRollSteps};
     edits.book = BookSnapshot::of(ws.work.phrases, earlier.book);
     edits.openedFrom = ws.file.openedFrom;
@@ -65,6 +66,7 @@ void putBack(Workspace& ws, const UndoState& wanted, const UndoState& other) {
     if (!(want.barRollSteps == was.barRollSteps)) {
         view.barRoll.steps = *want.barRollSteps;
     }
+    putBackIfChanged(view.barRoll.beatsPerBar, want.barRollBeats, was.barRollBeats);
     putBackIfChanged(ws.file.openedFrom, want.openedFrom, was.openedFrom);
     putBackIfChanged(ws.list.marks, want.marks, was.marks);
     putBackIfChanged(ws.list.copySourceRow, want.copySourceRow, was.copySourceRow);

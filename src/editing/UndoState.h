@@ -34,6 +34,7 @@ struct UndoEdits {
     std::optional<TimeSignature> timeSignature = TimeSignature::FourFour;
     std::string title;
     SharedValue<BarRollRow> barRollHeader;
+    int barRollBeats = 4;  // the bar lines, which move with the header's label
     SharedValue<BarRollRow> barRollSteps;
     BookSnapshot book;
     IncompleteSource openedFrom;  // goes with the book: undoing an open forgets its source

@@ -26,13 +26,16 @@ inline bool isTextBox(Focus focus) {
 }
 
 // The bar roll grid as text cells: row 0 is the header (beat digits, and the beats per bar
-// in column 0), row 1 holds "1", "0" or "" for each of the 160 steps.
+// in column 0), row 1 holds "1", "0" or "" for each of the 160 steps. The bar lines follow
+// `beatsPerBar`, which changes with the header's label only: a work without a time signature
+// keeps the bars it had.
 struct BarRollCells {
     static constexpr int kColumns = 161;
     std::array<std::string, kColumns> header;
     std::array<std::string, kColumns> steps;
     int currentColumn = 1;   // the cursor, 1 to 160
     int playingColumn = -1;  // the step the preview sounds (the playhead), -1 none
+    int beatsPerBar = 4;
 };
 
 // The status bar's four panels, in the order it shows them.

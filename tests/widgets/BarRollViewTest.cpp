@@ -35,6 +35,7 @@ class BarRollViewTest : public QObject {
     void init() {
         cells = BarRollCells{};
         cells.header[0] = "4";
+        cells.beatsPerBar = 4;
         cells.currentColumn = 160;
         view = std::make_unique<BarRollView>(cells);
         view->resize(64 + 160 * 10 + 40, view->height());
@@ -78,6 +79,7 @@ class BarRollViewTest : public QObject {
 
     void barLinesMoveIn34() {
         cells.header[0] = "3";
+        cells.beatsPerBar = 3;
         const QImage image = render();
         QCOMPARE(leftEdgeOf(image, 13), QColor(Qt::red));
         QCOMPARE(leftEdgeOf(image, 17), QColor(Qt::black));

@@ -140,9 +140,9 @@ TEST_F(BarRoll, GeometryOfTheGrid) {
     EXPECT_EQ(fillFor(1, "0"), Fill::MoneyGreen);
     EXPECT_EQ(fillFor(1, ""), Fill::White);
     EXPECT_EQ(fillFor(0, "1"), Fill::None);
-    EXPECT_EQ(beatsPerBar("3"), 3);
-    EXPECT_EQ(beatsPerBar("4"), 4);
-    EXPECT_EQ(beatsPerBar(""), 4);
+    EXPECT_EQ(kavrel::beatsPerBar(TimeSignature::ThreeFour), 3);
+    EXPECT_EQ(kavrel::beatsPerBar(TimeSignature::FourFour), 4);
+    EXPECT_EQ(kavrel::beatsPerBar(std::nullopt), 4);
     std::vector<int> beatStarts, bars4, bars3;
     for (int c = 0; c <= 160; ++c) {
         if (startsBeat(c, 1)) {
@@ -186,13 +186,17 @@ TEST_F(BarRoll, RedrawButton) {
 TEST_F(BarRoll, TimeSignatureSetsTheBeatsAndKeepsTheHeader) {
     MemorySettings settings;
     form.create(settings);
+    const BarRollCells& cells = ws().view.barRoll;
     form.chooseTimeSignature(0);
-    EXPECT_EQ(ws().view.barRoll.header[0], "3");
-    EXPECT_EQ(ws().view.barRoll.header[157] + ws().view.barRoll.header[158], "40");
-    form.chooseTimeSignature(-1);
-    EXPECT_EQ(ws().view.barRoll.header[0], "3");
+    EXPECT_EQ(cells.header[0], "3");
+    EXPECT_EQ(cells.beatsPerBar, 3);
+    EXPECT_EQ(cells.header[157] + cells.header[158], "40");
+    form.chooseTimeSignature(-1);  // no time signature: the bars stay
+    EXPECT_EQ(cells.header[0], "3");
+    EXPECT_EQ(cells.beatsPerBar, 3);
     form.chooseTimeSignature(1);
-    EXPECT_EQ(ws().view.barRoll.header[0], "4");
+    EXPECT_EQ(cells.header[0], "4");
+    EXPECT_EQ(cells.beatsPerBar, 4);
 }
 
 }  // namespace

@@ -24,7 +24,7 @@ struct Seen {
     std::vector<int> items;          // boxes, radio groups and selections
     std::array<bool, 4> leadIn;
     std::array<std::string, BarRollCells::kColumns> barRollHeader, barRollSteps;
-    int barRollColumn;
+    int barRollBeats, barRollColumn;
     std::vector<Phrase> book;
     bool changed, unsaved;
 
@@ -47,6 +47,7 @@ struct Seen {
           leadIn(ws.phrase.leadInBoxes),
           barRollHeader(ws.view.barRoll.header),
           barRollSteps(ws.view.barRoll.steps),
+          barRollBeats(ws.view.barRoll.beatsPerBar),
           barRollColumn(ws.view.barRoll.currentColumn),
           book(ws.work.phrases.phrases()),
           changed(ws.changed),
@@ -63,6 +64,7 @@ void expectSame(const Seen& actual, const Seen& expected) {
     EXPECT_EQ(actual.items, expected.items);
     EXPECT_EQ(actual.leadIn, expected.leadIn);
     EXPECT_EQ(actual.barRollHeader, expected.barRollHeader);
+    EXPECT_EQ(actual.barRollBeats, expected.barRollBeats) << "bar lines";
     EXPECT_EQ(actual.barRollSteps, expected.barRollSteps);
     EXPECT_EQ(actual.barRollColumn, expected.barRollColumn);
     EXPECT_TRUE(actual.book == expected.book) << "phrase book";
