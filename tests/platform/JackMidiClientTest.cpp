@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "JackMidiReceiver.h"
-#include "JackServer.h"
+#include "JackServerTest.h"
 #include "output/OutputError.h"
 #include "platform/JackMidiClient.h"
 #include "platform/SystemMidiPorts.h"
@@ -42,19 +42,12 @@ struct StampingClock {
     }
 };
 
-class JackMidiClientTest : public ::testing::Test {
+class JackMidiClientTest : public JackServerTest {
   protected:
-    static void SetUpTestSuite() {
-        jack_set_error_function([](const char*) {});
-        server_ = new JackServer;
-    }
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-    }
     void SetUp() override {
-        if (!server_->ready()) {
-            GTEST_SKIP() << "jackd could not start a dummy-driver server on this machine";
+        JackServerTest::SetUp();
+        if (IsSkipped()) {
+            return;
         }
         receiver_ = std::make_unique<JackMidiReceiver>("KavrelTestReceiver");
         ASSERT_TRUE(receiver_->ready());
@@ -72,13 +65,10 @@ class JackMidiClientTest : public ::testing::Test {
         return result;
     }
 
-    static JackServer* server_;
     StampingClock stamping_;
     JackMidiClient client_{stamping_.clock()};
     std::unique_ptr<JackMidiReceiver> receiver_;
 };
-
-JackServer* JackMidiClientTest::server_ = nullptr;
 
 TEST_F(JackMidiClientTest, OffersTheReceiverAndConnectsWithOnePeriodOfLatency) {
     const auto offered = client_.destinations();

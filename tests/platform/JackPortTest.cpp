@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "JackServer.h"
+#include "JackServerTest.h"
 #include "ScriptedDialogs.h"
 #include "form/MainForm.h"
 #include "output/Preview.h"
@@ -24,19 +24,12 @@ namespace {
 using namespace std::chrono_literals;
 using Bytes = std::vector<unsigned char>;
 
-class JackPortTest : public ::testing::Test {
+class JackPortTest : public JackServerTest {
   protected:
-    static void SetUpTestSuite() {
-        jack_set_error_function([](const char*) {});
-        server_ = new JackServer;
-    }
-    static void TearDownTestSuite() {
-        delete server_;
-        server_ = nullptr;
-    }
     void SetUp() override {
-        if (!server_->ready()) {
-            GTEST_SKIP() << "jackd could not start a dummy-driver server on this machine";
+        JackServerTest::SetUp();
+        if (IsSkipped()) {
+            return;
         }
         input_ = std::make_unique<RtMidiIn>(RtMidi::UNIX_JACK, "KavrelTestIn");
         input_->ignoreTypes(false, false, false);
@@ -69,12 +62,9 @@ class JackPortTest : public ::testing::Test {
         return result;
     }
 
-    static JackServer* server_;
     SystemMidiOutput output_{""};  // no built-in synthesizer: only the system's ports
     std::unique_ptr<RtMidiIn> input_;
 };
-
-JackServer* JackPortTest::server_ = nullptr;
 
 TEST_F(JackPortTest, ThePreviewArrivesInOrderWithItsBytes) {
     const std::string port = inputPortName();
