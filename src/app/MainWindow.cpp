@@ -249,11 +249,21 @@ void MainWindow::bindOutput() {
         QAction* action = melodyMenu_->findChild<QAction*>(QString::fromLatin1(objectName));
         connect(action, &QAction::triggered, this, [this, handler] { dispatch(handler); });
     };
-    onAction("N4", [this] { form_.previewToEnd(previewPageLength()); });
-    onAction("N8", [this] { form_.previewToMark(previewPageLength()); });
+    onAction("N4", [this] {
+        form_.previewToEnd(previewPageLength());
+        listOutputsOnce();
+    });
+    onAction("N8", [this] {
+        form_.previewToMark(previewPageLength());
+        listOutputsOnce();
+    });
     onAction("N5", [this] { form_.stopPreview(); });
-    connect(midiTestButton_, &QPushButton::clicked, this,
-            [this] { dispatch([&] { form_.playTestNote(); }); });
+    connect(midiTestButton_, &QPushButton::clicked, this, [this] {
+        dispatch([&] {
+            form_.playTestNote();
+            listOutputsOnce();
+        });
+    });
 
     static_cast<OutputChooser*>(midiOutputBox_)->aboutToShowPopup = [this] {
         refreshOutputChooser();
@@ -262,12 +272,29 @@ void MainWindow::bindOutput() {
         const std::string name = ss(midiOutputBox_->itemText(index));
         dispatch([&] { form_.chooseOutput(settings_, name); });
     });
-    refreshOutputChooser();
+    showChosenOutput();
+}
+
+// Listing asks the system (a JACK client, the ALSA sequencer), which start-up does not wait
+// for: until the chooser opens, it shows the stored choice, or what the default presumably is.
+void MainWindow::showChosenOutput() {
+    const std::string chosen = midiOutput_.chosen();
+    midiOutputBox_->clear();
+    midiOutputBox_->addItem(qs(chosen.empty() ? midiOutput_.presumedDefault() : chosen));
+    midiOutputBox_->setEnabled(true);
+}
+
+// Once an output is being opened the system has been asked anyway: the chooser shows the list.
+void MainWindow::listOutputsOnce() {
+    if (!outputsListed_) {
+        refreshOutputChooser();
+    }
 }
 
 // Lists the outputs there are now and shows the one a preview would open.
 void MainWindow::refreshOutputChooser() {
     const std::vector<std::string> names = midiOutput_.destinations();
+    outputsListed_ = true;
     midiOutputBox_->clear();
     for (const std::string& name : names) {
         midiOutputBox_->addItem(qs(name));

@@ -74,6 +74,8 @@ class MainWindow : public QMainWindow {
     void showUndoItems();
     void bindOutput();
     void refreshOutputChooser();
+    void showChosenOutput();
+    void listOutputsOnce();
     int previewPageLength() const;
     void placeWindow(const std::optional<WindowPosition>& position);
     void keepMinimumHeight();
@@ -113,6 +115,7 @@ class MainWindow : public QMainWindow {
     SettingsStore& settings_;
     bool showing_ = false;  // true while showValues writes into the controls
     bool settingsWritten_ = false;
+    bool outputsListed_ = false;             // the chooser has shown the system's outputs once
     std::optional<QPoint> pendingPosition_;  // the stored position, until the frame is known
 
     QLineEdit* titleEdit_ = nullptr;         // Edit3

@@ -2,11 +2,14 @@
 #include <QMessageBox>
 
 #include <exception>
+#include <memory>
 
 #include "IniSettings.h"
 #include "MainWindow.h"
 #include "QtDialogs.h"
-#include "platform/SystemBackends.h"
+#include "platform/LazyMidiOutput.h"
+#include "platform/SoundFont.h"
+#include "platform/SystemWindowServices.h"
 
 namespace {
 
@@ -39,9 +42,12 @@ int main(int argc, char* argv[]) {
         kavrel::QtDialogs dialogs;
         kavrel::IniSettings settings(kavrel::IniSettings::defaultPath());
         // The one place that chooses the backends; the window sees the core's interfaces only.
-        kavrel::SystemBackends system;
-        kavrel::MainWindow window({dialogs, settings, system.midiOutput, *system.windows,
-                                   &kavrel::SystemBackends::preparePlayerThread});
+        // The MIDI backends load the first time the window lists or opens an output.
+        kavrel::MidiModule midiModule(kavrel::MidiModule::besideProgram());
+        kavrel::LazyMidiOutput midiOutput(midiModule, kavrel::findGeneralMidiSoundFont());
+        const std::unique_ptr<kavrel::WindowServices> windows = kavrel::systemWindowServices();
+        kavrel::MainWindow window({dialogs, settings, midiOutput, *windows,
+                                   [&midiOutput] { midiOutput.preparePlayerThread(); }});
         dialogs.setParent(&window);
         window.show();
         return app.exec();

@@ -20,6 +20,9 @@ class OutputDestinations {
     // The destination opens use from now on; empty for the default.
     virtual void choose(std::string destination) = 0;
     virtual std::string chosen() const = 0;
+    // What the default is most likely called, known without asking the system (which can be
+    // slow); empty when only a listing tells.
+    virtual std::string presumedDefault() const { return {}; }
 
     // What an open would use now.
     std::string effectiveDestination() { return pickDestination(destinations(), chosen()); }

@@ -41,6 +41,9 @@ std::string explanation(const OutputError& error) {
         case Cause::SendFailed:
             return "MIDIポート" + quoted(error.subject) +
                    "に送れませんでした。ポートがまだあるか確かめて、" + kChooseAgain;
+        case Cause::Backends:
+            return "音源と MIDI ポートのモジュール" + quoted(error.subject) +
+                   "を読み込めませんでした。Kavrel を入れ直してから、" + kChooseAgain;
     }
     return {};
 }

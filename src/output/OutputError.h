@@ -15,6 +15,7 @@ struct OutputError {
         PortGone,     // the MIDI port (the subject) is no longer there
         PortRefused,  // the MIDI port (the subject) did not take the connection
         SendFailed,   // a message did not reach the MIDI port (the subject)
+        Backends,     // the program's MIDI module (the subject) did not load
     };
     Cause cause = Cause::NoOutput;
     std::string subject;  // the soundfont's file or the port's name

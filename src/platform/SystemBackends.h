@@ -9,9 +9,10 @@
 
 namespace kavrel {
 
-// The backends of the desktop the program runs on, made together: the MIDI output with the
-// installed General MIDI soundfont and the window services. Nothing is opened yet. The entry
-// point (and every tool that runs the window as the program does) hands them to the window.
+// The backends of the desktop the program runs on, made together and linked in: the MIDI
+// output with the installed General MIDI soundfont and the window services. Nothing is opened
+// yet. The tools and tests that run the window with the system's backends hand them to it; the
+// program itself loads the MIDI ones from their module on first use (src/app/main.cpp).
 struct SystemBackends {
     SystemMidiOutput midiOutput{findGeneralMidiSoundFont()};
     std::unique_ptr<WindowServices> windows = systemWindowServices();

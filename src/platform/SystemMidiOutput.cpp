@@ -2,9 +2,11 @@
 
 #include <utility>
 
+#include "BuiltInSynthesizer.h"
+
 namespace kavrel {
 
-const std::string SystemMidiOutput::kBuiltInSynthesizer = "内蔵シンセサイザー (FluidSynth)";
+const std::string SystemMidiOutput::kBuiltInSynthesizer = kBuiltInSynthesizerName;
 
 SystemMidiOutput::SystemMidiOutput(std::string soundFontPath) : synth_(std::move(soundFontPath)) {}
 
@@ -22,6 +24,10 @@ std::vector<std::string> SystemMidiOutput::destinations() {
 void SystemMidiOutput::choose(std::string destination) {
     std::lock_guard lock(choiceMutex_);
     chosen_ = std::move(destination);
+}
+
+std::string SystemMidiOutput::presumedDefault() const {
+    return synth_.soundFontPath().empty() ? std::string() : kBuiltInSynthesizer;
 }
 
 std::string SystemMidiOutput::chosen() const {

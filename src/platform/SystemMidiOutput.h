@@ -25,6 +25,7 @@ class SystemMidiOutput : public MidiOutput {
     std::vector<std::string> destinations() override;
     void choose(std::string destination) override;
     std::string chosen() const override;
+    std::string presumedDefault() const override;
 
     PortOpened open() override;
     std::optional<OutputError> send(const ShortMessage& message) override;

@@ -30,8 +30,11 @@ class RecordingMidiOutput : public MidiOutput {
     OutputError sendFailure{OutputError::Cause::SendFailed, "KavrelTestIn:in",
                             "MidiOutAlsa::sendMessage: error sending MIDI message to port."};
 
+    std::string presumed;  // what presumedDefault() answers
+
     std::vector<std::string> destinations() override {
         std::lock_guard lock(mutex_);
+        ++listings_;
         return offered;
     }
     void choose(std::string destination) override {
@@ -42,6 +45,7 @@ class RecordingMidiOutput : public MidiOutput {
         std::lock_guard lock(mutex_);
         return chosen_;
     }
+    std::string presumedDefault() const override { return presumed; }
     PortOpened open() override {
         std::lock_guard lock(mutex_);
         calls_.push_back("open");
@@ -90,6 +94,11 @@ class RecordingMidiOutput : public MidiOutput {
         std::lock_guard lock(mutex_);
         return opened_;
     }
+    // How often the destinations were listed: each listing asks the system.
+    int listings() const {
+        std::lock_guard lock(mutex_);
+        return listings_;
+    }
     std::vector<std::string> calls() const {
         std::lock_guard lock(mutex_);
         return calls_;
@@ -107,6 +116,7 @@ class RecordingMidiOutput : public MidiOutput {
     std::vector<Sent> sent_;
     std::vector<std::string> calls_;
     int sends_ = 0;
+    int listings_ = 0;
     std::string chosen_;
     std::string opened_;
 };

@@ -35,6 +35,9 @@ class PreviewWindowTest : public QObject, kavrel::testing::WindowFixture {
         ws().output.opener = std::make_unique<kavrel::InlineOpener>();
         QVERIFY(showWindow());
     }
+    QComboBox* outputChooser() {
+        return window->findChild<QComboBox*>(QStringLiteral("MidiOutputBox"));
+    }
     // The player's news is queued before it waits for the clock: it is shown now.
     static void showQueuedNews() { QCoreApplication::processEvents(); }
     // The player goes on once the clock has moved; bounded only against a hang.
@@ -125,8 +128,14 @@ class PreviewWindowTest : public QObject, kavrel::testing::WindowFixture {
         output->offered = {builtIn.toStdString(), "KavrelTestIn:in"};
         settings.writeString("setting", "MidiOutput", "a port that was unplugged");
         open();
-        auto* chooser = window->findChild<QComboBox*>(QStringLiteral("MidiOutputBox"));
+        QComboBox* chooser = outputChooser();
         QVERIFY(chooser);
+        // Start-up does not ask the system: the stored choice shows until the chooser opens.
+        QCOMPARE(output->listings(), 0);
+        QVERIFY(chooser->isEnabled());
+        QCOMPARE(chooser->currentText(), QStringLiteral("a port that was unplugged"));
+        chooser->showPopup();
+        chooser->hidePopup();
         QVERIFY(chooser->isEnabled());
         QCOMPARE(chooser->currentText(), builtIn);
         QCOMPARE(chooser->itemText(0), builtIn);
@@ -147,6 +156,45 @@ class PreviewWindowTest : public QObject, kavrel::testing::WindowFixture {
         chooser->showPopup();
         chooser->hidePopup();
         QVERIFY(!chooser->isEnabled());
+    }
+
+    // With nothing chosen the chooser shows the presumed default; the first preview or test
+    // note asks the system, and the chooser lists what it offers from then on.
+    void theChooserListsOnceAnOutputOpens() {
+        const QString builtIn = QStringLiteral("内蔵シンセサイザー (FluidSynth)");
+        struct Case {
+            const char* opening;  // the preview's action or the test note's button
+            int64_t endMs;        // when what it plays is over
+        };
+        for (const Case& c : {Case{"N4", 400}, Case{"Button13", 1000}}) {
+            freshParts();
+            clock->holdWaits();
+            output->offered = {builtIn.toStdString(), "KavrelTestIn:in"};
+            output->presumed = builtIn.toStdString();
+            open();
+            std::vector<MelodyRow> rows{MelodyRow::startRow()};
+            rows.push_back(MelodyRow::enteredNote(8));
+            ws().melody.replaceAll(rows);
+            ws().work.settings.resolution = "50";  // 400 ms a note
+            window->showValues();
+            QCOMPARE(output->listings(), 0);
+            QCOMPARE(outputChooser()->count(), 1);
+            QCOMPARE(outputChooser()->currentText(), builtIn);
+            QVERIFY(outputChooser()->isEnabled());
+
+            if (QAction* action = window->findChild<QAction*>(QString::fromLatin1(c.opening))) {
+                action->trigger();
+            } else {
+                window->findChild<QPushButton*>(QString::fromLatin1(c.opening))->click();
+            }
+            QCOMPARE(clock->nextDeadlineMs().value_or(-1), c.endMs);
+            QVERIFY(output->listings() > 0);
+            QCOMPARE(outputChooser()->count(), 2);
+            QCOMPARE(outputChooser()->currentText(), builtIn);
+            QCOMPARE(outputChooser()->itemText(1), QStringLiteral("KavrelTestIn:in"));
+            clock->advanceToMs(c.endMs);
+            QVERIFY(waitForTheEnd());
+        }
     }
 };
 

@@ -330,6 +330,10 @@ TEST_F(PreviewTest, AFailedOpenSaysInJapaneseWhatFailedAndWhatToDoThenTheLibrary
          "MIDIポート「Midi Through:Midi Through Port-0 14:0」に接続できませんでした",
          "そのポートを持つアプリが動いているか"},
         {{Cause::NoOutput, "", ""}, "MIDI出力が見つかりません", "MIDI機器がつながっているか"},
+        {{Cause::Backends, "/opt/kavrel/libkavrel_midi.so",
+          "libfluidsynth.so.3: cannot open shared object file"},
+         "モジュール「/opt/kavrel/libkavrel_midi.so」を読み込めませんでした",
+         "Kavrel を入れ直してから"},
     };
     notes({1, 1}, "10");
     for (const Case& c : cases) {

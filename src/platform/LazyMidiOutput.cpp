@@ -1,0 +1,80 @@
+#include "LazyMidiOutput.h"
+
+#include <utility>
+
+#include "BuiltInSynthesizer.h"
+
+namespace kavrel {
+
+LazyMidiOutput::LazyMidiOutput(MidiModule& module, std::string soundFontPath)
+    : module_(module), soundFontPath_(std::move(soundFontPath)) {}
+
+LazyMidiOutput::~LazyMidiOutput() = default;
+
+MidiOutput* LazyMidiOutput::system() {
+    std::lock_guard lock(mutex_);
+    if (!system_) {
+        if (const MidiModule::Entries* entries = module_.load()) {
+            system_.reset(entries->makeOutput(soundFontPath_.c_str()));
+            system_->choose(chosen_);
+        }
+    }
+    return system_.get();
+}
+
+MidiOutput* LazyMidiOutput::made() {
+    std::lock_guard lock(mutex_);
+    return system_.get();
+}
+
+std::vector<std::string> LazyMidiOutput::destinations() {
+    MidiOutput* output = system();
+    return output ? output->destinations() : std::vector<std::string>();
+}
+
+void LazyMidiOutput::choose(std::string destination) {
+    std::lock_guard lock(mutex_);
+    if (system_) {
+        system_->choose(destination);
+    }
+    chosen_ = std::move(destination);
+}
+
+std::string LazyMidiOutput::chosen() const {
+    std::lock_guard lock(mutex_);
+    return chosen_;
+}
+
+std::string LazyMidiOutput::presumedDefault() const {
+    return soundFontPath_.empty() ? std::string() : kBuiltInSynthesizerName;
+}
+
+PortOpened LazyMidiOutput::open() {
+    MidiOutput* output = system();
+    return output ? output->open() : PortOpened{PortOpened::Result::Failed, module_.failure()};
+}
+
+std::optional<OutputError> LazyMidiOutput::send(const ShortMessage& message) {
+    MidiOutput* output = system();
+    return output ? output->send(message) : std::optional(module_.failure());
+}
+
+void LazyMidiOutput::reset() {
+    if (MidiOutput* output = made()) {
+        output->reset();
+    }
+}
+
+void LazyMidiOutput::close() {
+    if (MidiOutput* output = made()) {
+        output->close();  // nothing was opened before it was made: no reason to make it now
+    }
+}
+
+void LazyMidiOutput::preparePlayerThread() {
+    if (const MidiModule::Entries* entries = module_.load()) {
+        entries->preparePlayerThread();
+    }
+}
+
+}  // namespace kavrel

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "MidiModule.h"
+#include "output/MidiOutput.h"
+
+namespace kavrel {
+
+// The system's MIDI output, made from the MIDI module on the first call that needs the
+// system: listing, opening. Until then it keeps the choice itself and presumes the default
+// from the installed soundfont, so the program starts without the module's libraries. When
+// the module does not load, nothing is offered and opening fails saying so.
+class LazyMidiOutput : public MidiOutput {
+  public:
+    // `soundFontPath` empty: no built-in synthesizer.
+    LazyMidiOutput(MidiModule& module, std::string soundFontPath);
+    ~LazyMidiOutput() override;
+
+    std::vector<std::string> destinations() override;
+    void choose(std::string destination) override;
+    std::string chosen() const override;
+    std::string presumedDefault() const override;
+
+    PortOpened open() override;
+    std::optional<OutputError> send(const ShortMessage& message) override;
+    void reset() override;
+    void close() override;
+
+    // Runs first on each player thread; a player only runs once the output is open.
+    void preparePlayerThread();
+
+  private:
+    // The module's output, made on the first call; null when the module does not load.
+    MidiOutput* system();
+    // The module's output if it was made already.
+    MidiOutput* made();
+
+    MidiModule& module_;
+    const std::string soundFontPath_;
+    mutable std::mutex mutex_;
+    std::string chosen_;
+    std::unique_ptr<MidiOutput> system_;
+};
+
+}  // namespace kavrel

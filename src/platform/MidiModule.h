@@ -1,0 +1,43 @@
+#pragma once
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "MidiModuleEntry.h"
+#include "output/OutputError.h"
+
+namespace kavrel {
+
+// The MIDI module, loaded the first time something needs it and kept for the rest of the
+// process. Any thread may ask for it.
+class MidiModule {
+  public:
+    struct Entries {
+        MakeSystemMidiOutput makeOutput = nullptr;
+        PreparePlayerThread preparePlayerThread = nullptr;
+    };
+
+    // Tries the files in `candidates` in order.
+    explicit MidiModule(std::vector<std::string> candidates);
+    MidiModule(const MidiModule&) = delete;
+    MidiModule& operator=(const MidiModule&) = delete;
+
+    // Beside the program's own file first (where an installation puts it), then where the build
+    // made it, so that a copied binary still finds it.
+    static std::vector<std::string> besideProgram();
+
+    // Loads on the first call; nothing when no candidate loads, and failure() says why.
+    const Entries* load();
+    OutputError failure() const;
+    bool isLoaded() const;
+
+  private:
+    const std::vector<std::string> candidates_;
+    mutable std::mutex mutex_;
+    bool tried_ = false;
+    Entries entries_;
+    OutputError failure_;
+};
+
+}  // namespace kavrel

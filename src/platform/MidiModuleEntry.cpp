@@ -1,0 +1,23 @@
+// Built into the MIDI module only: what the program looks up once it has loaded it.
+#include "MidiModuleEntry.h"
+
+#include "SystemMidiOutput.h"
+#include "ThreadPriority.h"
+
+extern "C" {
+
+__attribute__((visibility("default"))) kavrel::MidiOutput* kavrel_make_system_midi_output(
+    const char* soundFontPath) {
+    return new kavrel::SystemMidiOutput(soundFontPath);
+}
+
+__attribute__((visibility("default"))) void kavrel_prepare_player_thread() {
+    kavrel::raiseToRealTimePriority();
+}
+
+}  // extern "C"
+
+// The program finds them by these names; the types must match what it calls.
+static_assert(
+    std::is_same_v<decltype(&kavrel_make_system_midi_output), kavrel::MakeSystemMidiOutput>);
+static_assert(std::is_same_v<decltype(&kavrel_prepare_player_thread), kavrel::PreparePlayerThread>);

@@ -1,0 +1,21 @@
+#pragma once
+
+namespace kavrel {
+
+class MidiOutput;
+
+// The entry points of the MIDI module (libkavrel_midi.so), which holds the built-in
+// synthesizer, the system's MIDI ports and the real-time priority with the libraries they
+// need (FluidSynth, RtMidi, JACK, libdbus), so that the program starts without loading them.
+extern "C" {
+// The system's MIDI output with the soundfont at `soundFontPath` (empty: no built-in
+// synthesizer); the caller owns it.
+using MakeSystemMidiOutput = MidiOutput* (*)(const char* soundFontPath);
+// Raises the calling player thread to a real-time priority where the system grants one.
+using PreparePlayerThread = void (*)();
+}
+
+inline constexpr char kMakeSystemMidiOutputSymbol[] = "kavrel_make_system_midi_output";
+inline constexpr char kPreparePlayerThreadSymbol[] = "kavrel_prepare_player_thread";
+
+}  // namespace kavrel
