@@ -6,18 +6,17 @@
 
 extern "C" {
 
-__attribute__((visibility("default"))) kavrel::MidiOutput* kavrel_make_system_midi_output(
+__attribute__((visibility("default"))) kavrel::MidiOutput* kavrelMakeSystemMidiOutput(
     const char* soundFontPath) {
     return new kavrel::SystemMidiOutput(soundFontPath);
 }
 
-__attribute__((visibility("default"))) void kavrel_prepare_player_thread() {
+__attribute__((visibility("default"))) void kavrelPreparePlayerThread() {
     kavrel::raiseToRealTimePriority();
 }
 
 }  // extern "C"
 
 // The program finds them by these names; the types must match what it calls.
-static_assert(
-    std::is_same_v<decltype(&kavrel_make_system_midi_output), kavrel::MakeSystemMidiOutput>);
-static_assert(std::is_same_v<decltype(&kavrel_prepare_player_thread), kavrel::PreparePlayerThread>);
+static_assert(std::is_same_v<decltype(&kavrelMakeSystemMidiOutput), kavrel::MakeSystemMidiOutput>);
+static_assert(std::is_same_v<decltype(&kavrelPreparePlayerThread), kavrel::PreparePlayerThread>);

@@ -15,7 +15,7 @@ using MakeSystemMidiOutput = MidiOutput* (*)(const char* soundFontPath);
 using PreparePlayerThread = void (*)();
 }
 
-inline constexpr char kMakeSystemMidiOutputSymbol[] = "kavrel_make_system_midi_output";
-inline constexpr char kPreparePlayerThreadSymbol[] = "kavrel_prepare_player_thread";
+inline constexpr char kMakeSystemMidiOutputSymbol[] = "kavrelMakeSystemMidiOutput";
+inline constexpr char kPreparePlayerThreadSymbol[] = "kavrelPreparePlayerThread";
 
 }  // namespace kavrel
