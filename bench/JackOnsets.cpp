@@ -57,10 +57,10 @@ class RtMidiJackOutput : public MidiOutput {
         const auto names = destinations();
         const auto it = std::find(names.begin(), names.end(), chosen_);
         if (it == names.end()) {
-            return {PortOpened::Result::NoDestination, {}};
+            return {PortOpened::Result::NoDestination, {}, names};
         }
         output_.openPort(static_cast<unsigned int>(it - names.begin()), "output");
-        return {PortOpened::Result::Open, {}};
+        return {PortOpened::Result::Open, {}, names};
     }
     std::optional<OutputError> send(const ShortMessage& message) override {
         const unsigned char bytes[3] = {message.status, message.data1, message.data2};

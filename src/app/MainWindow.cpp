@@ -249,21 +249,11 @@ void MainWindow::bindOutput() {
         QAction* action = melodyMenu_->findChild<QAction*>(QString::fromLatin1(objectName));
         connect(action, &QAction::triggered, this, [this, handler] { dispatch(handler); });
     };
-    onAction("N4", [this] {
-        form_.previewToEnd(previewPageLength());
-        listOutputsOnce();
-    });
-    onAction("N8", [this] {
-        form_.previewToMark(previewPageLength());
-        listOutputsOnce();
-    });
+    onAction("N4", [this] { form_.previewToEnd(previewPageLength()); });
+    onAction("N8", [this] { form_.previewToMark(previewPageLength()); });
     onAction("N5", [this] { form_.stopPreview(); });
-    connect(midiTestButton_, &QPushButton::clicked, this, [this] {
-        dispatch([&] {
-            form_.playTestNote();
-            listOutputsOnce();
-        });
-    });
+    connect(midiTestButton_, &QPushButton::clicked, this,
+            [this] { dispatch([&] { form_.playTestNote(); }); });
 
     static_cast<OutputChooser*>(midiOutputBox_)->aboutToShowPopup = [this] {
         refreshOutputChooser();
@@ -284,17 +274,20 @@ void MainWindow::showChosenOutput() {
     midiOutputBox_->setEnabled(true);
 }
 
-// Once an output is being opened the system has been asked anyway: the chooser shows the list.
-void MainWindow::listOutputsOnce() {
-    if (!outputsListed_) {
-        refreshOutputChooser();
+// Lists the outputs there are now and shows the one a preview would open.
+void MainWindow::refreshOutputChooser() {
+    showOutputs(midiOutput_.destinations());
+}
+
+// Opening an output lists them anyway, on the opener's thread: the chooser shows that list
+// rather than asking the system again here.
+void MainWindow::showListedOutputs() {
+    if (auto listed = std::exchange(form_.workspace().output.listedDestinations, std::nullopt)) {
+        showOutputs(*listed);
     }
 }
 
-// Lists the outputs there are now and shows the one a preview would open.
-void MainWindow::refreshOutputChooser() {
-    const std::vector<std::string> names = midiOutput_.destinations();
-    outputsListed_ = true;
+void MainWindow::showOutputs(const std::vector<std::string>& names) {
     midiOutputBox_->clear();
     for (const std::string& name : names) {
         midiOutputBox_->addItem(qs(name));

@@ -75,7 +75,8 @@ class MainWindow : public QMainWindow {
     void bindOutput();
     void refreshOutputChooser();
     void showChosenOutput();
-    void listOutputsOnce();
+    void showListedOutputs();
+    void showOutputs(const std::vector<std::string>& names);
     int previewPageLength() const;
     void placeWindow(const std::optional<WindowPosition>& position);
     void keepMinimumHeight();
@@ -115,7 +116,6 @@ class MainWindow : public QMainWindow {
     SettingsStore& settings_;
     bool showing_ = false;  // true while showValues writes into the controls
     bool settingsWritten_ = false;
-    bool outputsListed_ = false;             // the chooser has shown the system's outputs once
     std::optional<QPoint> pendingPosition_;  // the stored position, until the frame is known
 
     QLineEdit* titleEdit_ = nullptr;         // Edit3
@@ -181,6 +181,7 @@ template <typename Handler>
 void MainWindow::dispatch(Handler&& handler) {
     handler();
     showValues();
+    showListedOutputs();
     openRequestedMenus();
 }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <optional>
+#include <string>
+#include <vector>
 
 #include "OutputDestinations.h"
 #include "OutputError.h"
@@ -17,6 +19,9 @@ struct PortOpened {
     };
     Result result = Result::Failed;
     OutputError failure;  // what failed, with Failed
+    // The destinations the open found when it listed them, so that the chooser can show them
+    // without asking the system a second time; nothing when it could not list.
+    std::optional<std::vector<std::string>> listed;
 
     bool operator==(const PortOpened&) const = default;
 };

@@ -5,7 +5,7 @@ namespace kavrel {
 PortOpened MidiPort::open() {
     close();
     if (!output_) {
-        return {PortOpened::Result::NoDestination, {}};
+        return {PortOpened::Result::NoDestination, {}, {}};
     }
     PortOpened opened = output_->open();
     if (opened.result != PortOpened::Result::Open) {
@@ -14,7 +14,8 @@ PortOpened MidiPort::open() {
     open_ = true;
     if (auto failure = send(programChange())) {
         close();
-        return {PortOpened::Result::Failed, std::move(*failure)};
+        opened.result = PortOpened::Result::Failed;
+        opened.failure = std::move(*failure);
     }
     return opened;
 }

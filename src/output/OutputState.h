@@ -4,6 +4,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "MidiPort.h"
@@ -50,6 +51,8 @@ struct OutputState {
     PortStatus portStatus = PortStatus::Closed;
     // The open in progress; an outcome arriving in a mailbox no longer held here is stale.
     std::shared_ptr<OpenMailbox> opening;
+    // What the last open found listed, until the window's chooser has shown it.
+    std::optional<std::vector<std::string>> listedDestinations;
     // The command that starts once the open in progress ends.
     std::optional<OutputCommand> waiting;
     std::unique_ptr<OutputRun> run;

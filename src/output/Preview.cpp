@@ -119,6 +119,9 @@ void collectOpen(Workspace& ws) {
         return;
     }
     ws.output.opening.reset();
+    if (outcome->listed) {
+        ws.output.listedDestinations = std::move(outcome->listed);
+    }
     std::optional<OutputCommand> command = std::exchange(ws.output.waiting, std::nullopt);
     const bool audition = !command || command->kind == RunKind::Audition;
     switch (outcome->result) {

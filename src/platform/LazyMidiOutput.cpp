@@ -17,14 +17,14 @@ MidiOutput* LazyMidiOutput::system() {
         if (const MidiModule::Entries* entries = module_.load()) {
             system_.reset(entries->makeOutput(soundFontPath_.c_str()));
             system_->choose(chosen_);
+            made_.store(system_.get(), std::memory_order_release);
         }
     }
     return system_.get();
 }
 
 MidiOutput* LazyMidiOutput::made() {
-    std::lock_guard lock(mutex_);
-    return system_.get();
+    return made_.load(std::memory_order_acquire);
 }
 
 std::vector<std::string> LazyMidiOutput::destinations() {
@@ -51,11 +51,14 @@ std::string LazyMidiOutput::presumedDefault() const {
 
 PortOpened LazyMidiOutput::open() {
     MidiOutput* output = system();
-    return output ? output->open() : PortOpened{PortOpened::Result::Failed, module_.failure()};
+    return output ? output->open() : PortOpened{PortOpened::Result::Failed, module_.failure(), {}};
 }
 
 std::optional<OutputError> LazyMidiOutput::send(const ShortMessage& message) {
-    MidiOutput* output = system();
+    MidiOutput* output = made();
+    if (!output) {
+        output = system();
+    }
     return output ? output->send(message) : std::optional(module_.failure());
 }
 

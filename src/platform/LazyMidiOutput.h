@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -44,6 +45,8 @@ class LazyMidiOutput : public MidiOutput {
     mutable std::mutex mutex_;
     std::string chosen_;
     std::unique_ptr<MidiOutput> system_;
+    // system_ once made, read without the lock: the player thread sends through it.
+    std::atomic<MidiOutput*> made_{nullptr};
 };
 
 }  // namespace kavrel

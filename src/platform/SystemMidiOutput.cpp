@@ -37,22 +37,30 @@ std::string SystemMidiOutput::chosen() const {
 
 PortOpened SystemMidiOutput::open() {
     close();
-    const std::string destination = pickDestination(destinations(), chosen());
+    std::vector<std::string> listed = destinations();
+    const std::string destination = pickDestination(listed, chosen());
+    PortOpened opened{PortOpened::Result::Open, {}, std::move(listed)};
     if (destination.empty()) {
-        return {PortOpened::Result::NoDestination, {}};
+        opened.result = PortOpened::Result::NoDestination;
+        return opened;
     }
+    std::optional<OutputError> failure;
     if (destination == kBuiltInSynthesizer) {
-        if (auto failure = synth_.startAudio()) {
-            return {PortOpened::Result::Failed, std::move(*failure)};
+        failure = synth_.startAudio();
+        if (!failure) {
+            opened_ = Opened::Synthesizer;
         }
-        opened_ = Opened::Synthesizer;
-        return {PortOpened::Result::Open, {}};
+    } else {
+        failure = ports_.open(destination);
+        if (!failure) {
+            opened_ = Opened::Port;
+        }
     }
-    if (auto failure = ports_.open(destination)) {
-        return {PortOpened::Result::Failed, std::move(*failure)};
+    if (failure) {
+        opened.result = PortOpened::Result::Failed;
+        opened.failure = std::move(*failure);
     }
-    opened_ = Opened::Port;
-    return {PortOpened::Result::Open, {}};
+    return opened;
 }
 
 std::optional<OutputError> SystemMidiOutput::send(const ShortMessage& message) {

@@ -46,17 +46,19 @@ class RecordingMidiOutput : public MidiOutput {
         return chosen_;
     }
     std::string presumedDefault() const override { return presumed; }
+    // Lists the destinations once, as the system's output does, and hands the list back.
     PortOpened open() override {
         std::lock_guard lock(mutex_);
         calls_.push_back("open");
+        ++listings_;
         opened_ = pickDestination(offered, chosen_);
         if (opened_.empty()) {
-            return {PortOpened::Result::NoDestination, {}};
+            return {PortOpened::Result::NoDestination, {}, offered};
         }
         if (openFailure) {
-            return {PortOpened::Result::Failed, *openFailure};
+            return {PortOpened::Result::Failed, *openFailure, offered};
         }
-        return {PortOpened::Result::Open, {}};
+        return {PortOpened::Result::Open, {}, offered};
     }
     std::optional<OutputError> send(const ShortMessage& message) override {
         const auto now = clock_.now();

@@ -188,7 +188,8 @@ class PreviewWindowTest : public QObject, kavrel::testing::WindowFixture {
                 window->findChild<QPushButton*>(QString::fromLatin1(c.opening))->click();
             }
             QCOMPARE(clock->nextDeadlineMs().value_or(-1), c.endMs);
-            QVERIFY(output->listings() > 0);
+            // The open's own listing fills the chooser: the system is asked once.
+            QCOMPARE(output->listings(), 1);
             QCOMPARE(outputChooser()->count(), 2);
             QCOMPARE(outputChooser()->currentText(), builtIn);
             QCOMPARE(outputChooser()->itemText(1), QStringLiteral("KavrelTestIn:in"));
