@@ -11,9 +11,8 @@ cmake --build "$build" --target kavrel bench_bare_window bench_startup_probe ben
   bench_preview_timing bench_phrase_file bench_quantise_accuracy bench_audition bench_jack_onsets \
   bench_undo >/dev/null
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c "
-  echo '== start-up (launch to mapped window, resident memory) =='
-  '$build/bench/bench_startup_probe' 15 '$build/bench/bench_bare_window'
-  '$build/bench/bench_startup_probe' 15 '$build/kavrel'
+  echo '== start-up against a bare window with the same Japanese captions (alternating rounds) =='
+  bench/startup_compare.sh '$build' 10 5
   echo '== tap timing fidelity: |recorded interval - server interval| =='
   QT_QPA_PLATFORM=xcb '$build/bench/bench_tap_fidelity'
   echo '== preview onset accuracy: 160 notes against their schedule, while the window repaints =='
