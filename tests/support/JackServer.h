@@ -28,8 +28,11 @@ class JackServer {
             // Tests take long periods: on a loaded machine a client that misses a short cycle
             // loses the MIDI events of that cycle.
             const std::string frames = std::to_string(period);
-            execlp("jackd", "jackd", "--no-realtime", "-n", name_.c_str(), "-d", "dummy", "-r",
-                   "48000", "-p", frames.c_str(), static_cast<char*>(nullptr));
+            // Benchmarks may ask for a real-time server, as a tuned desktop runs it.
+            const char* scheduling =
+                std::getenv("KAVREL_JACK_REALTIME") ? "--realtime" : "--no-realtime";
+            execlp("jackd", "jackd", scheduling, "-n", name_.c_str(), "-d", "dummy", "-r", "48000",
+                   "-p", frames.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
         setenv("JACK_DEFAULT_SERVER", name_.c_str(), 1);
