@@ -10,9 +10,8 @@ namespace kavrel {
 SynthesizerSource::SynthesizerSource(Synthesizer& synthesizer, PlayerClock& clock)
     : synthesizer_(synthesizer), clock_(clock), scratch_(2 * kScratchFrames) {}
 
-void SynthesizerSource::follow(const AudioStream* stream, int latencyFrames) {
+void SynthesizerSource::follow(const AudioStream* stream) {
     stream_.store(stream);
-    latencyFrames_.store(latencyFrames);
     earliestFrame_ = 0;  // a new stream counts its frames from zero
 }
 
@@ -59,7 +58,7 @@ void SynthesizerSource::renderAdding(float* out, int frames) {
 void SynthesizerSource::mixInto(float* out, int frames, std::int64_t firstFrame) {
     const AudioStream* stream = stream_.load(std::memory_order_acquire);
     const auto reading = stream ? stream->clock() : std::nullopt;
-    const double latency = latencyFrames_.load(std::memory_order_relaxed);
+    const double latency = stream ? stream->latencyFrames() : 0;
     std::int64_t rendered = 0;  // frames of this block rendered so far
     while (const TimedMessage* message = queue_.front()) {
         const double due = reading ? reading->frameHeardAt(message->sentAt) + latency

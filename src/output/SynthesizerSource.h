@@ -34,9 +34,9 @@ class SynthesizerSource : public AudioSource {
   public:
     explicit SynthesizerSource(Synthesizer& synthesizer, PlayerClock& clock = steadyPlayerClock());
 
-    // The stream whose clock places the messages and the latency added to it, in frames; set
-    // while the stream is stopped. Without a stream messages go at the next block's start.
-    void follow(const AudioStream* stream, int latencyFrames);
+    // The stream whose clock places the messages, with its latency added to it; set while
+    // the stream is stopped. Without a stream messages go at the next block's start.
+    void follow(const AudioStream* stream);
 
     // False when the queue is full (thousands of messages nobody rendered).
     bool send(const ShortMessage& message);
@@ -62,7 +62,6 @@ class SynthesizerSource : public AudioSource {
     Synthesizer& synthesizer_;
     PlayerClock& clock_;
     std::atomic<const AudioStream*> stream_{nullptr};
-    std::atomic<int> latencyFrames_{0};
     std::mutex senders_;  // the queue takes one producer at a time
     SingleProducerQueue<TimedMessage, kQueueMessages> queue_;
     std::int64_t earliestFrame_ = 0;  // where the last message went

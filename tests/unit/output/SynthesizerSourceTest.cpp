@@ -55,7 +55,7 @@ std::vector<std::int64_t> changes(const std::vector<float>& output) {
 class SynthesizerSourceTest : public ::testing::Test {
   protected:
     SynthesizerSourceTest() {
-        source.follow(&stream, kLatency);
+        source.follow(&stream);
         stream.start(source);
     }
     // Pulls `blocks` blocks after what was pulled before, keeping all output.
