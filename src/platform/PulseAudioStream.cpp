@@ -28,10 +28,10 @@ struct PulseAudioStream::State {
     int sampleRate = 0;
     std::int64_t framesWritten = 0;  // the stream frame the next block starts at
     bool prioritised = false;
-    bool timingKnown = false;
     PulseGrantedBuffer granted;
     PublishedClock* clock = nullptr;
     std::atomic<std::int64_t>* underruns = nullptr;
+    std::atomic<bool>* realTime = nullptr;
 
     ~State() { close(); }
 
@@ -40,11 +40,6 @@ struct PulseAudioStream::State {
     static void contextChanged(pa_context*, void* self) { static_cast<State*>(self)->signal(); }
     static void streamChanged(pa_stream*, void* self) { static_cast<State*>(self)->signal(); }
     static void underflowed(pa_stream*, void* self) { ++*static_cast<State*>(self)->underruns; }
-    static void timingUpdated(pa_stream*, int, void* self) {
-        auto& state = *static_cast<State*>(self);
-        state.timingKnown = true;
-        state.signal();
-    }
 
     // The frame being heard now: pa_stream_get_time() interpolates the server's last timing
     // report to this moment and takes the sink's latency off it.
@@ -63,7 +58,7 @@ struct PulseAudioStream::State {
         auto& state = *static_cast<State*>(self);
         if (!state.prioritised) {
             state.prioritised = true;
-            raiseToRealTimePriority();
+            *state.realTime = raiseToRealTimePriority();
         }
         state.readClock();
         while (bytes >= kFrameBytes) {
@@ -143,6 +138,7 @@ std::optional<OutputError> PulseAudioStream::start(AudioSource& renderer) {
     state->sampleRate = sampleRate_;
     state->clock = &clock_;
     state->underruns = &underruns_;
+    state->realTime = &realTime_;
     underruns_ = 0;
     const auto failure = [&](const std::string& detail) {
         return OutputError{OutputError::Cause::SoundServer, {}, detail};
@@ -191,7 +187,6 @@ std::optional<OutputError> PulseAudioStream::start(AudioSource& renderer) {
     attributes.prebuf = static_cast<std::uint32_t>(-1);  // the whole target: no data is skipped
     attributes.minreq = periodBytes;
     attributes.fragsize = static_cast<std::uint32_t>(-1);
-    // ADJUST_LATENCY: the target length is the whole latency, the sink's buffer included.
     const auto flags = static_cast<pa_stream_flags_t>(
         PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
     if (pa_stream_connect_playback(stream, nullptr, &attributes, flags, nullptr, nullptr) < 0) {
@@ -205,21 +200,12 @@ std::optional<OutputError> PulseAudioStream::start(AudioSource& renderer) {
         state->granted.targetFrames = static_cast<int>(granted->tlength / kFrameBytes);
         state->granted.requestFrames = static_cast<int>(granted->minreq / kFrameBytes);
     }
-    // The sink's own latency, from a timing report asked for now.
-    if (pa_operation* update =
-            pa_stream_update_timing_info(stream, &State::timingUpdated, state.get())) {
-        state->waitFor([&] { return state->timingKnown; },
-                       [&] { return pa_operation_get_state(update) != PA_OPERATION_RUNNING; });
-        pa_operation_unref(update);
-    }
-    if (const pa_timing_info* timing = pa_stream_get_timing_info(stream)) {
-        state->granted.serverFrames =
-            static_cast<int>(static_cast<double>(timing->sink_usec) * sampleRate_ / 1e6);
-    }
-    // A message placed this far ahead of what is heard is never late: the buffer the server
-    // keeps filled, its sink and one request more for the thread waking late.
-    latencyFrames_ =
-        state->granted.targetFrames + state->granted.serverFrames + state->granted.requestFrames;
+    // With ADJUST_LATENCY the target length is the whole latency, the sink's part included
+    // (its timing reports say otherwise until it has rewound after our stream joined). A
+    // message placed this far ahead of what is heard is never late: the target, the request
+    // being rendered, and one more for a sender that sent a request's time before the thread
+    // woke.
+    latencyFrames_ = state->granted.targetFrames + 2 * state->granted.requestFrames;
     pa_threaded_mainloop_unlock(state->mainloop);
     state_ = std::move(state);
     return std::nullopt;

@@ -18,7 +18,6 @@ struct PulseBufferRequest {
 struct PulseGrantedBuffer {
     int targetFrames = 0;   // the length it keeps filled
     int requestFrames = 0;  // how much it asks for at a time at least
-    int serverFrames = 0;   // the sink's own latency beyond it
 };
 
 // The audio output through libpulse's asynchronous API, which PulseAudio and PipeWire's
@@ -42,6 +41,8 @@ class PulseAudioStream : public AudioStream {
 
     // Zero until started.
     PulseGrantedBuffer granted() const;
+    // Whether the audio thread runs at real-time priority; false until it first ran.
+    bool realTime() const { return realTime_; }
 
   private:
     struct State;
@@ -50,6 +51,7 @@ class PulseAudioStream : public AudioStream {
     PublishedClock clock_;
     std::atomic<std::int64_t> underruns_{0};
     std::atomic<int> latencyFrames_{0};
+    std::atomic<bool> realTime_{false};
     PulseBufferRequest request_;
     std::string name_;
     std::unique_ptr<State> state_;
