@@ -19,6 +19,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
@@ -182,15 +183,22 @@ PathResult measure(const char* what, const testing::PulseServer& server, bool ow
     result.sentLate = spread(late);
     std::printf(
         "%-34s onset error median %.3f  p99 %.3f  max %.3f ms   (sent late: median "
-        "%.3f  max %.3f ms)\n",
+        "%.3f  max %.3f ms; placed late: %lld)\n",
         what, result.error.median, result.error.p99, result.error.max, result.sentLate.median,
-        result.sentLate.max);
+        result.sentLate.max, static_cast<long long>(synth.lateMessages()));
     return result;
 }
 
-// A long preview of piano notes every 60 ms, four at a time, through the stream.
-void longPreview(const std::string& soundFont, int seconds) {
-    FluidSynthEngine synth(soundFont);
+template <int PeriodFrames>
+std::unique_ptr<AudioStream> streamOfPeriod() {
+    return std::make_unique<PulseAudioStream>(static_cast<int>(kRate),
+                                              PulseBufferRequest{PeriodFrames, 3});
+}
+
+// A long preview of piano notes every 60 ms, four at a time, through a stream of 3 periods.
+void longPreview(const std::string& soundFont, int seconds, int periodFrames,
+                 FluidSynthEngine::MakeStream makeStream) {
+    FluidSynthEngine synth(soundFont, makeStream);
     if (const auto failure = synth.startAudio(); failure || !synth.stream()) {
         std::fprintf(stderr, "long preview: the stream did not start\n");
         return;
@@ -210,10 +218,12 @@ void longPreview(const std::string& soundFont, int seconds) {
     sendAll(synth, events);
     const auto* stream = dynamic_cast<const PulseAudioStream*>(synth.stream());
     std::printf(
-        "long preview: %d s, %zu notes, underruns %lld (and %lld while settling), audio "
-        "thread real-time: %s\n",
-        seconds, events.size() / 2, static_cast<long long>(synth.stream()->underruns() - settling),
-        static_cast<long long>(settling), stream && stream->realTime() ? "yes" : "no");
+        "long preview, 3 x %d frames: %d s, %zu notes, underruns %lld (and %lld while "
+        "settling), placed late %lld, audio thread real-time: %s\n",
+        periodFrames, seconds, events.size() / 2,
+        static_cast<long long>(synth.stream()->underruns() - settling),
+        static_cast<long long>(settling), static_cast<long long>(synth.lateMessages()),
+        stream && stream->realTime() ? "yes" : "no");
     synth.stopAudio();
 }
 
@@ -245,6 +255,7 @@ int main(int argc, char** argv) {
                     ratio(before.error.p99, after.error.p99),
                     ratio(before.error.max, after.error.max));
     }
-    longPreview(soundFont, seconds);
+    longPreview(soundFont, seconds, 128, &streamOfPeriod<128>);
+    longPreview(soundFont, seconds, 256, &streamOfPeriod<256>);
     return before.ok && after.ok ? 0 : 1;
 }

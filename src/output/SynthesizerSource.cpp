@@ -67,6 +67,9 @@ void SynthesizerSource::mixInto(float* out, int frames, std::int64_t firstFrame)
         if (!frame) {
             break;  // due in a later block, like every message behind it
         }
+        if (reading && due < static_cast<double>(firstFrame)) {
+            lateMessages_.fetch_add(1, std::memory_order_relaxed);
+        }
         const std::int64_t offset = *frame - firstFrame;
         renderAdding(out + 2 * rendered, static_cast<int>(offset - rendered));
         rendered = offset;

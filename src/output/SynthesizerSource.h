@@ -46,6 +46,10 @@ class SynthesizerSource : public AudioSource {
 
     void mixInto(float* out, int frames, std::int64_t firstFrame) override;
 
+    // Messages that came after the block holding their frame had been rendered and went at
+    // the next block's start: a latency too short for this machine shows here.
+    std::int64_t lateMessages() const { return lateMessages_; }
+
   private:
     struct TimedMessage {
         PlayerClock::TimePoint sentAt{};
@@ -65,6 +69,7 @@ class SynthesizerSource : public AudioSource {
     std::mutex senders_;  // the queue takes one producer at a time
     SingleProducerQueue<TimedMessage, kQueueMessages> queue_;
     std::int64_t earliestFrame_ = 0;  // where the last message went
+    std::atomic<std::int64_t> lateMessages_{0};
     std::vector<float> scratch_;
 };
 

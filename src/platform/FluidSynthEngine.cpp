@@ -225,6 +225,10 @@ const AudioStream* FluidSynthEngine::stream() const {
     return backend_ ? backend_->stream.get() : nullptr;
 }
 
+std::int64_t FluidSynthEngine::lateMessages() const {
+    return backend_ ? backend_->source->lateMessages() : 0;
+}
+
 void FluidSynthEngine::send(const ShortMessage& message) {
     if (!backend_) {
         return;

@@ -52,6 +52,8 @@ class FluidSynthEngine {
     void stopAudio();
     // The stream played through; null while stopped or on FluidSynth's own driver.
     const AudioStream* stream() const;
+    // Messages that reached the stream after their frame had been rendered, over the run.
+    std::int64_t lateMessages() const;
 
     void send(const ShortMessage& message);
     // Every note on every channel stops at once.

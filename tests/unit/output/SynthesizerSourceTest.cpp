@@ -85,6 +85,7 @@ TEST_F(SynthesizerSourceTest, EachMessageTakesEffectAtTheFrameHeardAtItsSendPlus
     sendAtMs(5);                                   // 720
     pull(4);
     EXPECT_EQ(changes(output), (std::vector<std::int64_t>{480, 528, 576, 720}));
+    EXPECT_EQ(source.lateMessages(), 0);
     EXPECT_EQ(synthesizer.applied,
               (std::vector<ShortMessage>{noteOn(60), noteOn(60), noteOff(60), noteOn(60)}));
 }
@@ -107,6 +108,7 @@ TEST_F(SynthesizerSourceTest, ALateMessageGoesAtTheStartOfTheBlockAndKeepsItsOrd
     pull(4);
     EXPECT_EQ(changes(output), (std::vector<std::int64_t>{1024, 1024, 1440}));
     EXPECT_EQ(synthesizer.applied.size(), 3U);
+    EXPECT_EQ(source.lateMessages(), 2);
 }
 
 TEST_F(SynthesizerSourceTest, BeforeTheStreamHasAClockMessagesGoAtTheNextBlock) {
