@@ -2,9 +2,9 @@
 // schedule: FluidSynth's own PulseAudio driver as Kavrel played before (16 periods of 64
 // frames, each message at the start of the next period) beside the audio stream (3 periods of
 // 128 frames asked for, each message at its own frame), in one run; then the stream's underrun
-// count over a long, dense preview. A private PulseAudio server with a null sink at 48 kHz is
-// started here and its monitor recorded; a sender thread at real-time priority (where granted)
-// sends the notes at their moments.
+// count over a long, dense preview with periods of 128, 256 and 1024 frames. A private PulseAudio
+// server with a null sink at 48 kHz is started here and its monitor recorded; a sender thread at
+// real-time priority (where granted) sends the notes at their moments.
 //
 // Onset error = the note's first loud frame in the recording - its moment in the schedule,
 // less the median of that over the run (the path's fixed latency, which the recording cannot
@@ -257,5 +257,6 @@ int main(int argc, char** argv) {
     }
     longPreview(soundFont, seconds, 128, &streamOfPeriod<128>);
     longPreview(soundFont, seconds, 256, &streamOfPeriod<256>);
+    longPreview(soundFont, seconds, 1024, &streamOfPeriod<1024>);
     return before.ok && after.ok ? 0 : 1;
 }
