@@ -5,7 +5,7 @@
 
 namespace kavrel {
 
-AudioMixer::AudioMixer() : scratch_(2 * kScratchFrames) {}
+AudioMixer::AudioMixer() : scratch_(std::size_t{2} * kScratchFrames) {}
 
 AudioMixer::Place* AudioMixer::placeOf(const AudioSource& source) {
     for (Place& place : places_) {

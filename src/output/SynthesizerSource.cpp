@@ -8,7 +8,7 @@
 namespace kavrel {
 
 SynthesizerSource::SynthesizerSource(Synthesizer& synthesizer, PlayerClock& clock)
-    : synthesizer_(synthesizer), clock_(clock), scratch_(2 * kScratchFrames) {}
+    : synthesizer_(synthesizer), clock_(clock), scratch_(std::size_t{2} * kScratchFrames) {}
 
 void SynthesizerSource::follow(const AudioStream* stream) {
     stream_.store(stream);
