@@ -170,9 +170,9 @@ std::optional<OutputError> PulseAudioStream::start(AudioSource& renderer) {
                         [&] { return !PA_CONTEXT_IS_GOOD(pa_context_get_state(context)); })) {
         return unlockedFailure(state->lastError());
     }
-    const pa_sample_spec spec{PA_SAMPLE_FLOAT32LE, static_cast<std::uint32_t>(sampleRate_),
-                              kChannels};
-    state->stream = pa_stream_new(context, name_.c_str(), &spec, nullptr);
+    const pa_sample_spec format{PA_SAMPLE_FLOAT32LE, static_cast<std::uint32_t>(sampleRate_),
+                                kChannels};
+    state->stream = pa_stream_new(context, name_.c_str(), &format, nullptr);
     if (!state->stream) {
         return unlockedFailure(state->lastError());
     }
