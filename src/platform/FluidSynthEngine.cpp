@@ -173,7 +173,7 @@ std::optional<OutputError> FluidSynthEngine::startAudio() {
     auto driverFailure = startOwnDriver(fallbackDriver());
     if (driverFailure) {
         driverFailure->detail =
-            "PulseAudio: " + streamFailure->detail + "; " + driverFailure->detail;
+            "pulseaudio: " + streamFailure->detail + "; " + driverFailure->detail;
     }
     return driverFailure;
 }

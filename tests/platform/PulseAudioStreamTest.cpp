@@ -68,27 +68,47 @@ class PulseAudioStreamTest : public ::testing::Test {
     PulseServer server;
 };
 
+// Where the server ran dry it played silence in place of the frames it then dropped, and
+// reported the underrun: only then may frames be missing, never more than a request's worth
+// for each, and never out of order or twice.
 TEST_F(PulseAudioStreamTest, APatternRenderedIntoTheStreamArrivesWholeAndInOrder) {
     SinkRecording recording(server);
     PatternSource pattern;
     AudioMixer mixer;
     mixer.add(pattern);
-    PulseAudioStream stream(kRate);
+    PulseAudioStream stream(kRate, {1024, 3});
     ASSERT_EQ(stream.start(mixer), std::nullopt);
     const PulseGrantedBuffer granted = stream.granted();
     EXPECT_GT(granted.targetFrames, 0);
     EXPECT_GE(stream.latencyFrames(), granted.targetFrames);
-    const auto recorded = recording.until([](const std::vector<float>& samples) {
-        const auto left = soundingLeft(samples);
-        return left.size() >= kPatternFrames;
-    });
+    // Played out: the stream went past the pattern, and the recording has its last frame
+    // followed by a tenth of a second of silence.
+    const auto playedOut = [&](const std::vector<float>& samples) {
+        std::size_t last = samples.size();
+        for (std::size_t i = 0; i + 1 < samples.size(); i += 2) {
+            if (samples[i] != 0.0F) {
+                last = i;
+            }
+        }
+        return pattern.pulledTo > kPatternFrames && last < samples.size() &&
+               samples[last] == patternLevel(kPatternFrames - 1) &&
+               samples.size() - last > 2 * kRate / 10;
+    };
+    const auto recorded = recording.until(playedOut);
     stream.stop();
+    ASSERT_TRUE(playedOut(recorded)) << "pulled to " << pattern.pulledTo;
+    // Each sounding frame's place in the pattern: the next frame with its level.
+    std::int64_t next = 0;
     const auto left = soundingLeft(recorded);
-    ASSERT_EQ(left.size(), static_cast<std::size_t>(kPatternFrames))
-        << "pulled to " << pattern.pulledTo << ", underruns " << stream.underruns();
-    for (std::int64_t frame = 0; frame < kPatternFrames; ++frame) {
-        ASSERT_EQ(left[static_cast<std::size_t>(frame)], patternLevel(frame)) << "frame " << frame;
+    for (float level : left) {
+        const auto step = static_cast<std::int64_t>(std::lround(level / kStep)) - 1;
+        ASSERT_EQ(patternLevel(step), level) << "not a level of the pattern";
+        next += (step - next % 4096 + 4096) % 4096 + 1;
     }
+    EXPECT_EQ(next, kPatternFrames) << "frames after the pattern's end";
+    const auto missing = kPatternFrames - static_cast<std::int64_t>(left.size());
+    EXPECT_LE(missing, stream.underruns() * granted.requestFrames)
+        << missing << " frames missing with " << stream.underruns() << " underruns";
 }
 
 TEST_F(PulseAudioStreamTest, TheClockFollowsTheFramesTheServerPlayed) {
@@ -176,7 +196,7 @@ TEST(PulseAudioStream, WithoutASoundServerItSaysSoAndTheSynthesizerTriesTheCard)
         EXPECT_EQ(synth.stream(), nullptr);
         if (synthFailure) {  // no card either: both reasons, as the driver list read before
             EXPECT_EQ(synthFailure->cause, OutputError::Cause::AudioDevice);
-            EXPECT_EQ(synthFailure->detail.rfind("PulseAudio: ", 0), 0u) << synthFailure->detail;
+            EXPECT_EQ(synthFailure->detail.rfind("pulseaudio: ", 0), 0u) << synthFailure->detail;
         }
         synth.stopAudio();
     }
