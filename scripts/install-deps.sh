@@ -16,6 +16,9 @@ packages=(
   # Real-time priority through RealtimeKit on the system bus, for users without a real-time
   # limit of their own.
   libdbus-1-dev
+  # The audio stream through a sound server (PulseAudio or PipeWire's PulseAudio server); the
+  # tests and benchmarks start a private PulseAudio server with a null sink and record it.
+  libpulse-dev pulseaudio pulseaudio-utils
   clang-format clang libclang-rt-14-dev
   midicsv
   # What a screen reader sees: the accessibility bus and Debian's AT-SPI client for the test.

@@ -44,6 +44,9 @@ std::string explanation(const OutputError& error) {
         case Cause::Backends:
             return "音源と MIDI ポートのモジュール" + quoted(error.subject) +
                    "を読み込めませんでした。Kavrel を入れ直してから、" + kChooseAgain;
+        case Cause::SoundServer:
+            return "サウンドサーバー (PipeWire や PulseAudio) "
+                   "に接続できませんでした。サウンドサーバーが動いているか確かめてください。";
     }
     return {};
 }

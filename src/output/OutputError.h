@@ -16,6 +16,7 @@ struct OutputError {
         PortRefused,  // the MIDI port (the subject) did not take the connection
         SendFailed,   // a message did not reach the MIDI port (the subject)
         Backends,     // the program's MIDI module (the subject) did not load
+        SoundServer,  // no sound server answered the audio stream
     };
     Cause cause = Cause::NoOutput;
     std::string subject;  // the soundfont's file or the port's name

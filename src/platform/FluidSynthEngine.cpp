@@ -1,6 +1,9 @@
 #include "FluidSynthEngine.h"
 
 #include "JackProbe.h"
+#include "PulseAudioStream.h"
+#include "output/AudioMixer.h"
+#include "output/SynthesizerSource.h"
 
 #include <fluidsynth.h>
 
@@ -36,98 +39,8 @@ void routeLogOnce() {
     });
 }
 
-// The sound server first (PipeWire desktops answer as PulseAudio too), then the card
-// directly, JACK last and only when its server already runs.
-const char* const kAudioDrivers[] = {"pulseaudio", "alsa", "jack"};
-
-}  // namespace
-
-struct FluidSynthEngine::Backend {
-    fluid_settings_t* settings = nullptr;
-    fluid_synth_t* synth = nullptr;
-    fluid_audio_driver_t* audio = nullptr;
-
-    ~Backend() {
-        if (audio) {
-            delete_fluid_audio_driver(audio);
-        }
-        if (synth) {
-            delete_fluid_synth(synth);
-        }
-        if (settings) {
-            delete_fluid_settings(settings);
-        }
-    }
-};
-
-FluidSynthEngine::FluidSynthEngine(std::string soundFontPath)
-    : soundFontPath_(std::move(soundFontPath)) {}
-
-FluidSynthEngine::~FluidSynthEngine() = default;
-
-std::optional<OutputError> FluidSynthEngine::load() {
-    using Cause = OutputError::Cause;
-    if (backend_) {
-        return std::nullopt;
-    }
-    routeLogOnce();
-    auto backend = std::make_unique<Backend>();
-    backend->settings = new_fluid_settings();
-    if (!backend->settings) {
-        return OutputError{Cause::Synthesizer, {}, takeLoggedError()};
-    }
-    fluid_settings_setnum(backend->settings, "synth.sample-rate", kSampleRate);
-    fluid_settings_setint(backend->settings, "synth.reverb.active", 0);
-    fluid_settings_setint(backend->settings, "synth.chorus.active", 0);
-    backend->synth = new_fluid_synth(backend->settings);
-    if (!backend->synth) {
-        return OutputError{Cause::Synthesizer, {}, takeLoggedError()};
-    }
-    if (soundFontPath_.empty() ||
-        fluid_synth_sfload(backend->synth, soundFontPath_.c_str(), 1) == FLUID_FAILED) {
-        return OutputError{Cause::SoundFont, soundFontPath_, takeLoggedError()};
-    }
-    backend_ = std::move(backend);
-    return std::nullopt;
-}
-
-std::optional<OutputError> FluidSynthEngine::startAudio() {
-    if (auto failure = load()) {
-        return failure;
-    }
-    if (backend_->audio) {
-        return std::nullopt;
-    }
-    // Each driver tried, with FluidSynth's text for it.
-    std::string reasons;
-    for (const char* driver : kAudioDrivers) {
-        if (std::string(driver) == "jack" && !jackServerRuns()) {
-            continue;  // its client would start a server of its own
-        }
-        if (fluid_settings_setstr(backend_->settings, "audio.driver", driver) != FLUID_OK) {
-            continue;  // not built into this FluidSynth
-        }
-        backend_->audio = new_fluid_audio_driver(backend_->settings, backend_->synth);
-        if (backend_->audio) {
-            return std::nullopt;
-        }
-        reasons += std::string(reasons.empty() ? "" : "; ") + driver + ": " + takeLoggedError();
-    }
-    return OutputError{OutputError::Cause::AudioDevice, {}, reasons};
-}
-
-void FluidSynthEngine::stopAudio() {
-    if (backend_ && backend_->audio) {
-        delete_fluid_audio_driver(backend_->audio);
-        backend_->audio = nullptr;
-    }
-}
-
-void FluidSynthEngine::send(const ShortMessage& m) {
-    if (!backend_) {
-        return;
-    }
-    fluid_synth_t* synth = backend_->synth;
+// A message as FluidSynth takes it.
+void applyTo(fluid_synth_t* synth, const ShortMessage& m) {
     const int channel = m.status & 0x0F;
     switch (m.status & 0xF0) {
         case 0x80:
@@ -157,8 +70,183 @@ void FluidSynthEngine::send(const ShortMessage& m) {
     }
 }
 
-void FluidSynthEngine::silence() {
+// FluidSynth driven by the stream's source, on the audio thread alone while the stream plays.
+class FluidSynthRendering : public Synthesizer {
+  public:
+    explicit FluidSynthRendering(fluid_synth_t* synth) : synth_(synth) {}
+    void apply(const ShortMessage& message) override { applyTo(synth_, message); }
+    void silence() override { fluid_synth_all_sounds_off(synth_, -1); }
+    void render(float* out, int frames) override {
+        fluid_synth_write_float(synth_, frames, out, 0, 2, out, 1, 2);
+    }
+
+  private:
+    fluid_synth_t* synth_;
+};
+
+std::unique_ptr<AudioStream> makePulseAudioStream() {
+    return std::make_unique<PulseAudioStream>(static_cast<int>(FluidSynthEngine::kSampleRate));
+}
+
+}  // namespace
+
+struct FluidSynthEngine::Backend {
+    fluid_settings_t* settings = nullptr;
+    fluid_synth_t* synth = nullptr;
+    fluid_audio_driver_t* audio = nullptr;
+    std::unique_ptr<FluidSynthRendering> rendering;
+    std::unique_ptr<SynthesizerSource> source;
+    AudioMixer mixer;
+    std::unique_ptr<AudioStream> stream;  // set while it plays
+
+    ~Backend() {
+        if (stream) {
+            stream->stop();
+        }
+        if (audio) {
+            delete_fluid_audio_driver(audio);
+        }
+        if (synth) {
+            delete_fluid_synth(synth);
+        }
+        if (settings) {
+            delete_fluid_settings(settings);
+        }
+    }
+};
+
+FluidSynthEngine::OwnDriver FluidSynthEngine::fallbackDriver() {
+    // Three periods of 128 frames (8 ms at 48 kHz) instead of FluidSynth's sixteen of 64.
+    return {{"alsa", "jack"}, 3, 128};
+}
+
+FluidSynthEngine::FluidSynthEngine(std::string soundFontPath, MakeStream makeStream)
+    : soundFontPath_(std::move(soundFontPath)),
+      makeStream_(makeStream ? makeStream : &makePulseAudioStream) {}
+
+FluidSynthEngine::~FluidSynthEngine() = default;
+
+std::optional<OutputError> FluidSynthEngine::load() {
+    using Cause = OutputError::Cause;
     if (backend_) {
+        return std::nullopt;
+    }
+    routeLogOnce();
+    auto backend = std::make_unique<Backend>();
+    backend->settings = new_fluid_settings();
+    if (!backend->settings) {
+        return OutputError{Cause::Synthesizer, {}, takeLoggedError()};
+    }
+    fluid_settings_setnum(backend->settings, "synth.sample-rate", kSampleRate);
+    fluid_settings_setint(backend->settings, "synth.reverb.active", 0);
+    fluid_settings_setint(backend->settings, "synth.chorus.active", 0);
+    backend->synth = new_fluid_synth(backend->settings);
+    if (!backend->synth) {
+        return OutputError{Cause::Synthesizer, {}, takeLoggedError()};
+    }
+    if (soundFontPath_.empty() ||
+        fluid_synth_sfload(backend->synth, soundFontPath_.c_str(), 1) == FLUID_FAILED) {
+        return OutputError{Cause::SoundFont, soundFontPath_, takeLoggedError()};
+    }
+    backend->rendering = std::make_unique<FluidSynthRendering>(backend->synth);
+    backend->source = std::make_unique<SynthesizerSource>(*backend->rendering);
+    backend->mixer.add(*backend->source);
+    backend_ = std::move(backend);
+    return std::nullopt;
+}
+
+std::optional<OutputError> FluidSynthEngine::startAudio() {
+    if (auto failure = load()) {
+        return failure;
+    }
+    if (backend_->audio || backend_->stream) {
+        return std::nullopt;
+    }
+    auto stream = makeStream_();
+    backend_->source->follow(stream.get());
+    const auto streamFailure = stream->start(backend_->mixer);
+    if (!streamFailure) {
+        backend_->stream = std::move(stream);
+        return std::nullopt;
+    }
+    backend_->source->follow(nullptr);
+    auto driverFailure = startOwnDriver(fallbackDriver());
+    if (driverFailure) {
+        driverFailure->detail =
+            "pulseaudio: " + streamFailure->detail + "; " + driverFailure->detail;
+    }
+    return driverFailure;
+}
+
+std::optional<OutputError> FluidSynthEngine::startOwnDriver(const OwnDriver& own) {
+    if (auto failure = load()) {
+        return failure;
+    }
+    if (backend_->audio || backend_->stream) {
+        return std::nullopt;
+    }
+    fluid_settings_setint(backend_->settings, "audio.periods", own.periods);
+    fluid_settings_setint(backend_->settings, "audio.period-size", own.periodFrames);
+    // Each driver tried, with FluidSynth's text for it.
+    std::string reasons;
+    for (const std::string& driver : own.drivers) {
+        if (driver == "jack" && !jackServerRuns()) {
+            continue;  // its client would start a server of its own
+        }
+        if (fluid_settings_setstr(backend_->settings, "audio.driver", driver.c_str()) != FLUID_OK) {
+            continue;  // not built into this FluidSynth
+        }
+        backend_->audio = new_fluid_audio_driver(backend_->settings, backend_->synth);
+        if (backend_->audio) {
+            return std::nullopt;
+        }
+        reasons += (reasons.empty() ? "" : "; ") + driver + ": " + takeLoggedError();
+    }
+    return OutputError{OutputError::Cause::AudioDevice, {}, reasons};
+}
+
+void FluidSynthEngine::stopAudio() {
+    if (!backend_) {
+        return;
+    }
+    if (backend_->stream) {
+        backend_->stream->stop();
+        backend_->stream.reset();
+        backend_->source->follow(nullptr);
+        backend_->source->applyQueued();  // the last note offs
+    }
+    if (backend_->audio) {
+        delete_fluid_audio_driver(backend_->audio);
+        backend_->audio = nullptr;
+    }
+}
+
+const AudioStream* FluidSynthEngine::stream() const {
+    return backend_ ? backend_->stream.get() : nullptr;
+}
+
+std::int64_t FluidSynthEngine::lateMessages() const {
+    return backend_ ? backend_->source->lateMessages() : 0;
+}
+
+void FluidSynthEngine::send(const ShortMessage& message) {
+    if (!backend_) {
+        return;
+    }
+    if (backend_->stream) {
+        backend_->source->send(message);  // a full queue drops it, as a busy port would
+    } else {
+        applyTo(backend_->synth, message);
+    }
+}
+
+void FluidSynthEngine::silence() {
+    if (!backend_) {
+        return;
+    }
+    if (backend_->stream) {
+        backend_->source->silence();
+    } else {
         fluid_synth_all_sounds_off(backend_->synth, -1);
     }
 }

@@ -1,6 +1,6 @@
 #include "JackEventPlacement.h"
 
-#include <algorithm>
+#include "output/FramePlacement.h"
 
 namespace kavrel {
 
@@ -13,17 +13,12 @@ std::optional<std::uint32_t> frameInCycle(std::uint64_t sentUsecs, std::uint64_t
         return earliestFrame;  // a cycle without a length places by order alone
     }
     const std::uint64_t due = sentUsecs + latencyUsecs;
-    if (due <= cycle.startUsecs) {
-        return earliestFrame;  // late
-    }
-    if (due < cycle.nextUsecs) {
-        // Rounded to the nearest frame; the cycle's last half frame belongs to the next cycle.
-        const std::uint64_t span = cycle.nextUsecs - cycle.startUsecs;
-        const std::uint64_t frame =
-            (2 * (due - cycle.startUsecs) * cycle.frames + span) / (2 * span);
-        if (frame < cycle.frames) {
-            return std::max(static_cast<std::uint32_t>(frame), earliestFrame);
-        }
+    const double sinceStart =
+        static_cast<double>(static_cast<std::int64_t>(due - cycle.startUsecs));
+    const double dueFrame =
+        sinceStart * cycle.frames / static_cast<double>(cycle.nextUsecs - cycle.startUsecs);
+    if (const auto frame = frameInBlock(dueFrame, 0, cycle.frames, earliestFrame)) {
+        return static_cast<std::uint32_t>(*frame);
     }
     if (due <= cycle.processUsecs) {
         return earliestFrame;  // late by the server's clock, though not by the cycle's times

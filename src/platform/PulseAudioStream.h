@@ -1,0 +1,60 @@
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <string>
+
+#include "output/AudioStream.h"
+#include "output/PublishedClock.h"
+
+namespace kavrel {
+
+// The buffer asked for: `periods` requests of `periodFrames` frames each.
+struct PulseBufferRequest {
+    int periodFrames = 128;
+    int periods = 3;
+};
+// What the server granted, in frames.
+struct PulseGrantedBuffer {
+    int targetFrames = 0;   // the length it keeps filled
+    int requestFrames = 0;  // how much it asks for at a time at least
+};
+
+// The audio output through libpulse's asynchronous API, which PulseAudio and PipeWire's
+// PulseAudio server both answer: float32 stereo, pulled on libpulse's own thread (raised to
+// real-time priority where the system grants it) with a small buffer the server sizes to our
+// request. It never starts a server of its own.
+class PulseAudioStream : public AudioStream {
+  public:
+    explicit PulseAudioStream(int sampleRate = 48000, PulseBufferRequest request = {},
+                              std::string name = "Kavrel");
+    ~PulseAudioStream() override;
+    PulseAudioStream(const PulseAudioStream&) = delete;
+    PulseAudioStream& operator=(const PulseAudioStream&) = delete;
+
+    std::optional<OutputError> start(AudioSource& renderer) override;
+    void stop() override;
+    int sampleRate() const override { return sampleRate_; }
+    int latencyFrames() const override;
+    std::optional<AudioClockReading> clock() const override;
+    std::int64_t underruns() const override;
+
+    // Zero until started.
+    PulseGrantedBuffer granted() const;
+    // Whether the audio thread runs at real-time priority; false until it first ran.
+    bool realTime() const { return realTime_; }
+
+  private:
+    struct State;
+    int sampleRate_;
+    // Read by any thread while libpulse's thread writes them, the stream's own as it starts.
+    PublishedClock clock_;
+    std::atomic<std::int64_t> underruns_{0};
+    std::atomic<int> latencyFrames_{0};
+    std::atomic<bool> realTime_{false};
+    PulseBufferRequest request_;
+    std::string name_;
+    std::unique_ptr<State> state_;
+};
+
+}  // namespace kavrel

@@ -1,0 +1,207 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <thread>
+#include <vector>
+
+#include "PulseServer.h"
+#include "output/AudioMixer.h"
+#include "platform/FluidSynthEngine.h"
+#include "platform/PulseAudioStream.h"
+#include "platform/SoundFont.h"
+
+namespace kavrel::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kRate = 48000;
+constexpr int kPatternFrames = kRate;  // one second
+constexpr float kStep = 1.0F / 8192;   // survives even a 16-bit path exactly
+
+// Frame f of the pattern: a ramp of 4096 steps, left up from kStep, right its negative.
+float patternLevel(std::int64_t frame) {
+    return static_cast<float>(frame % 4096 + 1) * kStep;
+}
+
+// The pattern over the stream's first kPatternFrames frames, silence after them; how far it
+// has been pulled.
+class PatternSource : public AudioSource {
+  public:
+    void mixInto(float* out, int frames, std::int64_t firstFrame) override {
+        for (int i = 0; i < frames; ++i) {
+            const std::int64_t frame = firstFrame + i;
+            if (frame < kPatternFrames) {
+                out[2 * i] += patternLevel(frame);
+                out[2 * i + 1] -= patternLevel(frame);
+            }
+        }
+        pulledTo.store(firstFrame + frames);
+    }
+    std::atomic<std::int64_t> pulledTo{0};
+};
+
+// The sound of the recording: its frames that are not silent, left channel.
+std::vector<float> soundingLeft(const std::vector<float>& interleaved) {
+    std::vector<float> left;
+    for (std::size_t i = 0; i + 1 < interleaved.size(); i += 2) {
+        if (interleaved[i] != 0.0F) {
+            left.push_back(interleaved[i]);
+        }
+    }
+    return left;
+}
+
+class PulseAudioStreamTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        if (server.missing()) {
+            GTEST_SKIP() << "pulseaudio is not installed (Debian: pulseaudio pulseaudio-utils)";
+        }
+        ASSERT_TRUE(server.ready()) << server.log();
+    }
+    PulseServer server;
+};
+
+// Where the server ran dry it played silence in place of the frames it then dropped, and
+// reported the underrun: only then may frames be missing, never more than a request's worth
+// for each, and never out of order or twice.
+TEST_F(PulseAudioStreamTest, APatternRenderedIntoTheStreamArrivesWholeAndInOrder) {
+    SinkRecording recording(server);
+    PatternSource pattern;
+    AudioMixer mixer;
+    mixer.add(pattern);
+    PulseAudioStream stream(kRate, {1024, 3});
+    ASSERT_EQ(stream.start(mixer), std::nullopt);
+    const PulseGrantedBuffer granted = stream.granted();
+    EXPECT_GT(granted.targetFrames, 0);
+    EXPECT_GE(stream.latencyFrames(), granted.targetFrames);
+    // Played out: the stream went past the pattern, and the recording has its last frame
+    // followed by a tenth of a second of silence.
+    const auto playedOut = [&](const std::vector<float>& samples) {
+        std::size_t last = samples.size();
+        for (std::size_t i = 0; i + 1 < samples.size(); i += 2) {
+            if (samples[i] != 0.0F) {
+                last = i;
+            }
+        }
+        return pattern.pulledTo > kPatternFrames && last < samples.size() &&
+               samples[last] == patternLevel(kPatternFrames - 1) &&
+               samples.size() - last > 2 * kRate / 10;
+    };
+    const auto recorded = recording.until(playedOut);
+    stream.stop();
+    ASSERT_TRUE(playedOut(recorded)) << "pulled to " << pattern.pulledTo;
+    // Each sounding frame's place in the pattern: the next frame with its level.
+    std::int64_t next = 0;
+    const auto left = soundingLeft(recorded);
+    for (float level : left) {
+        const auto step = static_cast<std::int64_t>(std::lround(level / kStep)) - 1;
+        ASSERT_EQ(patternLevel(step), level) << "not a level of the pattern";
+        next += (step - next % 4096 + 4096) % 4096 + 1;
+    }
+    EXPECT_EQ(next, kPatternFrames) << "frames after the pattern's end";
+    const auto missing = kPatternFrames - static_cast<std::int64_t>(left.size());
+    EXPECT_LE(missing, stream.underruns() * granted.requestFrames)
+        << missing << " frames missing with " << stream.underruns() << " underruns";
+}
+
+TEST_F(PulseAudioStreamTest, TheClockFollowsTheFramesTheServerPlayed) {
+    PatternSource pattern;
+    PulseAudioStream stream(kRate);
+    ASSERT_EQ(stream.start(pattern), std::nullopt);
+    // Wait for a reading past the first second of frames (bounded against a hang).
+    std::optional<AudioClockReading> reading;
+    for (int i = 0; i < 400 && !(reading && reading->frame > kRate); ++i) {
+        std::this_thread::sleep_for(50ms);
+        reading = stream.clock();
+    }
+    ASSERT_TRUE(reading);
+    EXPECT_EQ(reading->sampleRate, kRate);
+    EXPECT_GT(reading->frame, kRate);
+    // Nothing is heard that was not rendered yet.
+    EXPECT_LE(reading->frame, pattern.pulledTo.load());
+}
+
+// Sleeps on the audio thread once, far longer than the buffer lasts.
+class StallingSource : public AudioSource {
+  public:
+    void mixInto(float* out, int frames, std::int64_t firstFrame) override {
+        if (firstFrame >= kRate / 4 && !stalled.exchange(true)) {
+            std::this_thread::sleep_for(300ms);
+        }
+        for (int i = 0; i < 2 * frames; ++i) {
+            out[i] += 0.25F;
+        }
+        pulledTo.store(firstFrame + frames);
+    }
+    std::atomic<bool> stalled{false};
+    std::atomic<std::int64_t> pulledTo{0};
+};
+
+TEST_F(PulseAudioStreamTest, ASourceThatStallsTheAudioThreadShowsInTheUnderrunCount) {
+    StallingSource stalling;
+    PulseAudioStream stream(kRate);
+    ASSERT_EQ(stream.start(stalling), std::nullopt);
+    for (int i = 0; i < 400 && stalling.pulledTo < kRate; ++i) {
+        std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_TRUE(stalling.stalled);
+    EXPECT_GE(stream.underruns(), 1);
+    stream.stop();
+    EXPECT_GE(stream.underruns(), 1) << "the count stays readable once stopped";
+}
+
+TEST_F(PulseAudioStreamTest, TheBuiltInSynthesizersNotePlaysThroughTheStream) {
+    const std::string soundFont = findGeneralMidiSoundFont();
+    if (soundFont.empty()) {
+        GTEST_SKIP() << "no General MIDI soundfont installed";
+    }
+    SinkRecording recording(server);
+    FluidSynthEngine synth(soundFont);
+    ASSERT_EQ(synth.startAudio(), std::nullopt);
+    ASSERT_NE(synth.stream(), nullptr) << "played through FluidSynth's own driver instead";
+    synth.send(programChange());
+    synth.send(noteOn(69));
+    const auto loud = [](const std::vector<float>& samples) {
+        return std::any_of(samples.begin(), samples.end(),
+                           [](float sample) { return std::fabs(sample) > 0.01F; });
+    };
+    const auto recorded = recording.until(loud);
+    synth.send(noteOff(69));
+    synth.stopAudio();
+    EXPECT_TRUE(loud(recorded)) << recorded.size() / 2 << " frames recorded, all quiet";
+}
+
+TEST(PulseAudioStream, WithoutASoundServerItSaysSoAndTheSynthesizerTriesTheCard) {
+    TempFolder nowhere;
+    setenv("PULSE_SERVER", ("unix:" + nowhere.file("no-server")).c_str(), 1);
+    PatternSource pattern;
+    PulseAudioStream stream(kRate);
+    const auto failure = stream.start(pattern);
+    ASSERT_TRUE(failure);
+    EXPECT_EQ(failure->cause, OutputError::Cause::SoundServer);
+    EXPECT_FALSE(failure->detail.empty());
+    EXPECT_EQ(stream.clock(), std::nullopt);
+
+    const std::string soundFont = findGeneralMidiSoundFont();
+    if (!soundFont.empty()) {
+        FluidSynthEngine synth(soundFont);
+        const auto synthFailure = synth.startAudio();
+        EXPECT_EQ(synth.stream(), nullptr);
+        if (synthFailure) {  // no card either: both reasons, as the driver list read before
+            EXPECT_EQ(synthFailure->cause, OutputError::Cause::AudioDevice);
+            EXPECT_EQ(synthFailure->detail.rfind("pulseaudio: ", 0), 0u) << synthFailure->detail;
+        }
+        synth.stopAudio();
+    }
+    unsetenv("PULSE_SERVER");
+}
+
+}  // namespace
+}  // namespace kavrel::testing
