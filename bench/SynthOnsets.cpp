@@ -1,7 +1,7 @@
 // Where the built-in synthesizer's notes land in what the sound server plays, against their
 // schedule: FluidSynth's own PulseAudio driver as Kavrel played before (16 periods of 64
 // frames, each message at the start of the next period) beside the audio stream (3 periods of
-// 128 frames asked for, each message at its own frame), in one run; then the stream's underrun
+// 256 frames asked for, each message at its own frame), in one run; then the stream's underrun
 // count over a long, dense preview with periods of 128, 256 and 1024 frames. A private PulseAudio
 // server with a null sink at 48 kHz is started here and its monitor recorded; a sender thread at
 // real-time priority (where granted) sends the notes at their moments.
@@ -132,9 +132,10 @@ PathResult measure(const char* what, const testing::PulseServer& server, bool ow
     if (const auto* stream = dynamic_cast<const PulseAudioStream*>(synth.stream())) {
         const PulseGrantedBuffer granted = stream->granted();
         std::printf(
-            "%s: asked for 3 x 128 frames; granted target %d, request %d frames; "
+            "%s: asked for %d x %d frames; granted target %d, request %d frames; "
             "messages placed %d frames (%.1f ms) ahead\n",
-            what, granted.targetFrames, granted.requestFrames, stream->latencyFrames(),
+            what, PulseBufferRequest{}.periods, PulseBufferRequest{}.periodFrames,
+            granted.targetFrames, granted.requestFrames, stream->latencyFrames(),
             stream->latencyFrames() / kRate * 1000);
     }
     const auto moments = clickMoments(notes);
@@ -247,7 +248,8 @@ int main(int argc, char** argv) {
                 notes);
     const PathResult before =
         measure("FluidSynth's driver (16 x 64)", server, true, soundFont, notes);
-    const PathResult after = measure("audio stream (3 x 128)", server, false, soundFont, notes);
+    const PathResult after =
+        measure("audio stream (default buffer)", server, false, soundFont, notes);
     if (before.ok && after.ok) {
         const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
         std::printf("driver / stream: median %.1fx  p99 %.1fx  max %.1fx\n",

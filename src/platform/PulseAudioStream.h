@@ -11,7 +11,7 @@ namespace kavrel {
 
 // The buffer asked for: `periods` requests of `periodFrames` frames each.
 struct PulseBufferRequest {
-    int periodFrames = 128;
+    int periodFrames = 256;  // 128 underran often on a busy machine; 256 keeps under 16 ms
     int periods = 3;
 };
 // What the server granted, in frames.
