@@ -1,5 +1,6 @@
-// The window with a large phrase book: storing a phrase, moving one, a key with its idle pass
-// and an idle pass alone, with 100 and with 10,000 phrases of 170 rows (about 12 million phrase
+// The window with a large phrase book: storing a phrase and moving one (each with the event pass
+// after it, where the list lays itself out again), a key with its idle pass and an idle pass
+// alone, with 100 and with 10,000 phrases of 170 rows (about 12 million phrase
 // lines), on the real window (offscreen) over the test fakes; then saving the large work to a
 // file: the time the window thread is held, and the time until the file is written.
 //
@@ -106,11 +107,19 @@ Figures measure(int phrases, int rounds) {
     list->setFocus();
     for (int round = 0; round < rounds; ++round) {
         bench.ws().phrase.name = "追加" + std::to_string(round);
-        store.push_back(msOf([&] { storeNew->trigger(); }));
+        store.push_back(msOf([&] {
+            storeNew->trigger();
+            QApplication::processEvents();
+        }));
         bench.ws().view.selectedPhrase = phrases / 2;
         bench.window().showValues();
-        move.push_back(msOf([&] { up->click(); }));
-        move.push_back(msOf([&] { down->click(); }));
+        QApplication::processEvents();
+        for (QPushButton* button : {up, down}) {
+            move.push_back(msOf([&] {
+                button->click();
+                QApplication::processEvents();
+            }));
+        }
         key.push_back(msOf([&] {
             QTest::keyClick(list, Qt::Key_F8);
             bench.window().idle();

@@ -99,6 +99,9 @@ class MainWindow : public QMainWindow {
     // Files or folders dragged over any part of the window; true when the event was taken.
     bool handleDrag(QEvent* event);
 
+    // The phrase list follows the book's names.
+    void showPhraseNames(const PhraseBook& book);
+
     // Runs a form handler and shows the result.
     template <typename Handler>
     void dispatch(Handler&& handler);
@@ -157,6 +160,8 @@ class MainWindow : public QMainWindow {
 
     QPushButton* recallPhraseButton_ = nullptr;  // Button18
     QListWidget* phraseList_ = nullptr;          // LBBikouList
+    PhraseBook::Entries shownPhrases_;           // what the phrase list shows
+    std::optional<uint64_t> shownBookRevision_;  // the book's revision it showed last
     QPushButton* phraseUpButton_ = nullptr;      // PhraseUp
     QPushButton* phraseDownButton_ = nullptr;    // PhraseDown
     QPushButton* deleteLastButton_ = nullptr;    // Button4

@@ -351,9 +351,9 @@ std::string phraseFileText(const Work& work) {
     for (const auto& line : header) {
         size += line.size() + 2;
     }
-    for (const Phrase& phrase : work.phrases.phrases()) {
+    for (const auto& phrase : work.phrases.entries()) {
         size += keyword::kData.size() + 2;
-        size += phrase.lines.textSize() + 2 * phrase.lines.size();
+        size += phrase->lines.textSize() + 2 * phrase->lines.size();
     }
     std::string text;
     text.reserve(size);
@@ -364,12 +364,12 @@ std::string phraseFileText(const Work& work) {
     for (const auto& line : header) {
         append(line);
     }
-    for (const Phrase& phrase : work.phrases.phrases()) {
+    for (const auto& phrase : work.phrases.entries()) {
         // A phrase's lines end at its own "END" and hold nothing after it. They are written
         // whole rather than up to the first "END": a section value read from a file made
         // elsewhere may itself be "END", and the sections are read by position.
         append(keyword::kData);
-        for (std::string_view line : phrase.lines) {
+        for (std::string_view line : phrase->lines) {
             append(line);
         }
     }
@@ -381,26 +381,64 @@ std::string phraseFileBytes(const Work& work, std::vector<CharacterChange>* chan
     return encodeCp932(phraseFileText(work), changes);
 }
 
-void writePhraseFile(const Work& work, const std::string& path) {
-    if (auto refusal = phraseFileRefusal(work)) {
-        throw FileError("ファイル「" + path + "」を保存できません\n" + *refusal);
+std::optional<std::string> phraseFileSizeProblem(std::size_t bytes, std::size_t lines,
+                                                 const PhraseFileLimits& limits) {
+    if (bytes > limits.bytes) {
+        return "ファイルが大きすぎます(" + toText(static_cast<int64_t>(limits.bytes)) +
+               " バイトまで)";
     }
-    writeFileAtomically(path, phraseFileBytes(work));
+    if (lines > limits.lines) {
+        return "行数が多すぎます(" + toText(static_cast<int64_t>(limits.lines)) + "行まで)";
+    }
+    return std::nullopt;
 }
 
-std::string readFileText(const std::string& path) {
-    return decodePhraseFileBytes(readWholeFile(path, kMaxPhraseFileBytes), path);
+std::size_t phraseFileLineCount(const Work& work) {
+    constexpr std::size_t kHeaderLines = 10;  // "#START" through the six settings
+    std::size_t lines = kHeaderLines + 1;     // and "#END"
+    for (const auto& phrase : work.phrases.entries()) {
+        lines += 1 + phrase->lines.size();  // "DATA" and the phrase's lines
+    }
+    return lines;
 }
 
-std::string decodePhraseFileBytes(std::string_view bytes, const std::string& name) {
-    if (bytes.size() > kMaxPhraseFileBytes) {
-        throw FileError("ファイル「" + name + "」を読み込めません\nファイルが大きすぎます(" +
-                        toText(static_cast<int64_t>(kMaxPhraseFileBytes)) + " バイトまで)");
+std::optional<std::string> phraseFileSaveRefusal(const Work& work, std::string_view bytes,
+                                                 const PhraseFileLimits& limits) {
+    if (auto problem = phraseFileSizeProblem(bytes.size(), phraseFileLineCount(work), limits)) {
+        return *problem + "\n保存しても開けないファイルになるため、保存しません";
+    }
+    return std::nullopt;
+}
+
+void writePhraseFile(const Work& work, const std::string& path, const PhraseFileLimits& limits) {
+    const auto refuse = [&](const std::string& why) {
+        throw FileError("ファイル「" + path + "」を保存できません\n" + why);
+    };
+    if (auto refusal = phraseFileRefusal(work)) {
+        refuse(*refusal);
+    }
+    const std::string bytes = phraseFileBytes(work);
+    if (auto refusal = phraseFileSaveRefusal(work, bytes, limits)) {
+        refuse(*refusal);
+    }
+    writeFileAtomically(path, bytes);
+}
+
+std::string readFileText(const std::string& path, const PhraseFileLimits& limits) {
+    return decodePhraseFileBytes(readWholeFile(path, limits.bytes), path, limits);
+}
+
+std::string decodePhraseFileBytes(std::string_view bytes, const std::string& name,
+                                  const PhraseFileLimits& limits) {
+    const auto refuse = [&](const std::string& why) {
+        throw FileError("ファイル「" + name + "」を読み込めません\n" + why);
+    };
+    if (auto problem = phraseFileSizeProblem(bytes.size(), 0, limits)) {
+        refuse(*problem);
     }
     std::string text = decodeFileText(bytes);
-    if (countLines(text) > kMaxPhraseFileLines) {
-        throw FileError("ファイル「" + name + "」を読み込めません\n行数が多すぎます(" +
-                        toText(static_cast<int64_t>(kMaxPhraseFileLines)) + "行まで)");
+    if (auto problem = phraseFileSizeProblem(bytes.size(), countLines(text), limits)) {
+        refuse(*problem);
     }
     return text;
 }

@@ -142,6 +142,10 @@ void saveFileCommand(Workspace& ws) {
     const std::string path = ws.work.settings.filePath + ws.work.settings.title + kPhraseFileSuffix;
     std::vector<CharacterChange> changes;
     const std::string bytes = phraseFileBytes(ws.work, &changes);
+    if (auto refusal = phraseFileSaveRefusal(ws.work, bytes, ws.file.limits)) {
+        ws.dialogs.showMessage("ファイル保存できません\n" + *refusal);
+        return;
+    }
     const IncompleteSource& source = ws.file.openedFrom;
     const bool overSource = !source.path.empty() && canonicalFilePath(path) == source.path;
     // One question for whatever the save would lose; No writes nothing.
@@ -183,7 +187,7 @@ void openDroppedItem(Workspace& ws, const std::string& path) {
         ws.dialogs.showMessage("Kavrelのファイルではないかもしれません");
         return;
     }
-    const std::string text = readFileText(path);
+    const std::string text = readFileText(path, ws.file.limits);
     if (!startsPhraseFile(text)) {
         ws.dialogs.showMessage("ファイルが壊れているかもしれません(#STARTがない)");
         return;

@@ -8,6 +8,9 @@
 #include <QTest>
 #include <QUrl>
 
+#include <functional>
+#include <utility>
+
 #include "PhraseSamples.h"
 #include "TempFolder.h"
 #include "WindowFixture.h"
@@ -104,6 +107,57 @@ class PhraseControlsTest : public QObject, WindowFixture {
              {QUrl::fromLocalFile(QString::fromStdString(folder.path().string()))});
         QCOMPARE(find<QLineEdit>("Edit5")->text(), QString::fromStdString(folder.prefix()));
         QCOMPARE(title->text(), QStringLiteral("first"));
+    }
+
+    // The list is updated in place from what changed: after each change of the book (and
+    // undo and redo, which put back earlier entries) it shows the book's names, no more.
+    void theListFollowsEveryChangeOfTheBook() {
+        auto& form = window->form();
+        PhraseBook& book = form.workspace().work.phrases;
+        auto* list = find<QListWidget>("LBBikouList");
+        const auto phrase = [](const char* name) { return Phrase{name, {"END"}}; };
+        const std::pair<const char*, std::function<void()>> changes[] = {
+            {"three appended",
+             [&] {
+                 for (const char* name : {"A", "B", "C"}) {
+                     book.append(phrase(name));
+                 }
+             }},
+            {"the middle one renamed", [&] { book.replace(1, phrase("B2")); }},
+            {"the same name stored again", [&] { book.replace(1, phrase("B2")); }},
+            {"the first two swapped", [&] { book.swapWithNext(0); }},
+            {"the last removed", [&] { book.removeLast(); }},
+            {"emptied", [&] { book.clear(); }},
+            {"one appended", [&] { book.append(phrase("D")); }},
+        };
+        const auto expectBookShown = [&] {
+            window->idle();
+            QStringList names;
+            for (int i = 0; i < book.size(); ++i) {
+                names << QString::fromStdString(book.at(i).name);
+            }
+            QStringList shown;
+            for (int i = 0; i < list->count(); ++i) {
+                shown << list->item(i)->text();
+            }
+            QCOMPARE(shown, names);
+        };
+        for (const auto& [what, change] : changes) {
+            change();
+            expectBookShown();
+        }
+        // Undo and redo put back the book's earlier entries.
+        fillSampleWork(form.workspace());
+        form.storePhraseAsNew();
+        form.workspace().phrase.name = "E";
+        form.storePhraseAsNew();
+        expectBookShown();
+        for (const auto& step : {&MainForm::undo, &MainForm::undo, &MainForm::redo}) {
+            (form.*step)();
+            expectBookShown();
+        }
+        QCOMPARE(list->count(), 2);
+        QVERIFY(list->uniformItemSizes());
     }
 };
 
