@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,8 +32,25 @@ std::string decodeFileText(std::string_view bytes);
 // U+FFFD, the character decoding puts where bytes could not be decoded.
 inline constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
 
+// decodeFileText that counts the text's lines as it decodes them, and stops as soon as there
+// are more than `maxLines`: nothing then.
+std::optional<std::string> decodeFileText(std::string_view bytes, std::size_t maxLines);
+
 // The number of lines of a text as the cursor below walks them: CR LF is one line end.
 std::size_t countLines(std::string_view text);
+
+// Counts the lines of a text fed in consecutive pieces, as countLines counts them whole: a
+// CR LF split between two pieces is one line end.
+class LineCounter {
+  public:
+    void feed(std::string_view piece);
+    std::size_t lines() const { return breaks_ + (open_ ? 1 : 0); }
+
+  private:
+    std::size_t breaks_ = 0;
+    bool afterCr_ = false;  // the last character fed was CR
+    bool open_ = false;     // the last line fed has no break yet
+};
 
 // Walks the lines of a text without copying them: CR LF, a lone CR and a lone LF each end a
 // line, and a break at the very end does not start another line.
@@ -45,11 +63,12 @@ class LineCursor {
     std::string_view line() const {
         return atEnd() ? std::string_view() : text_.substr(start_, end_ - start_);
     }
+    // True when the current line holds no control character: found on the way to its end, so
+    // the readers need not look at its bytes again.
+    bool lineIsPlain() const { return plain_; }
     // Number of the current line, from 0.
     std::size_t index() const { return index_; }
     void next();
-    // True when `count` more lines follow the current one.
-    bool hasAhead(std::size_t count) const;
 
   private:
     void findEnd();
@@ -58,6 +77,7 @@ class LineCursor {
     std::size_t start_ = 0;
     std::size_t end_ = 0;
     std::size_t index_ = 0;
+    bool plain_ = true;
 };
 
 // All lines of a text, as the cursor above finds them.
