@@ -75,6 +75,7 @@ void setChecked(QButtonGroup* group, int id) {
 MainWindow::MainWindow(const WindowBackends& backends, QWidget* parent)
     : QMainWindow(parent),
       form_(backends.dialogs),
+      jobRunner_(std::make_unique<ThreadJobRunner>()),
       keyStamps_(std::make_unique<NativeKeyStamps>(this)),
       settings_(backends.settings),
       midiOutput_(backends.midiOutput),
@@ -85,6 +86,7 @@ MainWindow::MainWindow(const WindowBackends& backends, QWidget* parent)
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
+    form_.useJobRunner(*jobRunner_);
     form_.workspace().output.port.setOutput(&midiOutput_);
     form_.workspace().output.prepareThread = backends.preparePlayerThread;
     const auto position = form_.create(settings_);
@@ -401,6 +403,7 @@ void MainWindow::showValues() {
         v.scrollToRow = -1;
     }
 
+    setValue(fileProgress_, "ファイル", v.fileProgress);
     const auto& book = form_.workspace().work.phrases;
     showPhraseNames(book);
     if (v.selectedPhrase >= book.size()) {

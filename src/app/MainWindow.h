@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "NativeKeyStamps.h"
+#include "ThreadJobRunner.h"
 #include "WindowBackends.h"
 #include "form/MainForm.h"
 
@@ -107,6 +108,8 @@ class MainWindow : public QMainWindow {
     void dispatch(Handler&& handler);
 
     MainForm form_;
+    // Saving and opening run here; it goes before the form, with its threads.
+    std::unique_ptr<ThreadJobRunner> jobRunner_;
     std::unique_ptr<NativeKeyStamps> keyStamps_;
     struct DeliveredKey {
         int type = 0;
@@ -170,10 +173,11 @@ class MainWindow : public QMainWindow {
     BarRollView* barRoll_ = nullptr;       // StringGrid1
     QTableView* melodyView_ = nullptr;     // ListView1
     MelodyTableModel* melodyModel_ = nullptr;
-    QLabel* generalHelp_ = nullptr;  // Label16
-    QLabel* barRollHelp_ = nullptr;  // Label9
-    QLabel* listHelp_ = nullptr;     // Label10
-    QLabel* statusPanels_[4] = {};   // StatusBar1 panels
+    QLabel* generalHelp_ = nullptr;   // Label16
+    QLabel* barRollHelp_ = nullptr;   // Label9
+    QLabel* listHelp_ = nullptr;      // Label10
+    QLabel* statusPanels_[4] = {};    // StatusBar1 panels
+    QLabel* fileProgress_ = nullptr;  // how far a save or an open has come
 
     QMenu* storePhraseMenu_ = nullptr;  // PopupMenu1
     QMenu* melodyMenu_ = nullptr;       // PopMelody

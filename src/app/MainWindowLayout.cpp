@@ -371,6 +371,8 @@ void MainWindow::buildStatusBar() {
         statusPanels_[i]->setFrameShadow(QFrame::Sunken);
         bar->addWidget(statusPanels_[i]);
     }
+    fileProgress_ = named(new QLabel, "FileProgress");
+    bar->addWidget(fileProgress_, 1);
 }
 
 }  // namespace kavrel

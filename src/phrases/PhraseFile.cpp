@@ -67,6 +67,7 @@ class LineReader {
         return taken;
     }
     void skip() { cursor_.next(); }
+    std::size_t offset() const { return cursor_.offset(); }
 
   private:
     LineCursor cursor_;
@@ -90,7 +91,8 @@ class Values {
 
 class Parser {
   public:
-    Parser(std::string_view text, PhraseFileContent& content) : in_(text), content_(content) {}
+    Parser(std::string_view text, PhraseFileContent& content, const FractionDone& done)
+        : in_(text), content_(content), done_(done), size_(text.size()) {}
 
     void run() {
         in_.skip();  // "#START"
@@ -123,6 +125,9 @@ class Parser {
             }
             in_.skip();
             content_.phrases.push_back(readBlock());
+            if (done_) {
+                done_(static_cast<double>(in_.offset()) / static_cast<double>(size_));
+            }
         }
     }
 
@@ -244,6 +249,8 @@ class Parser {
 
     LineReader in_;
     PhraseFileContent& content_;
+    const FractionDone& done_;
+    std::size_t size_;
     std::size_t lastLineCount_ = 16;
     std::size_t lastTextSize_ = 128;
 };
@@ -292,9 +299,9 @@ std::string describeFault(const PhraseFileFault& fault) {
     return toText(static_cast<int64_t>(fault.line)) + "行目(" + where + "): " + fault.reason;
 }
 
-PhraseFileContent parsePhraseFile(std::string_view text) {
+PhraseFileContent parsePhraseFile(std::string_view text, const FractionDone& done) {
     PhraseFileContent content;
-    Parser parser(text, content);
+    Parser parser(text, content, done);
     try {
         parser.run();
     } catch (const Stop& stop) {
@@ -374,18 +381,33 @@ std::optional<std::string> phraseFileRefusal(const Work& work) {
     return std::nullopt;
 }
 
+namespace {
+
+constexpr std::size_t kHeaderLineCount = 10;
+
+// The lines before the first phrase: "#START", the title and the six work settings.
+std::array<std::string, kHeaderLineCount> headerLines(const WorkSettings& settings) {
+    return {std::string(keyword::kStart),
+            std::string(keyword::kTitle),
+            settings.title,
+            std::string(keyword::kSetting),
+            settings.tempo,
+            settings.quarterNoteMs,
+            toText(noteValueItem(settings.minimumResolution)),
+            settings.minimumInterval,
+            settings.resolution,
+            toText(timeSignatureItem(settings.timeSignature))};
+}
+
+}  // namespace
+
+bool writesSameFile(const Work& a, const Work& b) {
+    return a.phrases.revision() == b.phrases.revision() &&
+           headerLines(a.settings) == headerLines(b.settings);
+}
+
 std::string phraseFileText(const Work& work) {
-    const WorkSettings& settings = work.settings;
-    const std::string header[] = {std::string(keyword::kStart),
-                                  std::string(keyword::kTitle),
-                                  settings.title,
-                                  std::string(keyword::kSetting),
-                                  settings.tempo,
-                                  settings.quarterNoteMs,
-                                  toText(noteValueItem(settings.minimumResolution)),
-                                  settings.minimumInterval,
-                                  settings.resolution,
-                                  toText(timeSignatureItem(settings.timeSignature))};
+    const auto header = headerLines(work.settings);
     std::size_t size = keyword::kFileEnd.size() + 2;
     for (const auto& line : header) {
         size += line.size() + 2;
@@ -416,8 +438,9 @@ std::string phraseFileText(const Work& work) {
     return text;
 }
 
-std::string phraseFileBytes(const Work& work, std::vector<CharacterChange>* changes) {
-    return encodeCp932(phraseFileText(work), changes);
+std::string phraseFileBytes(const Work& work, std::vector<CharacterChange>* changes,
+                            const FractionDone& done) {
+    return encodeCp932(phraseFileText(work), changes, done);
 }
 
 std::optional<std::string> phraseFileSizeProblem(std::size_t bytes, std::size_t lines,
@@ -433,8 +456,7 @@ std::optional<std::string> phraseFileSizeProblem(std::size_t bytes, std::size_t 
 }
 
 std::size_t phraseFileLineCount(const Work& work) {
-    constexpr std::size_t kHeaderLines = 10;  // "#START" through the six settings
-    std::size_t lines = kHeaderLines + 1;     // and "#END"
+    std::size_t lines = kHeaderLineCount + 1;  // and "#END"
     for (const auto& phrase : work.phrases.entries()) {
         lines += 1 + phrase->lines.size();  // "DATA" and the phrase's lines
     }
@@ -463,19 +485,20 @@ void writePhraseFile(const Work& work, const std::string& path, const PhraseFile
     writeFileAtomically(path, bytes);
 }
 
-std::string readFileText(const std::string& path, const PhraseFileLimits& limits) {
-    return decodePhraseFileBytes(readWholeFile(path, limits.bytes), path, limits);
+std::string readFileText(const std::string& path, const PhraseFileLimits& limits,
+                         const FractionDone& done) {
+    return decodePhraseFileBytes(readWholeFile(path, limits.bytes), path, limits, done);
 }
 
 std::string decodePhraseFileBytes(std::string_view bytes, const std::string& name,
-                                  const PhraseFileLimits& limits) {
+                                  const PhraseFileLimits& limits, const FractionDone& done) {
     const auto refuse = [&](const std::string& why) {
         throw FileError("ファイル「" + name + "」を読み込めません\n" + why);
     };
     if (auto problem = phraseFileSizeProblem(bytes.size(), 0, limits)) {
         refuse(*problem);
     }
-    std::optional<std::string> text = decodeFileText(bytes, limits.lines);
+    std::optional<std::string> text = decodeFileText(bytes, limits.lines, done);
     if (!text) {
         refuse(*phraseFileSizeProblem(bytes.size(), limits.lines + 1, limits));
     }

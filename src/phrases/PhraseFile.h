@@ -58,7 +58,8 @@ struct PhraseFileContent {
 // throws for malformed content: reading stops at the first fault, which it records. Every
 // value line is checked (lineValueProblem); the minimum notes and the two item indexes of the
 // settings must be whole numbers.
-PhraseFileContent parsePhraseFile(std::string_view text);
+// `done` hears how far it has come after each phrase.
+PhraseFileContent parsePhraseFile(std::string_view text, const FractionDone& done = {});
 
 // Puts what was read in place of the work's phrases, its title and its work settings; a title
 // or settings the file did not hold keep the work's values. An item index out of range selects
@@ -82,7 +83,8 @@ std::string phraseFileText(const Work& work);
 
 // The phrase file as it goes to disk: the text above in CP932, no byte-order mark. When
 // `changes` is given it receives the characters that do not read back the same (encodeCp932).
-std::string phraseFileBytes(const Work& work, std::vector<CharacterChange>* changes = nullptr);
+std::string phraseFileBytes(const Work& work, std::vector<CharacterChange>* changes = nullptr,
+                            const FractionDone& done = {});
 
 // Why a phrase file of `bytes` bytes and `lines` lines is beyond `limits` ("ファイルが大きすぎます
 // (… バイトまで)", "行数が多すぎます(…行まで)"), or nothing. The reader and the save both ask it.
@@ -106,11 +108,17 @@ void writePhraseFile(const Work& work, const std::string& path,
 // The text of a file, decoded by its byte-order mark (CP932 without one). Throws FileError
 // when the file cannot be read or is beyond the limits.
 std::string readFileText(const std::string& path,
-                         const PhraseFileLimits& limits = kPhraseFileLimits);
+                         const PhraseFileLimits& limits = kPhraseFileLimits,
+                         const FractionDone& done = {});
 
 // The same for bytes already read (standard input): `name` stands for the file in messages.
 std::string decodePhraseFileBytes(std::string_view bytes, const std::string& name,
-                                  const PhraseFileLimits& limits = kPhraseFileLimits);
+                                  const PhraseFileLimits& limits = kPhraseFileLimits,
+                                  const FractionDone& done = {});
+
+// True when the two works write the same phrase file: the same book (by its revision) and the
+// same values in the file's header. A save that ends after the work changed leaves it unsaved.
+bool writesSameFile(const Work& a, const Work& b);
 
 // True when the text's first line is exactly "#START".
 bool startsPhraseFile(std::string_view text);

@@ -31,8 +31,9 @@ class Converter {
 
     // Converts all of `input`. Where a sequence cannot be converted (invalid, or without a
     // counterpart in the target), `replace` is appended and `skip(rest)` bytes are passed over.
-    // `produced` sees the output a piece at a time while it is fresh in the cache, and stops
-    // the conversion by returning false (nothing is returned then).
+    // `produced` sees the output a piece at a time while it is fresh in the cache, with the
+    // share of the input converted so far, and stops the conversion by returning false
+    // (nothing is returned then).
     template <typename Skip, typename Produced>
     std::optional<std::string> convert(std::string_view input, std::string_view replace, Skip skip,
                                        std::size_t outputGuess, Produced produced) {
@@ -55,7 +56,9 @@ class Converter {
             std::size_t outLeft = offered;
             const std::size_t result = iconv(cd_, &in, &inLeft, &outPtr, &outLeft);
             const int error = errno;
-            if (!produced(std::string_view(out.data() + used, offered - outLeft))) {
+            const double share =
+                input.empty() ? 1.0 : 1.0 - static_cast<double>(inLeft) / input.size();
+            if (!produced(std::string_view(out.data() + used, offered - outLeft), share)) {
                 return std::nullopt;
             }
             used += offered - outLeft;
@@ -68,7 +71,7 @@ class Converter {
             // EILSEQ (invalid or unconvertible) or EINVAL (cut short at the end).
             room(replace.size());
             std::memcpy(out.data() + used, replace.data(), replace.size());
-            if (!produced(std::string_view(out.data() + used, replace.size()))) {
+            if (!produced(std::string_view(out.data() + used, replace.size()), share)) {
                 return std::nullopt;
             }
             used += replace.size();
@@ -121,7 +124,7 @@ std::optional<std::string> decodeWith(const char* encoding, std::string_view byt
 }
 
 std::string decodeWith(const char* encoding, std::string_view bytes, std::size_t unit) {
-    return *decodeWith(encoding, bytes, unit, [](std::string_view) { return true; });
+    return *decodeWith(encoding, bytes, unit, [](std::string_view, double) { return true; });
 }
 
 // The byte-order mark's encoding, the bytes after it and the size of one code unit.
@@ -150,9 +153,16 @@ Encoded encodingOf(std::string_view bytes) {
 
 }  // namespace
 
-std::string encodeCp932(std::string_view utf8, std::vector<CharacterChange>* changes) {
+std::string encodeCp932(std::string_view utf8, std::vector<CharacterChange>* changes,
+                        const FractionDone& done) {
     Converter converter("CP932", "UTF-8");
-    std::string bytes = converter.convert(utf8, "?", utf8CharLength, utf8.size());
+    std::string bytes = *converter.convert(utf8, "?", utf8CharLength, utf8.size(),
+                                           [&](std::string_view, double share) {
+                                               if (done) {
+                                                   done(share);
+                                               }
+                                               return true;
+                                           });
     if (changes) {
         // Every character (or invalid byte run) becomes one CP932 character, so the text read
         // back walks along the original one character at a time.
@@ -178,14 +188,18 @@ std::string decodeFileText(std::string_view bytes) {
     return decodeWith(encoded.encoding, encoded.text, encoded.unit);
 }
 
-std::optional<std::string> decodeFileText(std::string_view bytes, std::size_t maxLines) {
+std::optional<std::string> decodeFileText(std::string_view bytes, std::size_t maxLines,
+                                          const FractionDone& done) {
     const Encoded encoded = encodingOf(bytes);
     LineCounter counter;
-    std::optional<std::string> text =
-        decodeWith(encoded.encoding, encoded.text, encoded.unit, [&](std::string_view piece) {
-            counter.feed(piece);
-            return counter.lines() <= maxLines;
-        });
+    std::optional<std::string> text = decodeWith(encoded.encoding, encoded.text, encoded.unit,
+                                                 [&](std::string_view piece, double share) {
+                                                     counter.feed(piece);
+                                                     if (done) {
+                                                         done(share);
+                                                     }
+                                                     return counter.lines() <= maxLines;
+                                                 });
     if (text && counter.lines() > maxLines) {
         return std::nullopt;
     }
