@@ -30,6 +30,8 @@
 #include "ScriptedDialogs.h"
 #include "app/MainWindow.h"
 #include "model/VirtualKey.h"
+#include "phrases/FileAccess.h"
+#include "phrases/PhraseFile.h"
 
 namespace {
 
@@ -147,8 +149,15 @@ void measureSave(int phrases) {
     auto* save = bench.find<QPushButton>("Button19");
     const auto start = Clock::now();
     const double held = msOf([&] { save->click(); });
+    std::string lastShown;
     while (bench.ws().file.unsaved && Clock::now() - start < std::chrono::minutes(5)) {
         QApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+        if (std::getenv("SHOW_PROGRESS") && bench.ws().view.fileProgress != lastShown) {
+            lastShown = bench.ws().view.fileProgress;
+            std::printf("%8.1f ms %s\n",
+                        std::chrono::duration<double, std::milli>(Clock::now() - start).count(),
+                        lastShown.c_str());
+        }
     }
     const double written = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
     const auto path = folder / "大きな作品-kvrl.txt";
@@ -161,6 +170,16 @@ void measureSave(int phrases) {
     for (const std::string& text : bench.dialogs().texts()) {
         std::printf("  shown: %s\n", text.c_str());
     }
+    // For scale: the save's steps on this thread, as the window thread took them before.
+    const double direct = msOf([&] {
+        const Work& work = bench.ws().work;
+        std::vector<CharacterChange> changes;
+        if (phraseFileRefusal(work)) {
+            std::exit(1);
+        }
+        writeFileAtomically(path.string(), phraseFileBytes(work, &changes));
+    });
+    std::printf("the same steps on this thread:                          %7.1f ms\n", direct);
     std::filesystem::remove_all(folder);
 }
 

@@ -75,7 +75,8 @@ void setChecked(QButtonGroup* group, int id) {
 MainWindow::MainWindow(const WindowBackends& backends, QWidget* parent)
     : QMainWindow(parent),
       form_(backends.dialogs),
-      jobRunner_(std::make_unique<ThreadJobRunner>()),
+      jobRunner_(std::make_unique<ThreadJobRunner>([this] { showFileProgress(); },
+                                                   [this] { showValues(); })),
       keyStamps_(std::make_unique<NativeKeyStamps>(this)),
       settings_(backends.settings),
       midiOutput_(backends.midiOutput),
@@ -403,7 +404,7 @@ void MainWindow::showValues() {
         v.scrollToRow = -1;
     }
 
-    setValue(fileProgress_, "ファイル", v.fileProgress);
+    showFileProgress();
     const auto& book = form_.workspace().work.phrases;
     showPhraseNames(book);
     if (v.selectedPhrase >= book.size()) {
@@ -414,6 +415,11 @@ void MainWindow::showValues() {
     }
     applyFocus();
     showing_ = false;
+}
+
+// A save or an open reports its progress often: only its panel changes.
+void MainWindow::showFileProgress() {
+    setValue(fileProgress_, "ファイル", form_.view().fileProgress);
 }
 
 // Runs at every idle pass, so it looks at the book only when its revision changed, and then

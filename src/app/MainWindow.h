@@ -100,6 +100,7 @@ class MainWindow : public QMainWindow {
     // Files or folders dragged over any part of the window; true when the event was taken.
     bool handleDrag(QEvent* event);
 
+    void showFileProgress();
     // The phrase list follows the book's names.
     void showPhraseNames(const PhraseBook& book);
 

@@ -8,9 +8,14 @@
 
 namespace kavrel {
 
+ThreadJobRunner::ThreadJobRunner(std::function<void()> progressed, std::function<void()> completed)
+    : progressed_(std::move(progressed)), completed_(std::move(completed)) {}
+
 ThreadJobRunner::~ThreadJobRunner() {
     for (auto& [id, thread] : threads_) {
-        thread.join();
+        if (thread.joinable()) {
+            thread.join();
+        }
     }
 }
 
@@ -22,7 +27,11 @@ void ThreadJobRunner::start(BackgroundJob job) {
                          try {
                              shared->work([this, shared](int percent) {
                                  QMetaObject::invokeMethod(
-                                     this, [shared, percent] { shared->progress(percent); },
+                                     this,
+                                     [this, shared, percent] {
+                                         shared->progress(percent);
+                                         progressed_();
+                                     },
                                      Qt::QueuedConnection);
                              });
                          } catch (...) {
@@ -37,10 +46,13 @@ void ThreadJobRunner::start(BackgroundJob job) {
 void ThreadJobRunner::finished(int id, const std::shared_ptr<BackgroundJob>& job,
                                std::exception_ptr failure) {
     if (auto it = threads_.find(id); it != threads_.end()) {
-        it->second.join();  // it posted this as its last act
+        if (it->second.joinable()) {
+            it->second.join();  // it posted this as its last act
+        }
         threads_.erase(it);
     }
     job->done(failure);
+    completed_();
 }
 
 void ThreadJobRunner::finishAll() {

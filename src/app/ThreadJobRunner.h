@@ -3,6 +3,7 @@
 #include <QObject>
 
 #include <exception>
+#include <functional>
 #include <map>
 #include <memory>
 #include <thread>
@@ -15,7 +16,9 @@ namespace kavrel {
 // to the window thread through the event loop, so the window keeps painting and answering.
 class ThreadJobRunner : public QObject, public JobRunner {
   public:
-    ThreadJobRunner() = default;
+    // On the window thread, `progressed` runs after each progress a job reports and
+    // `completed` after each completion: the window shows what they changed.
+    ThreadJobRunner(std::function<void()> progressed, std::function<void()> completed);
     // Waits for the threads still running; completions not yet delivered are dropped (the
     // window that would show them is going).
     ~ThreadJobRunner() override;
@@ -29,6 +32,8 @@ class ThreadJobRunner : public QObject, public JobRunner {
     // On the window thread: the job's thread has ended; its completion runs.
     void finished(int id, const std::shared_ptr<BackgroundJob>& job, std::exception_ptr failure);
 
+    std::function<void()> progressed_;
+    std::function<void()> completed_;
     std::map<int, std::thread> threads_;
     int nextId_ = 0;
 };

@@ -155,29 +155,54 @@ Encoded encodingOf(std::string_view bytes) {
 
 std::string encodeCp932(std::string_view utf8, std::vector<CharacterChange>* changes,
                         const FractionDone& done) {
+    // With the changes asked for, encoding is the first half of the work and reading back
+    // the second.
+    const double encodingShare = changes ? 0.5 : 1.0;
+    const auto tell = [&](double share) {
+        if (done) {
+            done(share);
+        }
+        return true;
+    };
     Converter converter("CP932", "UTF-8");
-    std::string bytes = *converter.convert(utf8, "?", utf8CharLength, utf8.size(),
-                                           [&](std::string_view, double share) {
-                                               if (done) {
-                                                   done(share);
-                                               }
-                                               return true;
-                                           });
+    std::string bytes = *converter.convert(
+        utf8, "?", utf8CharLength, utf8.size(),
+        [&](std::string_view, double share) { return tell(share * encodingShare); });
     if (changes) {
         // Every character (or invalid byte run) becomes one CP932 character, so the text read
         // back walks along the original one character at a time.
-        const std::string back = decodeWith("CP932", bytes, 1);
+        const std::string back =
+            *decodeWith("CP932", bytes, 1, [&](std::string_view, double share) {
+                return tell(encodingShare + share * (1 - encodingShare));
+            });
         std::unordered_set<std::string_view> seen;
         std::string_view a = utf8;
         std::string_view b = back;
         while (!a.empty() && !b.empty()) {
-            const std::string_view from = a.substr(0, utf8CharLength(a));
-            const std::string_view to = b.substr(0, utf8CharLength(b));
-            if (from != to && seen.insert(from).second) {
-                changes->push_back({std::string(from), std::string(to)});
+            // Where both read alike, pass at once up to just after the last ASCII byte before
+            // the first difference: a character starts there in both.
+            const std::size_t same = static_cast<std::size_t>(
+                std::mismatch(a.begin(), a.end(), b.begin(), b.end()).first - a.begin());
+            if (same == a.size() && same == b.size()) {
+                break;
             }
-            a.remove_prefix(from.size());
-            b.remove_prefix(to.size());
+            std::size_t alike = same;
+            while (alike > 0 && static_cast<unsigned char>(a[alike - 1]) >= 0x80) {
+                --alike;
+            }
+            a.remove_prefix(alike);
+            b.remove_prefix(alike);
+            // Then one character at a time through the difference.
+            for (std::size_t walked = 0; !a.empty() && !b.empty() && walked <= same - alike;) {
+                const std::string_view from = a.substr(0, utf8CharLength(a));
+                const std::string_view to = b.substr(0, utf8CharLength(b));
+                if (from != to && seen.insert(from).second) {
+                    changes->push_back({std::string(from), std::string(to)});
+                }
+                a.remove_prefix(from.size());
+                b.remove_prefix(to.size());
+                walked += from.size();
+            }
         }
     }
     return bytes;
