@@ -37,7 +37,7 @@ class Converter {
     template <typename Skip, typename Produced>
     std::optional<std::string> convert(std::string_view input, std::string_view replace, Skip skip,
                                        std::size_t outputGuess, Produced produced) {
-        constexpr std::size_t kPiece = 64 * 1024;
+        constexpr std::size_t kPiece = std::size_t{64} * 1024;
         std::string out;
         out.resize(outputGuess + 16);
         char* in = const_cast<char*>(input.data());
@@ -56,8 +56,9 @@ class Converter {
             std::size_t outLeft = offered;
             const std::size_t result = iconv(cd_, &in, &inLeft, &outPtr, &outLeft);
             const int error = errno;
-            const double share =
-                input.empty() ? 1.0 : 1.0 - static_cast<double>(inLeft) / input.size();
+            const double share = input.empty() ? 1.0
+                                               : 1.0 - static_cast<double>(inLeft) /
+                                                           static_cast<double>(input.size());
             if (!produced(std::string_view(out.data() + used, offered - outLeft), share)) {
                 return std::nullopt;
             }
