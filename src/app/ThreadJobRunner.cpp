@@ -51,7 +51,7 @@ void ThreadJobRunner::finished(int id, const std::shared_ptr<BackgroundJob>& job
         }
         threads_.erase(it);
     }
-    job->done(failure);
+    job->done(std::move(failure));
     completed_();
 }
 
