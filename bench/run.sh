@@ -1,16 +1,16 @@
 #!/usr/bin/env bash
 # Runs the benchmarks under Xvfb after building them: start-up beside a bare Qt window, and
 # tap timing fidelity, preview onset accuracy, audition latency, the preview's onsets at a JACK
-# port, the built-in synthesizer's onsets in a sound server's output; then the phrase file and
-# the note lengths the analysis rules get right from human-like tapping. Figures go to
-# standard output.
+# port, the built-in synthesizer's onsets in a sound server's output; then the phrase file, the
+# window with a large phrase book and the note lengths the analysis rules get right from
+# human-like tapping. Figures go to standard output.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
 cmake --build "$build" --target kavrel bench_bare_window bench_startup_probe bench_tap_fidelity \
   bench_preview_timing bench_phrase_file bench_quantise_accuracy bench_audition bench_jack_onsets \
-  bench_synth_onsets bench_undo >/dev/null
+  bench_synth_onsets bench_undo bench_large_book >/dev/null
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c "
   echo '== start-up against a bare window with the same Japanese captions (alternating rounds) =='
   bench/startup_compare.sh '$build' 10 5
@@ -27,6 +27,8 @@ echo '== the built-in synthesizer at a private null sink: its own driver beside 
 "$build/bench/bench_synth_onsets"
 echo '== opening and saving 1,000 phrases of 170 rows, against iconv on the same file =='
 "$build/bench/bench_phrase_file"
+echo '== the window with 100 and 10,000 phrases: store, move, key, idle; saving 10,000 phrases =='
+QT_QPA_PLATFORM=offscreen "$build/bench/bench_large_book" 2>/dev/null
 echo '== note lengths right from human-like tapping, under each analysis rule =='
 "$build/bench/bench_quantise_accuracy"
 echo '== undo history: 1,000 steps over a book of 1,000 phrases and a melody of 160 notes =='

@@ -14,6 +14,8 @@
 #include <QTabWidget>
 #include <QTableView>
 
+#include <algorithm>
+
 #include "BarRollView.h"
 #include "MelodyTableModel.h"
 #include "OutputChooser.h"
@@ -73,6 +75,8 @@ void setChecked(QButtonGroup* group, int id) {
 MainWindow::MainWindow(const WindowBackends& backends, QWidget* parent)
     : QMainWindow(parent),
       form_(backends.dialogs),
+      jobRunner_(std::make_unique<ThreadJobRunner>([this] { showFileProgress(); },
+                                                   [this] { showValues(); })),
       keyStamps_(std::make_unique<NativeKeyStamps>(this)),
       settings_(backends.settings),
       midiOutput_(backends.midiOutput),
@@ -83,6 +87,7 @@ MainWindow::MainWindow(const WindowBackends& backends, QWidget* parent)
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                    Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
                    Qt::WindowCloseButtonHint);
+    form_.useJobRunner(*jobRunner_);
     form_.workspace().output.port.setOutput(&midiOutput_);
     form_.workspace().output.prepareThread = backends.preparePlayerThread;
     const auto position = form_.create(settings_);
@@ -392,17 +397,9 @@ void MainWindow::showValues() {
         v.scrollToRow = -1;
     }
 
+    showFileProgress();
     const auto& book = form_.workspace().work.phrases;
-    bool namesDiffer = phraseList_->count() != book.size();
-    for (int i = 0; !namesDiffer && i < book.size(); ++i) {
-        namesDiffer = phraseList_->item(i)->text() != qs(book.at(i).name);
-    }
-    if (namesDiffer) {
-        phraseList_->clear();
-        for (const auto& phrase : book.phrases()) {
-            phraseList_->addItem(qs(phrase.name));
-        }
-    }
+    showPhraseNames(book);
     if (v.selectedPhrase >= book.size()) {
         v.selectedPhrase = -1;
     }
@@ -411,6 +408,34 @@ void MainWindow::showValues() {
     }
     applyFocus();
     showing_ = false;
+}
+
+// A save or an open reports its progress often: only its panel changes.
+void MainWindow::showFileProgress() {
+    setValue(fileProgress_, "ファイル", form_.view().fileProgress);
+}
+
+// Runs at every idle pass, so it looks at the book only when its revision changed, and then
+// touches only the entries that changed: a book of ten thousand phrases costs what one does.
+void MainWindow::showPhraseNames(const PhraseBook& book) {
+    if (shownBookRevision_ == book.revision()) {
+        return;
+    }
+    const PhraseBook::Entries& entries = book.entries();
+    const std::size_t kept = std::min(shownPhrases_.size(), entries.size());
+    for (std::size_t i = 0; i < kept; ++i) {
+        if (entries[i] != shownPhrases_[i] && entries[i]->name != shownPhrases_[i]->name) {
+            phraseList_->item(static_cast<int>(i))->setText(qs(entries[i]->name));
+        }
+    }
+    while (static_cast<std::size_t>(phraseList_->count()) > entries.size()) {
+        delete phraseList_->takeItem(phraseList_->count() - 1);
+    }
+    for (std::size_t i = kept; i < entries.size(); ++i) {
+        phraseList_->addItem(qs(entries[i]->name));
+    }
+    shownPhrases_ = entries;
+    shownBookRevision_ = book.revision();
 }
 
 // "元に戻す" and "やり直す" name the step they would take, and are there only when it is.

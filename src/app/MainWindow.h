@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "NativeKeyStamps.h"
+#include "ThreadJobRunner.h"
 #include "WindowBackends.h"
 #include "form/MainForm.h"
 
@@ -100,11 +101,17 @@ class MainWindow : public QMainWindow {
     // Files or folders dragged over any part of the window; true when the event was taken.
     bool handleDrag(QEvent* event);
 
+    void showFileProgress();
+    // The phrase list follows the book's names.
+    void showPhraseNames(const PhraseBook& book);
+
     // Runs a form handler and shows the result.
     template <typename Handler>
     void dispatch(Handler&& handler);
 
     MainForm form_;
+    // Saving and opening run here; it goes before the form, with its threads.
+    std::unique_ptr<ThreadJobRunner> jobRunner_;
     std::unique_ptr<NativeKeyStamps> keyStamps_;
     struct DeliveredKey {
         int type = 0;
@@ -157,6 +164,8 @@ class MainWindow : public QMainWindow {
 
     QPushButton* recallPhraseButton_ = nullptr;  // Button18
     QListWidget* phraseList_ = nullptr;          // LBBikouList
+    PhraseBook::Entries shownPhrases_;           // what the phrase list shows
+    std::optional<uint64_t> shownBookRevision_;  // the book's revision it showed last
     QPushButton* phraseUpButton_ = nullptr;      // PhraseUp
     QPushButton* phraseDownButton_ = nullptr;    // PhraseDown
     QPushButton* deleteLastButton_ = nullptr;    // Button4
@@ -165,10 +174,11 @@ class MainWindow : public QMainWindow {
     BarRollView* barRoll_ = nullptr;       // StringGrid1
     QTableView* melodyView_ = nullptr;     // ListView1
     MelodyTableModel* melodyModel_ = nullptr;
-    QLabel* generalHelp_ = nullptr;  // Label16
-    QLabel* barRollHelp_ = nullptr;  // Label9
-    QLabel* listHelp_ = nullptr;     // Label10
-    QLabel* statusPanels_[4] = {};   // StatusBar1 panels
+    QLabel* generalHelp_ = nullptr;   // Label16
+    QLabel* barRollHelp_ = nullptr;   // Label9
+    QLabel* listHelp_ = nullptr;      // Label10
+    QLabel* statusPanels_[4] = {};    // StatusBar1 panels
+    QLabel* fileProgress_ = nullptr;  // how far a save or an open has come
 
     QMenu* storePhraseMenu_ = nullptr;  // PopupMenu1
     QMenu* melodyMenu_ = nullptr;       // PopMelody

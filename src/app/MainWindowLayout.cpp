@@ -316,6 +316,8 @@ QWidget* MainWindow::buildPhraseGroup() {
     recallPhraseButton_ = button("フレーズ呼び出し", "Button18");
     phraseList_ = named(new QListWidget, "LBBikouList");
     phraseList_->setAccessibleName(QStringLiteral("フレーズ"));
+    // Every row is one line of text: the list need not measure ten thousand items to lay out.
+    phraseList_->setUniformItemSizes(true);
     phraseUpButton_ = button("↑", "PhraseUp");
     phraseDownButton_ = button("↓", "PhraseDown");
     deleteLastButton_ = button("最後を削除", "Button4");
@@ -369,6 +371,8 @@ void MainWindow::buildStatusBar() {
         statusPanels_[i]->setFrameShadow(QFrame::Sunken);
         bar->addWidget(statusPanels_[i]);
     }
+    fileProgress_ = named(new QLabel, "FileProgress");
+    bar->addWidget(fileProgress_, 1);
 }
 
 }  // namespace kavrel

@@ -1,8 +1,10 @@
 #include "MainForm.h"
 
+#include <algorithm>
 #include <exception>
 #include <optional>
 #include <type_traits>
+#include <utility>
 
 #include "../analysis/Analysis.h"
 #include "../capture/Tapping.h"
@@ -109,6 +111,9 @@ std::optional<WindowPosition> MainForm::create(SettingsStore& settings) {
 
 bool MainForm::closeQuery() {
     return caught([&] {
+        if (fileTask_) {
+            jobs_->finishAll();  // a save ends writing its file before the window goes
+        }
         if (!ws_.changed && !ws_.file.unsaved) {
             return true;
         }
@@ -198,6 +203,9 @@ bool MainForm::keyPress(char16_t ch) {
 bool MainForm::globalKey(char16_t ch) {
     switch (ch) {
         case u'n':
+            if (refusedWhileFileBusy(true)) {
+                return true;
+            }
             if (ws_.dialogs.askYesNo("新規に作業しますか？", UserDialogs::Default::Yes)) {
                 newWork(ws_);
             }
@@ -354,11 +362,19 @@ void MainForm::sendKeys(WindowServices& windows, OwnWindow& own) {
 }
 
 void MainForm::storePhraseAsNew() {
-    guarded("フレーズ保存", [&] { kavrel::storePhraseAsNew(ws_); });
+    guarded("フレーズ保存", [&] {
+        if (!refusedWhileFileBusy(true)) {
+            kavrel::storePhraseAsNew(ws_);
+        }
+    });
 }
 
 void MainForm::storePhraseOverSelected() {
-    guarded("フレーズ保存", [&] { kavrel::storePhraseOverSelected(ws_); });
+    guarded("フレーズ保存", [&] {
+        if (!refusedWhileFileBusy(true)) {
+            kavrel::storePhraseOverSelected(ws_);
+        }
+    });
 }
 
 void MainForm::recallPhrase() {
@@ -370,23 +386,104 @@ void MainForm::recallPhrase() {
 }
 
 void MainForm::phraseUp() {
-    guarded("フレーズの移動", [&] { movePhraseUp(ws_); });
+    guarded("フレーズの移動", [&] {
+        if (!refusedWhileFileBusy(true)) {
+            movePhraseUp(ws_);
+        }
+    });
 }
 
 void MainForm::phraseDown() {
-    guarded("フレーズの移動", [&] { movePhraseDown(ws_); });
+    guarded("フレーズの移動", [&] {
+        if (!refusedWhileFileBusy(true)) {
+            movePhraseDown(ws_);
+        }
+    });
 }
 
 void MainForm::deleteLastPhrase() {
-    guarded("フレーズの削除", [&] { kavrel::deleteLastPhrase(ws_); });
+    guarded("フレーズの削除", [&] {
+        if (!refusedWhileFileBusy(true)) {
+            kavrel::deleteLastPhrase(ws_);
+        }
+    });
 }
 
 void MainForm::saveFile() {
-    guarded([&] { saveFileCommand(ws_); });
+    guarded([&] {
+        if (!refusedWhileFileBusy(false)) {
+            saveFileCommand(ws_, *this);
+        }
+    });
 }
 
 void MainForm::openDropped(const std::string& firstPath) {
-    guarded("ファイルを開く", [&] { openDroppedItem(ws_, firstPath); });
+    guarded(kOpenStep, [&] {
+        if (!refusedWhileFileBusy(false)) {
+            openDroppedItem(ws_, firstPath, *this);
+        }
+    });
+}
+
+bool MainForm::refusedWhileFileBusy(bool changesWork) {
+    if (!fileTask_ || (changesWork && *fileTask_ == FileTask::Save)) {
+        return false;
+    }
+    ws_.dialogs.showMessage(
+        *fileTask_ == FileTask::Save
+            ? "ファイルを保存中です。保存が終わってから、もう一度操作してください"
+            : "ファイルを読み込み中です。読み込みが終わってから、"
+              "もう一度操作してください");
+    return true;
+}
+
+void MainForm::run(FileTask task, std::function<void(const FractionDone&)> work,
+                   std::function<void()> then) {
+    const std::string caption = task == FileTask::Save ? "保存中…" : "読み込み中…";
+    fileTask_ = task;
+    ws_.view.fileProgress = caption;
+    BackgroundJob job;
+    job.work = [work = std::move(work)](const JobProgress& progress) {
+        // Whole percents only: the window hears of each at most once.
+        int told = -1;
+        const auto tell = [&](double share) {
+            const int percent = std::clamp(static_cast<int>(share * 100), 0, 100);
+            if (percent != told) {
+                told = percent;
+                progress(percent);
+            }
+        };
+        work(tell);
+    };
+    job.progress = [this, caption](int percent) {
+        if (fileTask_) {
+            ws_.view.fileProgress = caption + " " + toText(percent) + "%";
+        }
+    };
+    job.done = [this, task, then = std::move(then)](std::exception_ptr failure) {
+        const auto finish = [&] {
+            fileTask_.reset();
+            ws_.view.fileProgress.clear();
+            if (failure) {
+                std::rethrow_exception(failure);
+            }
+            then();
+        };
+        // Run at once inside the command's own handler, the command makes the step and shows
+        // an error; from the event loop later, the completion is a user action of its own.
+        if (startingJob_) {
+            finish();
+        } else {
+            guarded(task == FileTask::Save ? kEditStep : kOpenStep, finish);
+        }
+    };
+    // A runner that runs the job at once (the inline one) completes it within start.
+    struct Starting {
+        bool& flag;
+        bool before;
+        ~Starting() { flag = before; }
+    } starting{startingJob_, std::exchange(startingJob_, true)};
+    jobs_->start(std::move(job));
 }
 
 void MainForm::setLeadInRest(int box, bool checked) {
@@ -396,7 +493,7 @@ void MainForm::setLeadInRest(int box, bool checked) {
 
 void MainForm::undo() {
     caught([&] {
-        if (!refuseWhilePreviewing(ws_)) {
+        if (!refuseWhilePreviewing(ws_) && !refusedWhileFileBusy(true)) {
             history_.undo(ws_);
         }
     });
@@ -404,7 +501,7 @@ void MainForm::undo() {
 
 void MainForm::redo() {
     caught([&] {
-        if (!refuseWhilePreviewing(ws_)) {
+        if (!refuseWhilePreviewing(ws_) && !refusedWhileFileBusy(true)) {
             history_.redo(ws_);
         }
     });

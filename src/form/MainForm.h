@@ -1,12 +1,15 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 
 #include "../capture/CtrlTap.h"
 #include "../editing/UndoHistory.h"
 #include "../model/Settings.h"
+#include "../phrases/SaveAndOpen.h"
+#include "JobRunner.h"
 #include "Workspace.h"
 
 namespace kavrel {
@@ -18,9 +21,18 @@ class WindowServices;
 // on. Every method catches a failed conversion (or any other error) at its boundary and shows
 // it in the error box, so nothing ever escapes into the toolkit. What a user's action changes
 // of the melody, its marks, the per-phrase settings or the phrase book becomes one undo step.
-class MainForm {
+class MainForm : private FileJobs {
   public:
     explicit MainForm(UserDialogs& dialogs);
+    ~MainForm() override = default;
+    MainForm(const MainForm&) = delete;
+    MainForm& operator=(const MainForm&) = delete;
+
+    // Where saving and opening run their slow part; until this is called, at once (the
+    // window gives a runner of its own threads). The runner outlives the form's use of it.
+    void useJobRunner(JobRunner& runner) { jobs_ = &runner; }
+    // True while a save or an open runs in the background.
+    bool fileTaskRunning() const { return fileTask_.has_value(); }
 
     Workspace& workspace() { return ws_; }
     const Workspace& workspace() const { return ws_; }
@@ -30,7 +42,8 @@ class MainForm {
     // output, when it has one) and prepares the grid and the shared state.
     // Returns the stored window position, or nothing when the window is to be centred.
     std::optional<WindowPosition> create(SettingsStore& settings);
-    // The user asked to close: true when the window may close.
+    // The user asked to close: true when the window may close. A save or an open in progress
+    // is waited for first, so the file is written whole.
     bool closeQuery();
     // Window destruction: silences the MIDI output at once and writes the settings.
     void destroy(SettingsStore& settings, WindowPosition position);
@@ -80,9 +93,11 @@ class MainForm {
     void phraseUp();
     void phraseDown();
     void deleteLastPhrase();
-    // "ファイル保存": writes the phrase file.
+    // "ファイル保存": writes the phrase file. While a save runs, the work may change (the file
+    // holds the work as it was when the save began); another save or an open is refused.
     void saveFile();
-    // Items were dropped on the window; `firstPath` is the first of them.
+    // Items were dropped on the window; `firstPath` is the first of them. While the file is
+    // read, what would change the phrase book or start another save or open is refused.
     void openDropped(const std::string& firstPath);
     // The melody list's menu and the test button; `pageLength` is the rows the list scrolls by.
     void previewToEnd(int pageLength);
@@ -122,9 +137,20 @@ class MainForm {
     bool globalKey(char16_t ch);
     void tap(uint32_t tick);
 
+    // Starts a file command's slow part on the job runner, its progress in the status bar.
+    void run(FileTask task, std::function<void(const FractionDone&)> work,
+             std::function<void()> then) override;
+    // Shows why an action must wait for the save or open in progress and returns true; false
+    // when it may go on. An action that changes the work may go on during a save only.
+    bool refusedWhileFileBusy(bool changesWork);
+
     Workspace ws_;
     CtrlTap ctrlTap_;
     UndoHistory history_;
+    InlineJobRunner inlineJobs_;
+    JobRunner* jobs_ = &inlineJobs_;
+    std::optional<FileTask> fileTask_;  // the save or open in progress
+    bool startingJob_ = false;          // within jobs_->start: a completion now is inline
 };
 
 }  // namespace kavrel

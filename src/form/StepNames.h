@@ -5,6 +5,7 @@ namespace kavrel {
 // The names of undo steps, as "元に戻す" and "やり直す" show them.
 inline constexpr const char* kTapStep = "タップ";
 inline constexpr const char* kEditStep = "編集";  // an action without a name of its own
+inline constexpr const char* kOpenStep = "ファイルを開く";
 
 // The step a key (virtual-key code) makes in the list.
 const char* keyStepName(int virtualKey);

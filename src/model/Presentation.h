@@ -66,6 +66,7 @@ struct Presentation {
     std::string searchResult;   // the window search's result
     bool searchFailed = false;  // the result in red rather than black
     StatusPanels status;
+    std::string fileProgress;  // "保存中… 45%" while a save or an open runs, else empty
     Focus focus = Focus::Other;
     int selectedRow = -1;                 // the melody list's selection, -1 none
     int selectedPhrase = -1;              // the phrase list's selection, -1 none

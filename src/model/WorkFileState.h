@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "PhraseFileLimits.h"
+
 namespace kavrel {
 
 // The phrase file a work was opened from when it was not opened whole: "ファイル保存" asks
@@ -18,6 +20,7 @@ struct IncompleteSource {
 struct WorkFileState {
     bool unsaved = false;  // the phrase book changed since the phrase file was written
     IncompleteSource openedFrom;
+    PhraseFileLimits limits = kPhraseFileLimits;  // what a save may write and an open read
 };
 
 }  // namespace kavrel

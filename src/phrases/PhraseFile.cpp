@@ -1,5 +1,6 @@
 #include "PhraseFile.h"
 
+#include <array>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -25,7 +26,23 @@ struct Stop {
     std::string reason;
 };
 
-// Reads the file's lines front to back.
+// A value line taken and where it stands (from 1).
+struct Taken {
+    std::string_view text;
+    std::size_t line = 0;
+    bool plain = true;  // no control character in it
+};
+
+// Why a value cannot stand in a phrase file (lineValueProblem), looking at its bytes only when
+// the reader saw a control character or it is long.
+std::optional<std::string> valueProblem(const Taken& value, std::string_view what) {
+    if (value.plain && value.text.size() <= kMaxValueLineBytes) {
+        return std::nullopt;
+    }
+    return lineValueProblem(value.text, what);
+}
+
+// Reads the file's lines front to back, once: nothing looks ahead.
 class LineReader {
   public:
     explicit LineReader(std::string_view text) : cursor_(text) {}
@@ -43,58 +60,55 @@ class LineReader {
     bool atEnd() const { return cursor_.atEnd(); }
     bool is(std::string_view key) const { return !atEnd() && cursor_.line() == key; }
     std::string_view current() const { return cursor_.line(); }
-    // True when `count` more lines follow the current one.
-    bool has(std::size_t count) const { return cursor_.hasAhead(count); }
-    // The current line (a view into the text), moving on to the next.
-    std::string_view take() {
-        const std::string_view line = cursor_.line();
+    // The current line (a view into the text) and its number, moving on to the next.
+    Taken take() {
+        const Taken taken{cursor_.line(), lineNumber(), cursor_.lineIsPlain()};
         cursor_.next();
-        return line;
+        return taken;
     }
     void skip() { cursor_.next(); }
-    // Number of lines from the current one up to the first `key` line (not counted), or
-    // nothing when the text ends first.
-    std::optional<std::size_t> linesBefore(std::string_view key) const {
-        LineCursor ahead = cursor_;
-        std::size_t count = 0;
-        for (; !ahead.atEnd(); ahead.next(), ++count) {
-            if (ahead.line() == key) {
-                return count;
-            }
-        }
-        return std::nullopt;
-    }
+    std::size_t offset() const { return cursor_.offset(); }
 
   private:
     LineCursor cursor_;
 };
 
+// The value lines after a keyword: at most the six of "SETTING".
+class Values {
+  public:
+    static constexpr std::size_t kMost = 6;
+
+    void add(Taken value) { values_.at(count_++) = value; }
+    std::size_t size() const { return count_; }
+    const Taken& operator[](std::size_t index) const { return values_.at(index); }
+    const Taken* begin() const { return values_.data(); }
+    const Taken* end() const { return values_.data() + count_; }
+
+  private:
+    std::array<Taken, kMost> values_{};
+    std::size_t count_ = 0;
+};
+
 class Parser {
   public:
-    Parser(std::string_view text, PhraseFileContent& content) : in_(text), content_(content) {}
+    Parser(std::string_view text, PhraseFileContent& content, const FractionDone& done)
+        : in_(text), content_(content), done_(done), size_(text.size()) {}
 
     void run() {
         in_.skip();  // "#START"
         if (in_.is(keyword::kTitle)) {
-            if (!in_.has(1)) {
-                endedEarly("タイトルがありません");
-            }
-            in_.skip();
-            content_.title = std::string(value("タイトル"));
+            const Values title = values(1, "タイトルがありません");
+            content_.title = std::string(checked(title[0], "タイトル"));
         }
         if (in_.is(keyword::kSetting)) {
-            if (!in_.has(6)) {
-                endedEarly("SETTINGの値がありません");
-            }
-            in_.skip();
+            const Values read = values(6, "SETTINGの値がありません");
             PhraseFileSettings settings;
-            settings.tempo = value("テンポ(SETTINGの1番目)");
-            settings.quarterNoteMs = value("四分音符の長さ(SETTINGの2番目)");
-            settings.minimumResolution =
-                number(value("最小分解能(SETTINGの3番目)"), "最小分解能(SETTINGの3番目)");
-            settings.minimumInterval = value("min=(SETTINGの4番目)");
-            settings.resolution = value("分解能=(SETTINGの5番目)");
-            settings.timeSignature = number(value("拍子(SETTINGの6番目)"), "拍子(SETTINGの6番目)");
+            settings.tempo = checked(read[0], "テンポ(SETTINGの1番目)");
+            settings.quarterNoteMs = checked(read[1], "四分音符の長さ(SETTINGの2番目)");
+            settings.minimumResolution = number(read[2], "最小分解能(SETTINGの3番目)");
+            settings.minimumInterval = checked(read[3], "min=(SETTINGの4番目)");
+            settings.resolution = checked(read[4], "分解能=(SETTINGの5番目)");
+            settings.timeSignature = number(read[5], "拍子(SETTINGの6番目)");
             content_.settings = settings;
         }
         for (int number = 1;; ++number) {
@@ -111,6 +125,9 @@ class Parser {
             }
             in_.skip();
             content_.phrases.push_back(readBlock());
+            if (done_) {
+                done_(static_cast<double>(in_.offset()) / static_cast<double>(size_));
+            }
         }
     }
 
@@ -127,27 +144,40 @@ class Parser {
                    expected + "があるはずです(「" + excerpt(in_.current()) + "」があります)"};
     }
 
-    // The current line as a value, checked as the writer checks its fields.
-    std::string_view value(std::string_view what) {
-        const std::size_t line = in_.lineNumber();
-        const std::string_view text = in_.take();
-        if (auto problem = lineValueProblem(text, what)) {
-            throw Stop{line, *problem};
+    // The keyword line and the `count` value lines after it, unchecked: a file that ends
+    // among them ended early, whatever the values hold.
+    Values values(std::size_t count, const std::string& missing) {
+        in_.skip();
+        Values taken;
+        for (std::size_t i = 0; i < count; ++i) {
+            if (in_.atEnd()) {
+                endedEarly(missing);
+            }
+            taken.add(in_.take());
         }
-        return text;
+        return taken;
     }
 
-    int32_t number(std::string_view text, std::string_view what) const {
+    // A value, checked as the writer checks its fields.
+    static std::string_view checked(const Taken& value, std::string_view what) {
+        if (auto problem = valueProblem(value, what)) {
+            throw Stop{value.line, *problem};
+        }
+        return value.text;
+    }
+
+    static int32_t number(const Taken& value, std::string_view what) {
+        checked(value, what);
         try {
-            return toInt(text);
+            return toInt(value.text);
         } catch (const ConversionError&) {
-            throw Stop{in_.lineNumber() - 1,
-                       std::string(what) + "「" + excerpt(text) + "」が整数ではありません"};
+            throw Stop{value.line,
+                       std::string(what) + "「" + excerpt(value.text) + "」が整数ではありません"};
         }
     }
 
-    // One section of a phrase block: its keyword and `values` value lines, copied unchanged.
-    std::vector<std::string_view> section(std::string_view key, std::size_t values) {
+    // One section of a phrase block: its keyword and `count` value lines, checked.
+    Values section(std::string_view key, std::size_t count) {
         const std::string name(key);
         if (!in_.is(key)) {
             if (in_.atEnd()) {
@@ -155,58 +185,74 @@ class Parser {
             }
             unexpected(name);
         }
-        if (!in_.has(values)) {
-            endedEarly(name + "の値がありません");
-        }
-        in_.skip();
-        std::vector<std::string_view> taken;
-        for (std::size_t i = 0; i < values; ++i) {
-            taken.push_back(value(name + "の値"));
+        const Values taken = values(count, name + "の値がありません");
+        for (const Taken& value : taken) {
+            checked(value, name + "の値");
         }
         return taken;
     }
 
-    static void keep(TextLines& lines, std::string_view key,
-                     const std::vector<std::string_view>& values) {
+    static void keep(TextLines& lines, std::string_view key, const Values& values) {
         lines.push_back(key);
-        for (std::string_view v : values) {
-            lines.push_back(v);
+        for (const Taken& value : values) {
+            lines.push_back(value.text);
         }
     }
 
     // A "DATA" block after its "DATA" line: the four sections, then the melody lines through
     // the first "END".
     Phrase readBlock() {
-        const std::string minimumNote =
-            toText(number(section(keyword::kMinimumNote, 1).front(), "MINIMUMONPUの値"));
-        const auto name = section(keyword::kName, 1);
-        if (isKeyword(name.front())) {
-            throw Stop{in_.lineNumber() - 1,
-                       "名前「" + std::string(name.front()) + "」はキーワードなので読めません"};
+        const Values minimumNote = section(keyword::kMinimumNote, 1);
+        const std::string minimumNoteText = toText(number(minimumNote[0], "MINIMUMONPUの値"));
+        const Values name = section(keyword::kName, 1);
+        if (isKeyword(name[0].text)) {
+            throw Stop{name[0].line,
+                       "名前「" + std::string(name[0].text) + "」はキーワードなので読めません"};
         }
-        phraseName = excerpt(name.front());
-        const auto rest = section(keyword::kRest, 4);
-        const auto accidentals = section(keyword::kAccidentals, 1);
-        const auto melodyLines = in_.linesBefore(keyword::kEnd);
-        if (!melodyLines) {
-            endedEarly("ENDがありません");
-        }
+        phraseName = excerpt(name[0].text);
+        const Values rest = section(keyword::kRest, 4);
+        const Values accidentals = section(keyword::kAccidentals, 1);
         Phrase phrase;
-        phrase.name = std::string(name.front());
-        phrase.lines.reserve(11 + *melodyLines + 1, 64 + 8 * *melodyLines);
-        keep(phrase.lines, keyword::kMinimumNote, {minimumNote});
+        phrase.name = std::string(name[0].text);
+        // Phrases of one work are much alike: the one before tells how much this one takes.
+        phrase.lines.reserve(lastLineCount_, lastTextSize_);
+        phrase.lines.push_back(keyword::kMinimumNote);
+        phrase.lines.push_back(minimumNoteText);
         keep(phrase.lines, keyword::kName, name);
         keep(phrase.lines, keyword::kRest, rest);
         keep(phrase.lines, keyword::kAccidentals, accidentals);
-        for (std::size_t i = 0; i < *melodyLines; ++i) {
-            phrase.lines.push_back(value("メロディの値"));
+        // A bad melody value is told only once the block's "END" is found: a file that ends
+        // first ended early, as it would have without the bad value.
+        std::optional<Stop> bad;
+        while (!in_.is(keyword::kEnd)) {
+            if (in_.atEnd()) {
+                endedEarly("ENDがありません");
+            }
+            const Taken value = in_.take();
+            if (bad) {
+                continue;
+            }
+            if (auto problem = valueProblem(value, "メロディの値")) {
+                bad = Stop{value.line, *problem};
+                continue;
+            }
+            phrase.lines.push_back(value.text);
         }
-        phrase.lines.push_back(in_.take());  // "END"
+        if (bad) {
+            throw *bad;
+        }
+        phrase.lines.push_back(in_.take().text);  // "END"
+        lastLineCount_ = phrase.lines.size();
+        lastTextSize_ = phrase.lines.textSize();
         return phrase;
     }
 
     LineReader in_;
     PhraseFileContent& content_;
+    const FractionDone& done_;
+    std::size_t size_;
+    std::size_t lastLineCount_ = 16;
+    std::size_t lastTextSize_ = 128;
 };
 
 // The name of phrase line `index` in messages: its section or its melody row and field.
@@ -253,9 +299,9 @@ std::string describeFault(const PhraseFileFault& fault) {
     return toText(static_cast<int64_t>(fault.line)) + "行目(" + where + "): " + fault.reason;
 }
 
-PhraseFileContent parsePhraseFile(std::string_view text) {
+PhraseFileContent parsePhraseFile(std::string_view text, const FractionDone& done) {
     PhraseFileContent content;
-    Parser parser(text, content);
+    Parser parser(text, content, done);
     try {
         parser.run();
     } catch (const Stop& stop) {
@@ -335,25 +381,40 @@ std::optional<std::string> phraseFileRefusal(const Work& work) {
     return std::nullopt;
 }
 
+namespace {
+
+constexpr std::size_t kHeaderLineCount = 10;
+
+// The lines before the first phrase: "#START", the title and the six work settings.
+std::array<std::string, kHeaderLineCount> headerLines(const WorkSettings& settings) {
+    return {std::string(keyword::kStart),
+            std::string(keyword::kTitle),
+            settings.title,
+            std::string(keyword::kSetting),
+            settings.tempo,
+            settings.quarterNoteMs,
+            toText(noteValueItem(settings.minimumResolution)),
+            settings.minimumInterval,
+            settings.resolution,
+            toText(timeSignatureItem(settings.timeSignature))};
+}
+
+}  // namespace
+
+bool writesSameFile(const Work& a, const Work& b) {
+    return a.phrases.revision() == b.phrases.revision() &&
+           headerLines(a.settings) == headerLines(b.settings);
+}
+
 std::string phraseFileText(const Work& work) {
-    const WorkSettings& settings = work.settings;
-    const std::string header[] = {std::string(keyword::kStart),
-                                  std::string(keyword::kTitle),
-                                  settings.title,
-                                  std::string(keyword::kSetting),
-                                  settings.tempo,
-                                  settings.quarterNoteMs,
-                                  toText(noteValueItem(settings.minimumResolution)),
-                                  settings.minimumInterval,
-                                  settings.resolution,
-                                  toText(timeSignatureItem(settings.timeSignature))};
+    const auto header = headerLines(work.settings);
     std::size_t size = keyword::kFileEnd.size() + 2;
     for (const auto& line : header) {
         size += line.size() + 2;
     }
-    for (const Phrase& phrase : work.phrases.phrases()) {
+    for (const auto& phrase : work.phrases.entries()) {
         size += keyword::kData.size() + 2;
-        size += phrase.lines.textSize() + 2 * phrase.lines.size();
+        size += phrase->lines.textSize() + 2 * phrase->lines.size();
     }
     std::string text;
     text.reserve(size);
@@ -364,12 +425,12 @@ std::string phraseFileText(const Work& work) {
     for (const auto& line : header) {
         append(line);
     }
-    for (const Phrase& phrase : work.phrases.phrases()) {
+    for (const auto& phrase : work.phrases.entries()) {
         // A phrase's lines end at its own "END" and hold nothing after it. They are written
         // whole rather than up to the first "END": a section value read from a file made
         // elsewhere may itself be "END", and the sections are read by position.
         append(keyword::kData);
-        for (std::string_view line : phrase.lines) {
+        for (std::string_view line : phrase->lines) {
             append(line);
         }
     }
@@ -377,32 +438,71 @@ std::string phraseFileText(const Work& work) {
     return text;
 }
 
-std::string phraseFileBytes(const Work& work, std::vector<CharacterChange>* changes) {
-    return encodeCp932(phraseFileText(work), changes);
+std::string phraseFileBytes(const Work& work, std::vector<CharacterChange>* changes,
+                            const FractionDone& done) {
+    return encodeCp932(phraseFileText(work), changes, done);
 }
 
-void writePhraseFile(const Work& work, const std::string& path) {
+std::optional<std::string> phraseFileSizeProblem(std::size_t bytes, std::size_t lines,
+                                                 const PhraseFileLimits& limits) {
+    if (bytes > limits.bytes) {
+        return "ファイルが大きすぎます(" + toText(static_cast<int64_t>(limits.bytes)) +
+               " バイトまで)";
+    }
+    if (lines > limits.lines) {
+        return "行数が多すぎます(" + toText(static_cast<int64_t>(limits.lines)) + "行まで)";
+    }
+    return std::nullopt;
+}
+
+std::size_t phraseFileLineCount(const Work& work) {
+    std::size_t lines = kHeaderLineCount + 1;  // and "#END"
+    for (const auto& phrase : work.phrases.entries()) {
+        lines += 1 + phrase->lines.size();  // "DATA" and the phrase's lines
+    }
+    return lines;
+}
+
+std::optional<std::string> phraseFileSaveRefusal(const Work& work, std::string_view bytes,
+                                                 const PhraseFileLimits& limits) {
+    if (auto problem = phraseFileSizeProblem(bytes.size(), phraseFileLineCount(work), limits)) {
+        return *problem + "\n保存しても開けないファイルになるため、保存しません";
+    }
+    return std::nullopt;
+}
+
+void writePhraseFile(const Work& work, const std::string& path, const PhraseFileLimits& limits) {
+    const auto refuse = [&](const std::string& why) {
+        throw FileError("ファイル「" + path + "」を保存できません\n" + why);
+    };
     if (auto refusal = phraseFileRefusal(work)) {
-        throw FileError("ファイル「" + path + "」を保存できません\n" + *refusal);
+        refuse(*refusal);
     }
-    writeFileAtomically(path, phraseFileBytes(work));
+    const std::string bytes = phraseFileBytes(work);
+    if (auto refusal = phraseFileSaveRefusal(work, bytes, limits)) {
+        refuse(*refusal);
+    }
+    writeFileAtomically(path, bytes);
 }
 
-std::string readFileText(const std::string& path) {
-    return decodePhraseFileBytes(readWholeFile(path, kMaxPhraseFileBytes), path);
+std::string readFileText(const std::string& path, const PhraseFileLimits& limits,
+                         const FractionDone& done) {
+    return decodePhraseFileBytes(readWholeFile(path, limits.bytes), path, limits, done);
 }
 
-std::string decodePhraseFileBytes(std::string_view bytes, const std::string& name) {
-    if (bytes.size() > kMaxPhraseFileBytes) {
-        throw FileError("ファイル「" + name + "」を読み込めません\nファイルが大きすぎます(" +
-                        toText(static_cast<int64_t>(kMaxPhraseFileBytes)) + " バイトまで)");
+std::string decodePhraseFileBytes(std::string_view bytes, const std::string& name,
+                                  const PhraseFileLimits& limits, const FractionDone& done) {
+    const auto refuse = [&](const std::string& why) {
+        throw FileError("ファイル「" + name + "」を読み込めません\n" + why);
+    };
+    if (auto problem = phraseFileSizeProblem(bytes.size(), 0, limits)) {
+        refuse(*problem);
     }
-    std::string text = decodeFileText(bytes);
-    if (countLines(text) > kMaxPhraseFileLines) {
-        throw FileError("ファイル「" + name + "」を読み込めません\n行数が多すぎます(" +
-                        toText(static_cast<int64_t>(kMaxPhraseFileLines)) + "行まで)");
+    std::optional<std::string> text = decodeFileText(bytes, limits.lines, done);
+    if (!text) {
+        refuse(*phraseFileSizeProblem(bytes.size(), limits.lines + 1, limits));
     }
-    return text;
+    return std::move(*text);
 }
 
 bool startsPhraseFile(std::string_view text) {

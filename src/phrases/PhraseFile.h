@@ -7,16 +7,14 @@
 #include <string_view>
 #include <vector>
 
+#include "../model/PhraseFileLimits.h"
 #include "../model/Work.h"
 #include "TextCodec.h"
 
 namespace kavrel {
 
-// Limits on a phrase file that is opened: a work of a thousand long phrases is about 6 MB
-// and 1.2 million lines, so these leave room while keeping memory use bounded. Lines are
-// counted as lines: CR LF ends one line.
-inline constexpr std::size_t kMaxPhraseFileBytes = 64u << 20;
-inline constexpr std::size_t kMaxPhraseFileLines = 8'000'000;
+inline constexpr std::size_t kMaxPhraseFileBytes = kPhraseFileLimits.bytes;
+inline constexpr std::size_t kMaxPhraseFileLines = kPhraseFileLimits.lines;
 
 // Malformed phrase file content; the message names the line and the phrase.
 class PhraseFileError : public std::runtime_error {
@@ -60,7 +58,8 @@ struct PhraseFileContent {
 // throws for malformed content: reading stops at the first fault, which it records. Every
 // value line is checked (lineValueProblem); the minimum notes and the two item indexes of the
 // settings must be whole numbers.
-PhraseFileContent parsePhraseFile(std::string_view text);
+// `done` hears how far it has come after each phrase.
+PhraseFileContent parsePhraseFile(std::string_view text, const FractionDone& done = {});
 
 // Puts what was read in place of the work's phrases, its title and its work settings; a title
 // or settings the file did not hold keep the work's values. An item index out of range selects
@@ -84,19 +83,42 @@ std::string phraseFileText(const Work& work);
 
 // The phrase file as it goes to disk: the text above in CP932, no byte-order mark. When
 // `changes` is given it receives the characters that do not read back the same (encodeCp932).
-std::string phraseFileBytes(const Work& work, std::vector<CharacterChange>* changes = nullptr);
+std::string phraseFileBytes(const Work& work, std::vector<CharacterChange>* changes = nullptr,
+                            const FractionDone& done = {});
+
+// Why a phrase file of `bytes` bytes and `lines` lines is beyond `limits` ("ファイルが大きすぎます
+// (… バイトまで)", "行数が多すぎます(…行まで)"), or nothing. The reader and the save both ask it.
+std::optional<std::string> phraseFileSizeProblem(std::size_t bytes, std::size_t lines,
+                                                 const PhraseFileLimits& limits);
+
+// The number of lines phraseFileText writes for the work.
+std::size_t phraseFileLineCount(const Work& work);
+
+// Why the phrase file `bytes` (phraseFileBytes of the work) cannot be saved: beyond the limits
+// the reader keeps to, so it could not be opened again. The message names the limit.
+std::optional<std::string> phraseFileSaveRefusal(const Work& work, std::string_view bytes,
+                                                 const PhraseFileLimits& limits);
 
 // Writes the phrase file of the work to `path` (writeFileAtomically). A work that
-// phraseFileRefusal refuses throws FileError before anything is written; a failed write
-// throws FileError and leaves an existing file whole.
-void writePhraseFile(const Work& work, const std::string& path);
+// phraseFileRefusal or phraseFileSaveRefusal refuses throws FileError before anything is
+// written; a failed write throws FileError and leaves an existing file whole.
+void writePhraseFile(const Work& work, const std::string& path,
+                     const PhraseFileLimits& limits = kPhraseFileLimits);
 
 // The text of a file, decoded by its byte-order mark (CP932 without one). Throws FileError
-// when the file cannot be read or is beyond the limits above.
-std::string readFileText(const std::string& path);
+// when the file cannot be read or is beyond the limits.
+std::string readFileText(const std::string& path,
+                         const PhraseFileLimits& limits = kPhraseFileLimits,
+                         const FractionDone& done = {});
 
 // The same for bytes already read (standard input): `name` stands for the file in messages.
-std::string decodePhraseFileBytes(std::string_view bytes, const std::string& name);
+std::string decodePhraseFileBytes(std::string_view bytes, const std::string& name,
+                                  const PhraseFileLimits& limits = kPhraseFileLimits,
+                                  const FractionDone& done = {});
+
+// True when the two works write the same phrase file: the same book (by its revision) and the
+// same values in the file's header. A save that ends after the work changed leaves it unsaved.
+bool writesSameFile(const Work& a, const Work& b);
 
 // True when the text's first line is exactly "#START".
 bool startsPhraseFile(std::string_view text);

@@ -1,5 +1,7 @@
 #include "SaveAndOpen.h"
 
+#include <memory>
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -120,7 +122,73 @@ bool titleNamesAFile(Workspace& ws) {
     return true;
 }
 
-void saveFileCommand(Workspace& ws) {
+namespace {
+
+// What the save's jobs hand on: the work as it was when the save began and its file.
+struct SaveRun {
+    Work work;
+    PhraseFileLimits limits;
+    std::string path;
+    std::optional<std::string> refusal;      // a field that cannot stand on a line
+    std::optional<std::string> sizeRefusal;  // a file the reader would not open
+    std::vector<CharacterChange> changes;
+    std::string bytes;
+};
+
+// Shares of the save's progress: the field check, the text, the encoding, the writing.
+constexpr double kCheckedShare = 0.15;
+constexpr double kTextShare = 0.3;
+constexpr double kEncodedShare = 0.9;
+
+// After the checks and the encoding: the refusals, the question of what the save would lose,
+// then the writing.
+void writeCheckedFile(Workspace& ws, FileJobs& jobs, const std::shared_ptr<SaveRun>& run) {
+    if (run->refusal) {
+        ws.dialogs.showMessage("ファイル保存できません\n" + *run->refusal +
+                               "\n修正してから保存してください");
+        return;
+    }
+    if (run->sizeRefusal) {
+        ws.dialogs.showMessage("ファイル保存できません\n" + *run->sizeRefusal);
+        return;
+    }
+    const std::string& path = run->path;
+    const IncompleteSource& source = ws.file.openedFrom;
+    const bool overSource = !source.path.empty() && canonicalFilePath(path) == source.path;
+    // One question for whatever the save would lose; No writes nothing.
+    std::string loss;
+    if (overSource) {
+        loss += overSourceText(source, path);
+    }
+    if (!run->changes.empty()) {
+        loss += changedCharactersText(run->changes);
+    }
+    if (!loss.empty() &&
+        !ws.dialogs.askYesNo(loss + (overSource ? "上書き保存しますか？" : "保存しますか？"),
+                             UserDialogs::Default::No)) {
+        return;
+    }
+    jobs.run(
+        FileTask::Save,
+        [run](const FractionDone& done) {
+            done(kEncodedShare);
+            writeFileAtomically(run->path, run->bytes);
+            done(1);
+        },
+        [&ws, run, overSource] {
+            if (writesSameFile(ws.work, run->work)) {
+                ws.file.unsaved = false;
+            }
+            if (overSource) {
+                ws.file.openedFrom = {};  // the file now holds what the work held
+            }
+            ws.dialogs.showMessage("保存しました\n" + run->path);
+        });
+}
+
+}  // namespace
+
+void saveFileCommand(Workspace& ws, FileJobs& jobs) {
     if (ws.changed &&
         !ws.dialogs.askYesNo("フレーズが変更されたままです。ファイル保存を進めていいですか？",
                              UserDialogs::Default::No)) {
@@ -134,35 +202,25 @@ void saveFileCommand(Workspace& ws) {
     if (!titleNamesAFile(ws)) {
         return;
     }
-    if (auto refusal = phraseFileRefusal(ws.work)) {
-        ws.dialogs.showMessage("ファイル保存できません\n" + *refusal +
-                               "\n修正してから保存してください");
-        return;
-    }
-    const std::string path = ws.work.settings.filePath + ws.work.settings.title + kPhraseFileSuffix;
-    std::vector<CharacterChange> changes;
-    const std::string bytes = phraseFileBytes(ws.work, &changes);
-    const IncompleteSource& source = ws.file.openedFrom;
-    const bool overSource = !source.path.empty() && canonicalFilePath(path) == source.path;
-    // One question for whatever the save would lose; No writes nothing.
-    std::string loss;
-    if (overSource) {
-        loss += overSourceText(source, path);
-    }
-    if (!changes.empty()) {
-        loss += changedCharactersText(changes);
-    }
-    if (!loss.empty() &&
-        !ws.dialogs.askYesNo(loss + (overSource ? "上書き保存しますか？" : "保存しますか？"),
-                             UserDialogs::Default::No)) {
-        return;
-    }
-    writeFileAtomically(path, bytes);
-    ws.file.unsaved = false;
-    if (overSource) {
-        ws.file.openedFrom = {};  // the file now holds what the work holds
-    }
-    ws.dialogs.showMessage("保存しました\n" + path);
+    // A copy of the work costs a pointer a phrase: the phrases are shared, never changed.
+    auto run = std::make_shared<SaveRun>();
+    run->work = ws.work;
+    run->limits = ws.file.limits;
+    run->path = ws.work.settings.filePath + ws.work.settings.title + kPhraseFileSuffix;
+    jobs.run(
+        FileTask::Save,
+        [run](const FractionDone& done) {
+            run->refusal = phraseFileRefusal(run->work);
+            if (run->refusal) {
+                return;
+            }
+            done(kCheckedShare);
+            run->bytes = phraseFileBytes(run->work, &run->changes, [&](double share) {
+                done(kTextShare + share * (kEncodedShare - kTextShare));
+            });
+            run->sizeRefusal = phraseFileSaveRefusal(run->work, run->bytes, run->limits);
+        },
+        [&ws, &jobs, run] { writeCheckedFile(ws, jobs, run); });
 }
 
 void applyOpenedFile(Workspace& ws, PhraseFileContent content) {
@@ -174,22 +232,11 @@ void applyOpenedFile(Workspace& ws, PhraseFileContent content) {
     }
 }
 
-void openDroppedItem(Workspace& ws, const std::string& path) {
-    if (isFolder(path)) {
-        ws.work.settings.filePath = endsWith(path, "/") ? path : path + "/";
-        return;
-    }
-    if (!endsWith(path, kPhraseFileSuffix)) {
-        ws.dialogs.showMessage("Kavrelのファイルではないかもしれません");
-        return;
-    }
-    const std::string text = readFileText(path);
-    if (!startsPhraseFile(text)) {
-        ws.dialogs.showMessage("ファイルが壊れているかもしれません(#STARTがない)");
-        return;
-    }
-    // Read apart from the open work, which changes only when the user takes what was read.
-    PhraseFileContent content = parsePhraseFile(text);
+namespace {
+
+// After the file was read apart from the work: the question a fault asks, then the work's
+// change.
+void applyReadFile(Workspace& ws, const std::string& path, PhraseFileContent content) {
     std::vector<std::size_t> undecoded = content.undecodedLines;
     if (content.fault) {
         const PhraseFileFault& fault = *content.fault;
@@ -222,6 +269,47 @@ void openDroppedItem(Workspace& ws, const std::string& path) {
                                "「\xEF\xBF\xBD」に置き換えて開きました。"
                                "保存すると、それらの文字は「?」になります");
     }
+}
+
+// Shares of the open's progress: reading and decoding, then parsing.
+constexpr double kDecodedShare = 0.5;
+
+}  // namespace
+
+void openDroppedItem(Workspace& ws, const std::string& path, FileJobs& jobs) {
+    if (isFolder(path)) {
+        ws.work.settings.filePath = endsWith(path, "/") ? path : path + "/";
+        return;
+    }
+    if (!endsWith(path, kPhraseFileSuffix)) {
+        ws.dialogs.showMessage("Kavrelのファイルではないかもしれません");
+        return;
+    }
+    // Read apart from the open work, which changes only when the user takes what was read.
+    struct Read {
+        bool startsRight = false;
+        PhraseFileContent content;
+    };
+    auto read = std::make_shared<Read>();
+    jobs.run(
+        FileTask::Open,
+        [read, path, limits = ws.file.limits](const FractionDone& done) {
+            const std::string text =
+                readFileText(path, limits, [&](double share) { done(share * kDecodedShare); });
+            read->startsRight = startsPhraseFile(text);
+            if (read->startsRight) {
+                read->content = parsePhraseFile(
+                    text, [&](double share) { done(kDecodedShare + share * (1 - kDecodedShare)); });
+            }
+            done(1);
+        },
+        [&ws, read, path] {
+            if (!read->startsRight) {
+                ws.dialogs.showMessage("ファイルが壊れているかもしれません(#STARTがない)");
+                return;
+            }
+            applyReadFile(ws, path, std::move(read->content));
+        });
 }
 
 }  // namespace kavrel

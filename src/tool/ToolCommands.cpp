@@ -162,10 +162,9 @@ std::string readAll(std::istream& in) {
     while (in) {
         in.read(buffer, sizeof buffer);
         bytes.append(buffer, static_cast<std::size_t>(in.gcount()));
-        if (bytes.size() > kMaxPhraseFileBytes) {
+        if (auto problem = phraseFileSizeProblem(bytes.size(), 0, kPhraseFileLimits)) {
             throw FileError(std::string("ファイル「") + kStandardInputName +
-                            "」を読み込めません\nファイルが大きすぎます(" +
-                            toText(static_cast<int64_t>(kMaxPhraseFileBytes)) + " バイトまで)");
+                            "」を読み込めません\n" + *problem);
         }
     }
     if (in.bad()) {

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -339,6 +340,74 @@ TEST_F(PhraseFileTest, FilesBeyondTheLimitsAreRefusedBeforeAnythingChanges) {
         ADD_FAILURE() << "a file of too many lines was read";
     } catch (const FileError& e) {
         EXPECT_NE(std::string(e.what()).find("行数が多すぎます"), std::string::npos);
+    }
+}
+
+// One check for both ends: what a save may write is what the reader opens.
+TEST_F(PhraseFileTest, TheSizeLimitsHoldUpToTheirLastByteAndLine) {
+    struct Case {
+        std::size_t bytes;
+        std::size_t lines;
+        std::optional<std::string> problem;
+    };
+    const PhraseFileLimits limits{1000, 50};
+    const Case cases[] = {
+        {1000, 50, std::nullopt},
+        {1001, 50, "ファイルが大きすぎます(1000 バイトまで)"},
+        {1000, 51, "行数が多すぎます(50行まで)"},
+        {1001, 51, "ファイルが大きすぎます(1000 バイトまで)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.bytes) + " bytes, " + std::to_string(c.lines) + " lines");
+        EXPECT_EQ(phraseFileSizeProblem(c.bytes, c.lines, limits), c.problem);
+    }
+    // A work of ten thousand long phrases (59 MB, 12 million lines) fits the real limits.
+    EXPECT_EQ(phraseFileSizeProblem(59'000'000, 12'000'000, kPhraseFileLimits), std::nullopt);
+}
+
+// The sample work saved under limits set exactly to its file, and one byte or one line less:
+// the save refuses what the reader would refuse, before anything is written.
+TEST_F(PhraseFileTest, WhatASaveWritesUnderTheLimitsOpensAndWhatWouldNotIsNeverWritten) {
+    fillSampleWork(ws());
+    form.storePhraseAsNew();
+    const Work& work = ws().work;
+    const std::string bytes = phraseFileBytes(work);
+    const std::size_t lines = phraseFileLineCount(work);
+    ASSERT_EQ(lines, countLines(decodeFileText(bytes)));
+    struct Case {
+        const char* what;
+        PhraseFileLimits limits;
+        const char* reason;  // empty when the file is written and opens
+    };
+    const Case cases[] = {
+        {"at the limits", {bytes.size(), lines}, ""},
+        {"a byte over", {bytes.size() - 1, lines}, "ファイルが大きすぎます"},
+        {"a line over", {bytes.size(), lines - 1}, "行数が多すぎます"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = folder.file("limits-kvrl.txt");
+        std::filesystem::remove(path);
+        if (*c.reason == '\0') {
+            writePhraseFile(work, path, c.limits);
+            Work opened;
+            readPhraseFile(opened, readFileText(path, c.limits));
+            EXPECT_EQ(opened.phrases.phrases(), work.phrases.phrases());
+            continue;
+        }
+        const auto refusal = phraseFileSaveRefusal(work, bytes, c.limits);
+        ASSERT_TRUE(refusal.has_value());
+        EXPECT_NE(refusal->find(c.reason), std::string::npos) << *refusal;
+        EXPECT_THROW(writePhraseFile(work, path, c.limits), FileError);
+        EXPECT_FALSE(std::filesystem::exists(path));
+        // The reader refuses the same file under the same limits.
+        writeBytes(path, bytes);
+        try {
+            readFileText(path, c.limits);
+            ADD_FAILURE() << "a file beyond the limits was read";
+        } catch (const FileError& e) {
+            EXPECT_NE(std::string(e.what()).find(c.reason), std::string::npos) << e.what();
+        }
     }
 }
 

@@ -107,6 +107,12 @@ TEST(TextCodecTest, TheCharactersThatDoNotReadBackAreReported) {
         {"a\xFF"
          "b",
          {{"\xFF", "?"}}},
+        // Long alike stretches between the changes, and changes right after characters of
+        // several bytes or inside a run of them.
+        {std::string(5000, '1') + "é" + std::string(70000, '2') + "😀\r\n",
+         {{"é", "?"}, {"😀", "?"}}},
+        {"春😀春é春", {{"😀", "?"}, {"é", "?"}}},
+        {"\xC3\x80\x80x¥", {{"À", "?"}, {"\x80", "?"}, {"¥", "\\"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
