@@ -16,6 +16,9 @@ packages=(
   # Real-time priority through RealtimeKit on the system bus, for users without a real-time
   # limit of their own.
   libdbus-1-dev
+  # The song: libsndfile decodes WAV, FLAC, Ogg Vorbis/Opus and MP3; Rubber Band slows it down
+  # with its pitch kept.
+  libsndfile1-dev librubberband-dev
   clang-format clang libclang-rt-14-dev
   midicsv
   # What a screen reader sees: the accessibility bus and Debian's AT-SPI client for the test.

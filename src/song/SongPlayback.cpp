@@ -21,9 +21,13 @@ bool continues(const PlaybackMap::Piece& before, const PlaybackMap::Piece& next)
 
 }  // namespace
 
-SongPlayback::SongPlayback(std::shared_ptr<const Song> song, TimeStretcher& stretcher,
-                           int streamRate, int maxBlockFrames)
-    : song_(std::move(song)), stretcher_(stretcher), streamRate_(streamRate) {
+SongPlayback::SongPlayback(std::shared_ptr<const Song> song,
+                           std::unique_ptr<TimeStretcher> stretcher, int streamRate,
+                           int maxBlockFrames)
+    : song_(std::move(song)),
+      stretcherOwned_(std::move(stretcher)),
+      stretcher_(*stretcherOwned_),
+      streamRate_(streamRate) {
     const auto processSize = static_cast<std::size_t>(stretcher_.maxProcessSize());
     interleaved_.resize(processSize * Song::kChannels);
     for (auto& channel : input_) {

@@ -24,8 +24,8 @@ namespace kavrel {
 // here; mixInto() neither allocates nor locks.
 class SongPlayback : public AudioSource {
   public:
-    SongPlayback(std::shared_ptr<const Song> song, TimeStretcher& stretcher, int streamRate,
-                 int maxBlockFrames);
+    SongPlayback(std::shared_ptr<const Song> song, std::unique_ptr<TimeStretcher> stretcher,
+                 int streamRate, int maxBlockFrames);
 
     SongTransport& transport() { return transport_; }
     const PlaybackMap& map() const { return map_; }
@@ -57,6 +57,7 @@ class SongPlayback : public AudioSource {
     void dropRunsBefore(double fedFrame);
 
     std::shared_ptr<const Song> song_;
+    std::unique_ptr<TimeStretcher> stretcherOwned_;
     TimeStretcher& stretcher_;
     const int streamRate_;
     SongTransport transport_;

@@ -84,8 +84,9 @@ TEST(SongPlaybackTest, MapNamesTheSongFrameHeardAtEverySpeedAndRate) {
     for (const auto& c : cases) {
         const std::string label = std::to_string(c.songRate) + "->" + std::to_string(c.streamRate) +
                                   " at " + std::to_string(c.speedPercent) + "%";
-        FakeStretcher stretcher(/*pad=*/64, /*latency=*/200);
-        SongPlayback playback(rampSong(c.songRate), stretcher, c.streamRate, 512);
+        auto owned = std::make_unique<FakeStretcher>(/*pad=*/64, /*latency=*/200);
+        FakeStretcher& stretcher = *owned;
+        SongPlayback playback(rampSong(c.songRate), std::move(owned), c.streamRate, 512);
         playback.transport().setSpeedPercent(c.speedPercent);
         playback.transport().setPlaying(true);
         const std::int64_t first = 123456;
@@ -109,8 +110,8 @@ TEST(SongPlaybackTest, LoopReturnsToAAtBAndTheMapFollowsTheJumps) {
         std::int64_t a, b;
     } cases[] = {{100, 1000, 3000}, {50, 2000, 2100}, {85, 0, 777}};
     for (const auto& c : cases) {
-        FakeStretcher stretcher(64, 200);
-        SongPlayback playback(rampSong(44100), stretcher, 44100, 512);
+        SongPlayback playback(rampSong(44100), std::make_unique<FakeStretcher>(64, 200), 44100,
+                              512);
         playback.transport().setSpeedPercent(c.speedPercent);
         playback.transport().setLoop(c.a, c.b, true);
         playback.transport().setPlaying(true);
@@ -131,8 +132,9 @@ TEST(SongPlaybackTest, LoopReturnsToAAtBAndTheMapFollowsTheJumps) {
 }
 
 TEST(SongPlaybackTest, SeekAndSpeedChangeStartAfreshFromTheRightFrame) {
-    FakeStretcher stretcher(64, 200);
-    SongPlayback playback(rampSong(44100), stretcher, 44100, 512);
+    auto owned = std::make_unique<FakeStretcher>(64, 200);
+    FakeStretcher& stretcher = *owned;
+    SongPlayback playback(rampSong(44100), std::move(owned), 44100, 512);
     playback.transport().setPlaying(true);
     render(playback, 0, 3000);
     playback.transport().seek(12000);
@@ -151,8 +153,7 @@ TEST(SongPlaybackTest, SeekAndSpeedChangeStartAfreshFromTheRightFrame) {
 
 TEST(SongPlaybackTest, PausedOrAheadOfDecodingItAddsNothingAndTheMapHolds) {
     auto song = rampSong(44100, 5000, false);
-    FakeStretcher stretcher(64, 200);
-    SongPlayback playback(song, stretcher, 44100, 512);
+    SongPlayback playback(song, std::make_unique<FakeStretcher>(64, 200), 44100, 512);
     auto out = render(playback, 0, 1000);
     EXPECT_EQ(out, std::vector<float>(2000, 0.0F)) << "not playing yet";
     EXPECT_EQ(playback.map().songFrameAt(999), 0.0);
@@ -180,8 +181,7 @@ TEST(SongPlaybackTest, PausedOrAheadOfDecodingItAddsNothingAndTheMapHolds) {
 }
 
 TEST(SongPlaybackTest, StopsAtTheEndWithTheMapThere) {
-    FakeStretcher stretcher(64, 200);
-    SongPlayback playback(rampSong(44100), stretcher, 44100, 512);
+    SongPlayback playback(rampSong(44100), std::make_unique<FakeStretcher>(64, 200), 44100, 512);
     playback.transport().seek(kSongFrames - 1000);
     playback.transport().setPlaying(true);
     const auto out = render(playback, 0, 3000);
@@ -192,8 +192,7 @@ TEST(SongPlaybackTest, StopsAtTheEndWithTheMapThere) {
 }
 
 TEST(SongPlaybackTest, VolumeScalesWhatItAddsToTheMix) {
-    FakeStretcher stretcher(0, 0);
-    SongPlayback playback(rampSong(44100), stretcher, 44100, 512);
+    SongPlayback playback(rampSong(44100), std::make_unique<FakeStretcher>(0, 0), 44100, 512);
     playback.transport().setVolume(0.5F);
     playback.transport().setPlaying(true);
     std::vector<float> out(200, 0.25F);

@@ -1,0 +1,15 @@
+#include "StretchedSongSource.h"
+
+#include <utility>
+
+#include "RubberBandTimeStretcher.h"
+
+namespace kavrel {
+
+StretchedSongSource::StretchedSongSource(std::shared_ptr<const Song> song, int streamRate,
+                                         int maxBlockFrames)
+    : SongPlayback(song,
+                   std::make_unique<RubberBandTimeStretcher>(song->sampleRate(), kMaxProcessSize),
+                   streamRate, maxBlockFrames) {}
+
+}  // namespace kavrel
