@@ -5,8 +5,10 @@
 namespace kavrel {
 namespace {
 
-std::string minutesAndSeconds(std::int64_t seconds) {
-    return std::to_string(seconds / 60) + "分" + std::to_string(seconds % 60) + "秒";
+std::string duration(std::int64_t seconds) {
+    const std::string minutes = seconds >= 60 ? std::to_string(seconds / 60) + "分" : "";
+    return seconds % 60 == 0 && seconds > 0 ? minutes
+                                            : minutes + std::to_string(seconds % 60) + "秒";
 }
 
 std::string megabytes(std::int64_t bytes) {
@@ -35,8 +37,8 @@ std::string SongOpenError::message() const {
         case Cause::BadFormat:
             return name + "の形式には対応していません。" + because;
         case Cause::TooLong:
-            return name + "は長すぎます（" + minutesAndSeconds(amount) + "）。" +
-                   std::to_string(limit / 60) + "分までの曲を開けます。";
+            return name + "は長すぎます（" + duration(amount) + "）。" + duration(limit) +
+                   "までの曲を開けます。";
         case Cause::TooBig:
             return name + "は大きすぎてメモリーに収まりません（" + megabytes(amount) + "、" +
                    megabytes(limit) + "まで）。";
