@@ -6,7 +6,7 @@
 
 namespace kavrel {
 
-StretchedSongSource::StretchedSongSource(std::shared_ptr<const Song> song, int streamRate,
+StretchedSongSource::StretchedSongSource(const std::shared_ptr<const Song>& song, int streamRate,
                                          int maxBlockFrames)
     : SongPlayback(song,
                    std::make_unique<RubberBandTimeStretcher>(song->sampleRate(), kMaxProcessSize),

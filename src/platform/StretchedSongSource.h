@@ -12,7 +12,8 @@ class StretchedSongSource : public SongPlayback {
     // The most frames the stretcher is given at once: a few blocks of a stream.
     static constexpr int kMaxProcessSize = 4096;
 
-    StretchedSongSource(std::shared_ptr<const Song> song, int streamRate, int maxBlockFrames);
+    StretchedSongSource(const std::shared_ptr<const Song>& song, int streamRate,
+                        int maxBlockFrames);
 };
 
 }  // namespace kavrel

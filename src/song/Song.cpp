@@ -66,15 +66,16 @@ void Song::read(std::int64_t first, int frames, float* stereo) const {
     const std::int64_t available = decodedFrames();
     for (int f = 0; f < frames; ++f) {
         const std::int64_t frame = first + f;
+        float* target = stereo + static_cast<std::ptrdiff_t>(f) * kChannels;
         if (frame < 0 || frame >= available) {
-            stereo[f * kChannels] = stereo[f * kChannels + 1] = 0.0F;
+            target[0] = target[1] = 0.0F;
             continue;
         }
         const std::int16_t* source =
             blocks_[static_cast<std::size_t>(frame / kFramesPerBlock)].get() +
             (frame % kFramesPerBlock) * kChannels;
-        stereo[f * kChannels] = static_cast<float>(source[0]) / kSampleScale;
-        stereo[f * kChannels + 1] = static_cast<float>(source[1]) / kSampleScale;
+        target[0] = static_cast<float>(source[0]) / kSampleScale;
+        target[1] = static_cast<float>(source[1]) / kSampleScale;
     }
 }
 

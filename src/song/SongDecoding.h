@@ -11,7 +11,7 @@ namespace kavrel {
 // What a song file may hold before it is refused rather than decoded: the samples of a
 // 20-minute song at 48 kHz, 16-bit stereo, are 230 MB.
 struct SongLimits {
-    std::int64_t maxSeconds = 20 * 60;
+    std::int64_t maxSeconds = std::int64_t{20} * 60;
     std::int64_t maxSampleBytes = std::int64_t{256} << 20;
 };
 

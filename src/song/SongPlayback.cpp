@@ -205,9 +205,10 @@ void SongPlayback::mixInto(float* out, int frames, std::int64_t firstFrame) {
             const int got =
                 stretcher_.retrieve(rendered, std::min({available, frames - done, renderCapacity}));
             publish(firstFrame + done, output_, got);
+            float* target = out + static_cast<std::ptrdiff_t>(done) * 2;
             for (int f = 0; f < got; ++f) {
-                out[(done + f) * 2] += volume * rendered[0][f];
-                out[(done + f) * 2 + 1] += volume * rendered[1][f];
+                target[static_cast<std::ptrdiff_t>(f) * 2] += volume * rendered[0][f];
+                target[static_cast<std::ptrdiff_t>(f) * 2 + 1] += volume * rendered[1][f];
             }
             output_ += got;
             done += got;
