@@ -90,7 +90,7 @@ double cpuPerSecond(const std::shared_ptr<Song>& song, int speedPercent, int sec
     constexpr int kStreamRate = 48000;
     constexpr int kBlock = 512;
     StretchedSongSource source(song, kStreamRate, kBlock);
-    source.transport().setSpeedPercent(speedPercent);
+    source.setSpeedPercent(speedPercent);
     source.transport().setPlaying(true);
     std::vector<float> out(kBlock * 2);
     const double start = threadCpuSeconds();

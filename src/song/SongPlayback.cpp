@@ -19,115 +19,138 @@ bool continues(const PlaybackMap::Piece& before, const PlaybackMap::Piece& next)
     return std::abs(carried - next.songFrame) < 1e-3;
 }
 
+// Interleaved stereo into the two channels the stretcher takes.
+void deinterleave(const std::vector<float>& stereo, int frames,
+                  std::array<std::vector<float>, 2>& channels) {
+    for (std::size_t f = 0; f < static_cast<std::size_t>(frames); ++f) {
+        channels[0][f] = stereo[f * 2];
+        channels[1][f] = stereo[f * 2 + 1];
+    }
+}
+
 }  // namespace
 
-SongPlayback::SongPlayback(std::shared_ptr<const Song> song,
-                           std::unique_ptr<TimeStretcher> stretcher, int streamRate,
+SongPlayback::SongPlayback(std::shared_ptr<const Song> song, Stretchers stretchers, int streamRate,
                            int maxBlockFrames)
     : song_(std::move(song)),
-      stretcherOwned_(std::move(stretcher)),
-      stretcher_(*stretcherOwned_),
-      streamRate_(streamRate) {
-    const auto processSize = static_cast<std::size_t>(stretcher_.maxProcessSize());
+      stretchers_(std::move(stretchers)),
+      streamRate_(streamRate),
+      silence_(static_cast<std::size_t>(stretchers_[0]->maxProcessSize()), 0.0F) {
+    const auto processSize = static_cast<std::size_t>(stretchers_[0]->maxProcessSize());
     interleaved_.resize(processSize * Song::kChannels);
+    primeInterleaved_.resize(static_cast<std::size_t>(kPrimeBlock) * Song::kChannels);
     for (auto& channel : input_) {
         channel.resize(processSize);
+    }
+    for (auto& channel : primeInput_) {
+        channel.resize(kPrimeBlock);
     }
     for (auto& channel : rendered_) {
         channel.resize(static_cast<std::size_t>(std::max(maxBlockFrames, 1)));
     }
-    restart(0, transport_.speedPercent());
-}
-
-void SongPlayback::restart(std::int64_t songFrame, int speedPercent) {
-    speedPercent_ = speedPercent;
-    const double speed = speedPercent / 100.0;
-    timeRatio_ = streamRate_ / (song_->sampleRate() * speed);
-    stretcher_.reset(timeRatio_, static_cast<double>(song_->sampleRate()) / streamRate_);
-    feedPosition_ = std::clamp<std::int64_t>(songFrame, 0, song_->totalFrames());
-    fed_ = 0;
-    output_ = 0;
-    firstRun_ = 0;
-    runCount_ = 0;
-    ended_.store(false, std::memory_order_relaxed);
-
-    std::fill(input_[0].begin(), input_[0].end(), 0.0F);
-    std::fill(input_[1].begin(), input_[1].end(), 0.0F);
-    const float* silence[] = {input_[0].data(), input_[1].data()};
-    for (int pad = stretcher_.startPad(); pad > 0;) {
-        const int frames = std::min(pad, stretcher_.maxProcessSize());
-        stretcher_.process(silence, frames);
-        pad -= frames;
+    for (const auto& stretcher : stretchers_) {
+        warmUp(*stretcher);
     }
-    toDiscard_ = stretcher_.startDelay();
+    // No audio thread yet: the first start is handed over and taken at once.
+    handOver(0, transport_.speedPercent());
+    takeHandover();
 }
 
-void SongPlayback::startRun(std::int64_t songFrame, bool pastEnd) {
-    if (runCount_ > 0) {
-        const InputRun& last = runs_[(firstRun_ + runCount_ - 1) % kMaxRuns];
-        if (last.pastEnd == pastEnd &&
-            (pastEnd || last.songStart + (fed_ - last.fedStart) == songFrame)) {
-            return;  // no jump
+double SongPlayback::timeRatioAt(int speedPercent) const {
+    return streamRate_ / (song_->sampleRate() * (speedPercent / 100.0));
+}
+
+void SongPlayback::warmUp(TimeStretcher& stretcher) {
+    const float* silence[] = {silence_.data(), silence_.data()};
+    float* rendered[] = {rendered_[0].data(), rendered_[1].data()};
+    const auto renderCapacity = static_cast<int>(rendered_[0].size());
+    for (const int speedPercent :
+         {SongTransport::kSlowestPercent, SongTransport::kFastestPercent}) {
+        stretcher.reset(timeRatioAt(speedPercent),
+                        static_cast<double>(song_->sampleRate()) / streamRate_);
+        for (int block = 0; block < kWarmUpBlocks; ++block) {
+            stretcher.process(silence, stretcher.maxProcessSize());
+            while (stretcher.available() > 0) {
+                stretcher.retrieve(rendered, std::min(stretcher.available(), renderCapacity));
+            }
         }
     }
-    runs_[(firstRun_ + runCount_) % kMaxRuns] = {fed_, songFrame, pastEnd};
-    ++runCount_;
+}
+
+void SongPlayback::ready(TimeStretcher& stretcher, Start& start, std::int64_t songFrame) {
+    stretcher.reset(timeRatioAt(start.speedPercent),
+                    static_cast<double>(song_->sampleRate()) / streamRate_);
+    const float* silence[] = {silence_.data(), silence_.data()};
+    for (int pad = stretcher.startPad(); pad > 0;) {
+        const int frames = std::min(pad, stretcher.maxProcessSize());
+        stretcher.process(silence, frames);
+        pad -= frames;
+    }
+    start.feed.startAt(*song_, songFrame);
+    const SongTransport::Loop loop = transport_.loop();
+    const float* input[] = {primeInput_[0].data(), primeInput_[1].data()};
+    for (int primed = 0; stretcher.available() <= 0 && primed < kMostPrimed;) {
+        const int given = start.feed.take(*song_, loop, kPrimeBlock, primeInterleaved_.data());
+        if (given == 0) {
+            break;  // not decoded yet
+        }
+        deinterleave(primeInterleaved_, given, primeInput_);
+        stretcher.process(input, given);
+        primed += given;
+    }
+}
+
+void SongPlayback::seek(std::int64_t songFrame) {
+    handOver(std::max<std::int64_t>(songFrame, 0), transport_.speedPercent());
+}
+
+int SongPlayback::setSpeedPercent(int percent) {
+    const int taken = transport_.setSpeedPercent(percent);
+    handOver(nextSongFrame_.load(std::memory_order_relaxed), taken);
+    return taken;
+}
+
+void SongPlayback::handOver(std::int64_t songFrame, int speedPercent) {
+    if (pending_ >= 0) {
+        int expected = pending_;
+        if (!handover_.compare_exchange_strong(expected, -1, std::memory_order_acq_rel)) {
+            spare_ = 1 - pending_;  // taken: the one played before is free now
+        }
+        pending_ = -1;
+    }
+    Start& start = starts_[static_cast<std::size_t>(spare_)];
+    start.speedPercent = speedPercent;
+    ready(*stretchers_[static_cast<std::size_t>(spare_)], start, songFrame);
+    pending_ = spare_;
+    handover_.store(spare_, std::memory_order_release);
+}
+
+void SongPlayback::takeHandover() {
+    const int readied = handover_.exchange(-1, std::memory_order_acq_rel);
+    if (readied < 0) {
+        return;
+    }
+    const Start& start = starts_[static_cast<std::size_t>(readied)];
+    active_ = readied;
+    timeRatio_ = timeRatioAt(start.speedPercent);
+    feed_ = start.feed;
+    output_ = 0;
+    toDiscard_ = active().startDelay();
+    ended_.store(false, std::memory_order_relaxed);
 }
 
 int SongPlayback::feed(int frames) {
-    const SongTransport::Loop loop = transport_.loop();
-    const std::int64_t decoded = song_->decodedFrames();
-    const bool complete = song_->isComplete();
-    int given = 0;
-    while (given < frames && runCount_ < kMaxRuns) {
-        float* target = interleaved_.data() + static_cast<std::ptrdiff_t>(given) * Song::kChannels;
-        if (complete && feedPosition_ >= decoded) {
-            startRun(decoded, true);
-            std::fill(target,
-                      target + static_cast<std::ptrdiff_t>(frames - given) * Song::kChannels, 0.0F);
-            fed_ += frames - given;
-            given = frames;
-            break;
-        }
-        const bool looping = loop.plays() && feedPosition_ < loop.end;
-        const std::int64_t limit = looping ? loop.end : std::numeric_limits<std::int64_t>::max();
-        const auto run = static_cast<int>(std::min<std::int64_t>(
-            {frames - given, limit - feedPosition_, decoded - feedPosition_}));
-        if (run <= 0) {
-            break;  // decoding has not got this far yet
-        }
-        startRun(feedPosition_, false);
-        song_->read(feedPosition_, run, target);
-        feedPosition_ += run;
-        fed_ += run;
-        given += run;
-        if (looping && feedPosition_ == loop.end) {
-            feedPosition_ = loop.start;
-        }
-    }
-    for (int f = 0; f < given; ++f) {
-        input_[0][static_cast<std::size_t>(f)] = interleaved_[static_cast<std::size_t>(f) * 2];
-        input_[1][static_cast<std::size_t>(f)] = interleaved_[static_cast<std::size_t>(f) * 2 + 1];
-    }
+    const int given = feed_.take(*song_, transport_.loop(), frames, interleaved_.data());
+    deinterleave(interleaved_, given, input_);
     return given;
 }
 
-const SongPlayback::InputRun& SongPlayback::runAt(double fedFrame) const {
-    int found = 0;
-    for (int i = 1; i < runCount_; ++i) {
-        if (static_cast<double>(runs_[(firstRun_ + i) % kMaxRuns].fedStart) <= fedFrame) {
-            found = i;
-        }
-    }
-    return runs_[(firstRun_ + found) % kMaxRuns];
-}
-
 PlaybackMap::Piece SongPlayback::pieceAt(std::int64_t outputFrame, std::int64_t streamFrame) const {
-    if (runCount_ == 0) {
-        return {streamFrame, static_cast<double>(feedPosition_), 0};
+    if (!feed_.started()) {
+        return {streamFrame, static_cast<double>(feed_.position()), 0};
     }
     const double fedFrame = static_cast<double>(outputFrame) / timeRatio_;
-    const InputRun& run = runAt(fedFrame);
+    const SongFeed::Run& run = feed_.runAt(fedFrame);
     if (run.pastEnd) {
         return {streamFrame, static_cast<double>(run.songStart), 0};
     }
@@ -145,17 +168,14 @@ void SongPlayback::publish(std::int64_t streamFrame, std::int64_t outputFrame, i
             map_.add(piece);
             lastPublished_ = piece;
         }
-        const double fedFrame = static_cast<double>(outputFrame + done) / timeRatio_;
-        std::int64_t next = frames;
-        for (int i = 0; i < runCount_; ++i) {
-            const auto start = static_cast<double>(runs_[(firstRun_ + i) % kMaxRuns].fedStart);
-            if (start > fedFrame) {
-                next = std::min<std::int64_t>(
-                    next, static_cast<std::int64_t>(std::ceil(start * timeRatio_)) - outputFrame);
-                break;
-            }
-        }
-        done = std::max(next, done + 1);
+        const std::int64_t nextRun =
+            feed_.nextRunStart(static_cast<double>(outputFrame + done) / timeRatio_);
+        const std::int64_t next =
+            nextRun < 0
+                ? frames
+                : static_cast<std::int64_t>(std::ceil(static_cast<double>(nextRun) * timeRatio_)) -
+                      outputFrame;
+        done = std::max(std::min<std::int64_t>(next, frames), done + 1);
     }
 }
 
@@ -168,23 +188,8 @@ void SongPlayback::publishStill(std::int64_t streamFrame) {
     }
 }
 
-void SongPlayback::dropRunsBefore(double fedFrame) {
-    while (runCount_ > 1 &&
-           static_cast<double>(runs_[(firstRun_ + 1) % kMaxRuns].fedStart) <= fedFrame) {
-        firstRun_ = (firstRun_ + 1) % kMaxRuns;
-        --runCount_;
-    }
-}
-
 void SongPlayback::mixInto(float* out, int frames, std::int64_t firstFrame) {
-    const std::int64_t seek = transport_.takeSeek();
-    const int speedPercent = transport_.speedPercent();
-    if (seek >= 0) {
-        restart(seek, speedPercent);
-    } else if (speedPercent != speedPercent_) {
-        restart(static_cast<std::int64_t>(std::llround(pieceAt(output_, 0).songFrame)),
-                speedPercent);
-    }
+    takeHandover();
     if (!transport_.playing() || ended()) {
         publishStill(firstFrame);
         return;
@@ -195,15 +200,15 @@ void SongPlayback::mixInto(float* out, int frames, std::int64_t firstFrame) {
     const auto renderCapacity = static_cast<int>(rendered_[0].size());
     int done = 0;
     while (done < frames) {
-        const int available = stretcher_.available();
+        const int available = active().available();
         if (available > 0 && toDiscard_ > 0) {
             toDiscard_ -=
-                stretcher_.retrieve(rendered, std::min({available, toDiscard_, renderCapacity}));
+                active().retrieve(rendered, std::min({available, toDiscard_, renderCapacity}));
             continue;
         }
         if (available > 0) {
             const int got =
-                stretcher_.retrieve(rendered, std::min({available, frames - done, renderCapacity}));
+                active().retrieve(rendered, std::min({available, frames - done, renderCapacity}));
             publish(firstFrame + done, output_, got);
             float* target = out + static_cast<std::ptrdiff_t>(done) * 2;
             for (int f = 0; f < got; ++f) {
@@ -214,22 +219,23 @@ void SongPlayback::mixInto(float* out, int frames, std::int64_t firstFrame) {
             done += got;
             continue;
         }
-        const int wanted = std::clamp(stretcher_.samplesRequired(), 1, stretcher_.maxProcessSize());
+        const int wanted = std::clamp(active().samplesRequired(), 1, active().maxProcessSize());
         const int given = feed(wanted);
         if (given == 0) {
             break;  // starved until decoding catches up: silence, the song held where it is
         }
         const float* input[] = {input_[0].data(), input_[1].data()};
-        stretcher_.process(input, given);
+        active().process(input, given);
     }
     if (done < frames) {
         publishStill(firstFrame + done);
     }
     const double heardFed = static_cast<double>(output_) / timeRatio_;
-    dropRunsBefore(heardFed);
-    if (runCount_ > 0 && runAt(heardFed).pastEnd) {
+    feed_.dropRunsBefore(heardFed);
+    if (feed_.started() && feed_.runAt(heardFed).pastEnd) {
         ended_.store(true, std::memory_order_relaxed);
     }
+    nextSongFrame_.store(std::llround(pieceAt(output_, 0).songFrame), std::memory_order_relaxed);
 }
 
 }  // namespace kavrel

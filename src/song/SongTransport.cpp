@@ -33,10 +33,6 @@ void SongTransport::setLoopOn(bool on) {
     setLoop(current.start, current.end, on);
 }
 
-void SongTransport::seek(std::int64_t songFrame) {
-    seek_.store(std::max<std::int64_t>(songFrame, 0), std::memory_order_release);
-}
-
 SongTransport::Loop SongTransport::loop() const {
     // The window writes three values in a moment; a reader that overlaps it reads again.
     for (;;) {

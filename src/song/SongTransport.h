@@ -6,8 +6,9 @@
 namespace kavrel {
 
 // What the window asks of the song's playback, read by the audio thread without locks: every
-// setting is an atomic, the loop's three values change together under a sequence count, and
-// a seek is a request the audio thread takes when it next renders.
+// setting is an atomic and the loop's three values change together under a sequence count.
+// The speed is kept here as chosen; the playback takes it on through a stretcher of its own
+// (SongPlayback::setSpeedPercent), as it does a seek.
 class SongTransport {
   public:
     static constexpr int kSlowestPercent = 50;
@@ -31,16 +32,12 @@ class SongTransport {
     // A and B in either order: the earlier becomes A.
     void setLoop(std::int64_t a, std::int64_t b, bool on);
     void setLoopOn(bool on);
-    void seek(std::int64_t songFrame);
 
     // Either side.
     bool playing() const { return playing_.load(std::memory_order_relaxed); }
     int speedPercent() const { return speedPercent_.load(std::memory_order_relaxed); }
     float volume() const { return volume_.load(std::memory_order_relaxed); }
     Loop loop() const;
-
-    // Audio side: the frame asked for since the last call, or -1.
-    std::int64_t takeSeek() { return seek_.exchange(-1, std::memory_order_acq_rel); }
 
   private:
     std::atomic<bool> playing_{false};
@@ -50,7 +47,6 @@ class SongTransport {
     std::atomic<std::int64_t> loopStart_{0};
     std::atomic<std::int64_t> loopEnd_{0};
     std::atomic<bool> loopOn_{false};
-    std::atomic<std::int64_t> seek_{-1};
 };
 
 }  // namespace kavrel

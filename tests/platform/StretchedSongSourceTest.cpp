@@ -87,7 +87,7 @@ TEST(StretchedSongSourceTest, ToneKeepsItsPitchAndLastsAsTheSpeedSays) {
     for (const auto& c : kSpeedCases) {
         const Signal song = tone(440, 2.0, c.songRate);
         StretchedSongSource source(songOf(song), c.streamRate, 2 * kBlock);
-        source.transport().setSpeedPercent(c.speedPercent);
+        source.setSpeedPercent(c.speedPercent);
         source.transport().setPlaying(true);
         const auto out = renderToEnd(source, 10 * c.streamRate);
         ASSERT_TRUE(source.ended()) << nameOf(c);
@@ -134,7 +134,7 @@ TEST(StretchedSongSourceTest, MapSaysWhichSongFrameIsHeardAtEachClick) {
                                               2 * c.songRate};
         StretchedSongSource source(songOf(clicks(at, 5 * c.songRate / 2, c.songRate)), c.streamRate,
                                    2 * kBlock);
-        source.transport().setSpeedPercent(c.speedPercent);
+        source.setSpeedPercent(c.speedPercent);
         source.transport().setPlaying(true);
         const auto out = renderToEnd(source, 10 * c.streamRate);
         const auto peaks = burstPeaks(out, c.streamRate, 0.2F);
@@ -157,9 +157,9 @@ TEST(StretchedSongSourceTest, LoopReturnsToAAtB) {
         const std::int64_t b = 3 * rate / 2;
         const std::int64_t click = a + rate / 20;
         StretchedSongSource source(songOf(clicks({click}, 3 * rate, rate)), rate, 2 * kBlock);
-        source.transport().setSpeedPercent(speedPercent);
+        source.setSpeedPercent(speedPercent);
         source.transport().setLoop(a, b, true);
-        source.transport().seek(a - rate / 4);
+        source.seek(a - rate / 4);
         source.transport().setPlaying(true);
         const auto out = renderToEnd(source, 4 * rate);
         const auto peaks = burstPeaks(out, rate, 0.2F);

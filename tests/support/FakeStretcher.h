@@ -1,11 +1,16 @@
 #pragma once
 
 #include <cmath>
+#include <memory>
 #include <vector>
 
+#include "song/SongPlayback.h"
 #include "song/TimeStretcher.h"
 
 namespace kavrel::testing {
+
+// Resets of every stand-in, in order, to tell which was readied last.
+inline int fakeResets = 0;
 
 // A stand-in for the real stretcher that is exact about time and nothing else: raw output
 // frame j holds input frame (j - latency) / ratio, held, so it keeps a delay of its own and
@@ -21,6 +26,7 @@ class FakeStretcher : public TimeStretcher {
         input_[1].clear();
         retrieved_ = 0;
         ++resets_;
+        resetOrder_ = ++fakeResets;
     }
     int startPad() const override { return pad_; }
     int startDelay() const override {
@@ -52,6 +58,7 @@ class FakeStretcher : public TimeStretcher {
     double ratio() const { return ratio_; }
     double pitchScale() const { return pitchScale_; }
     int resets() const { return resets_; }
+    int resetOrder() const { return resetOrder_; }
 
   private:
     int pad_;
@@ -61,6 +68,27 @@ class FakeStretcher : public TimeStretcher {
     std::vector<float> input_[2];
     long retrieved_ = 0;
     int resets_ = 0;
+    int resetOrder_ = 0;
 };
+
+// The two stretchers a playback takes, and where to look at each.
+struct FakeStretchers {
+    FakeStretcher* first = nullptr;
+    FakeStretcher* second = nullptr;
+    SongPlayback::Stretchers owned;
+
+    const FakeStretcher& lastReadied() const {
+        return first->resetOrder() > second->resetOrder() ? *first : *second;
+    }
+    int resets() const { return first->resets() + second->resets(); }
+};
+
+inline FakeStretchers fakeStretchers(int pad, int latency) {
+    auto first = std::make_unique<FakeStretcher>(pad, latency);
+    auto second = std::make_unique<FakeStretcher>(pad, latency);
+    FakeStretchers result{first.get(), second.get(), {}};
+    result.owned = {std::move(first), std::move(second)};
+    return result;
+}
 
 }  // namespace kavrel::testing

@@ -84,10 +84,10 @@ TEST(SongPlaybackTest, MapNamesTheSongFrameHeardAtEverySpeedAndRate) {
     for (const auto& c : cases) {
         const std::string label = std::to_string(c.songRate) + "->" + std::to_string(c.streamRate) +
                                   " at " + std::to_string(c.speedPercent) + "%";
-        auto owned = std::make_unique<FakeStretcher>(/*pad=*/64, /*latency=*/200);
-        FakeStretcher& stretcher = *owned;
-        SongPlayback playback(rampSong(c.songRate), std::move(owned), c.streamRate, 512);
-        playback.transport().setSpeedPercent(c.speedPercent);
+        auto stretchers = fakeStretchers(/*pad=*/64, /*latency=*/200);
+        SongPlayback playback(rampSong(c.songRate), std::move(stretchers.owned), c.streamRate, 512);
+        playback.setSpeedPercent(c.speedPercent);
+        const FakeStretcher& stretcher = stretchers.lastReadied();
         playback.transport().setPlaying(true);
         const std::int64_t first = 123456;
         const auto out = render(playback, first, 20000);
@@ -110,9 +110,8 @@ TEST(SongPlaybackTest, LoopReturnsToAAtBAndTheMapFollowsTheJumps) {
         std::int64_t a, b;
     } cases[] = {{100, 1000, 3000}, {50, 2000, 2100}, {85, 0, 777}};
     for (const auto& c : cases) {
-        SongPlayback playback(rampSong(44100), std::make_unique<FakeStretcher>(64, 200), 44100,
-                              512);
-        playback.transport().setSpeedPercent(c.speedPercent);
+        SongPlayback playback(rampSong(44100), fakeStretchers(64, 200).owned, 44100, 512);
+        playback.setSpeedPercent(c.speedPercent);
         playback.transport().setLoop(c.a, c.b, true);
         playback.transport().setPlaying(true);
         const auto out = render(playback, 0, 25000);
@@ -132,28 +131,54 @@ TEST(SongPlaybackTest, LoopReturnsToAAtBAndTheMapFollowsTheJumps) {
 }
 
 TEST(SongPlaybackTest, SeekAndSpeedChangeStartAfreshFromTheRightFrame) {
-    auto owned = std::make_unique<FakeStretcher>(64, 200);
-    FakeStretcher& stretcher = *owned;
-    SongPlayback playback(rampSong(44100), std::move(owned), 44100, 512);
+    auto stretchers = fakeStretchers(64, 200);
+    SongPlayback playback(rampSong(44100), std::move(stretchers.owned), 44100, 512);
     playback.transport().setPlaying(true);
     render(playback, 0, 3000);
-    playback.transport().seek(12000);
+    playback.seek(12000);
     auto out = render(playback, 3000, 3000);
     EXPECT_EQ(heardFrame(out[0]), 12000);
     expectMapMatchesWhatSounds(playback, out, 3000, "seek");
 
-    const int resets = stretcher.resets();
-    playback.transport().setSpeedPercent(50);
+    const int resets = stretchers.resets();
+    playback.setSpeedPercent(50);
+    EXPECT_EQ(stretchers.resets(), resets + 1);
+    EXPECT_EQ(stretchers.lastReadied().ratio(), 2.0);
     out = render(playback, 6000, 4000);
-    EXPECT_EQ(stretcher.resets(), resets + 1);
     EXPECT_EQ(heardFrame(out[0]), 15000) << "goes on from where it was heard";
     EXPECT_EQ(heardFrame(out[2000 * 2]), 16000);
     expectMapMatchesWhatSounds(playback, out, 6000, "speed");
 }
 
+TEST(SongPlaybackTest, SeeksInARowLandOnTheLastWhetherOrNotTheOneBeforeWasTaken) {
+    auto stretchers = fakeStretchers(64, 200);
+    SongPlayback playback(rampSong(44100), std::move(stretchers.owned), 44100, 512);
+    playback.transport().setPlaying(true);
+    const struct {
+        std::vector<std::int64_t> seeks;  // before the next block
+        std::int64_t heard;
+    } steps[] = {{{500, 700}, 700},
+                 {{12000}, 12000},
+                 {{3000, 4000, 9000}, 9000},
+                 {{}, 9300},
+                 {{40000}, kSongFrames}};
+    std::int64_t streamFrame = 0;
+    for (const auto& step : steps) {
+        for (const std::int64_t frame : step.seeks) {
+            playback.seek(frame);
+        }
+        const auto out = render(playback, streamFrame, 300);
+        EXPECT_EQ(playback.map().songFrameAt(streamFrame), static_cast<double>(step.heard));
+        if (step.heard < kSongFrames) {
+            EXPECT_EQ(heardFrame(out[0]), step.heard);
+        }
+        streamFrame += 300;
+    }
+}
+
 TEST(SongPlaybackTest, PausedOrAheadOfDecodingItAddsNothingAndTheMapHolds) {
     auto song = rampSong(44100, 5000, false);
-    SongPlayback playback(song, std::make_unique<FakeStretcher>(64, 200), 44100, 512);
+    SongPlayback playback(song, fakeStretchers(64, 200).owned, 44100, 512);
     auto out = render(playback, 0, 1000);
     EXPECT_EQ(out, std::vector<float>(2000, 0.0F)) << "not playing yet";
     EXPECT_EQ(playback.map().songFrameAt(999), 0.0);
@@ -181,8 +206,8 @@ TEST(SongPlaybackTest, PausedOrAheadOfDecodingItAddsNothingAndTheMapHolds) {
 }
 
 TEST(SongPlaybackTest, StopsAtTheEndWithTheMapThere) {
-    SongPlayback playback(rampSong(44100), std::make_unique<FakeStretcher>(64, 200), 44100, 512);
-    playback.transport().seek(kSongFrames - 1000);
+    SongPlayback playback(rampSong(44100), fakeStretchers(64, 200).owned, 44100, 512);
+    playback.seek(kSongFrames - 1000);
     playback.transport().setPlaying(true);
     const auto out = render(playback, 0, 3000);
     EXPECT_EQ(heardFrame(out[999 * 2]), kSongFrames - 1);
@@ -192,7 +217,7 @@ TEST(SongPlaybackTest, StopsAtTheEndWithTheMapThere) {
 }
 
 TEST(SongPlaybackTest, VolumeScalesWhatItAddsToTheMix) {
-    SongPlayback playback(rampSong(44100), std::make_unique<FakeStretcher>(0, 0), 44100, 512);
+    SongPlayback playback(rampSong(44100), fakeStretchers(0, 0).owned, 44100, 512);
     playback.transport().setVolume(0.5F);
     playback.transport().setPlaying(true);
     std::vector<float> out(200, 0.25F);

@@ -58,16 +58,5 @@ TEST(SongTransportTest, LoopTakesTheEarlierPointAsAAndPlaysOnlyWhenOnWithBAfterA
     EXPECT_EQ(transport.loop().start, 10);
 }
 
-TEST(SongTransportTest, ASeekIsTakenOnceAndTheLastOneWins) {
-    SongTransport transport;
-    EXPECT_EQ(transport.takeSeek(), -1);
-    transport.seek(500);
-    transport.seek(700);
-    EXPECT_EQ(transport.takeSeek(), 700);
-    EXPECT_EQ(transport.takeSeek(), -1);
-    transport.seek(-5);
-    EXPECT_EQ(transport.takeSeek(), 0);
-}
-
 }  // namespace
 }  // namespace kavrel::testing
