@@ -5,6 +5,7 @@
 #include <sndfile.h>
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -131,6 +132,23 @@ int main(int argc, char** argv) {
     std::printf("open to fully decoded: %.2f s (%.0fx real time)\n", decoded, seconds / decoded);
     std::printf("samples kept: %.1f MB; resident %.1f MB, peak %.1f MB (%.1f MB before opening)\n",
                 static_cast<double>(song->decodedFrames()) * 4 / (1 << 20), now, peak, peakBefore);
+
+    // What the window thread spends: making the source, and readying a stretcher for a seek.
+    const auto made = Clock::now();
+    StretchedSongSource source(song, 48000, 512);
+    const double making = secondsSince(made);
+    std::vector<double> seeks;
+    for (int i = 0; i < 20; ++i) {
+        const auto sought = Clock::now();
+        source.seek(static_cast<std::int64_t>(i) * 44100 * 7 % song->decodedFrames());
+        seeks.push_back(secondsSince(sought));
+        std::vector<float> block(1024);
+        source.mixInto(block.data(), 512, i * 512);  // takes the handover
+    }
+    std::sort(seeks.begin(), seeks.end());
+    std::printf(
+        "window thread: making the source %.1f ms, a seek %.1f ms (median of 20, max %.1f)\n",
+        making * 1000, seeks[10] * 1000, seeks.back() * 1000);
 
     const int playSeconds = std::min(seconds, 60);
     for (const int speed : {50, 100}) {

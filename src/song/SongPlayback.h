@@ -52,7 +52,7 @@ class SongPlayback : public AudioSource {
     void mixInto(float* out, int frames, std::int64_t firstFrame) override;
 
   private:
-    static constexpr int kWarmUpBlocks = 8;
+    static constexpr int kWarmUpBlocks = 1;
     static constexpr int kPrimeBlock = 512;
     static constexpr int kMostPrimed = 1 << 15;
 
@@ -65,7 +65,7 @@ class SongPlayback : public AudioSource {
     TimeStretcher& active() { return *stretchers_[static_cast<std::size_t>(active_)]; }
     double timeRatioAt(int speedPercent) const;
     // The stretcher grows some of its buffers the first time it needs them: that happens here,
-    // at the slowest and the fastest speed, with the largest blocks.
+    // with a block of the largest size at the slowest and the fastest speed.
     void warmUp(TimeStretcher& stretcher);
     // Everything that may allocate: the reset, the ratios, the silent pad, and the song from
     // `songFrame` on until the stretcher first has output (its resampler makes its tables

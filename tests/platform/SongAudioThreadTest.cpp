@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -82,20 +83,30 @@ TEST(SongAudioThreadTest, MixingAllocatesNothingThroughSeeksSpeedsAndLoops) {
     std::int64_t streamFrame = 0;
     SongTransport& transport = source.transport();
 
-    transport.setPlaying(true);
-    EXPECT_EQ(allocationsWhileMixing(source, out, streamFrame, 50), 0) << "playing";
-    source.setSpeedPercent(50);
-    EXPECT_EQ(allocationsWhileMixing(source, out, streamFrame, 50), 0) << "at a new speed";
-    source.seek(44100);
-    EXPECT_EQ(allocationsWhileMixing(source, out, streamFrame, 50), 0) << "after a seek";
-    transport.setLoop(50000, 52000, true);
-    EXPECT_EQ(allocationsWhileMixing(source, out, streamFrame, 200), 0) << "looping";
-    transport.setPlaying(false);
-    EXPECT_EQ(allocationsWhileMixing(source, out, streamFrame, 10), 0) << "paused";
-    transport.setLoopOn(false);
-    transport.setPlaying(true);
-    source.setSpeedPercent(100);
-    EXPECT_EQ(allocationsWhileMixing(source, out, streamFrame, 400), 0) << "to the end";
+    const struct {
+        const char* what;
+        std::function<void()> action;
+        int blocks;
+    } steps[] = {
+        {"playing", [&] { transport.setPlaying(true); }, 50},
+        {"at half speed", [&] { source.setSpeedPercent(50); }, 50},
+        {"at 75 %", [&] { source.setSpeedPercent(75); }, 50},
+        {"after a seek", [&] { source.seek(44100); }, 50},
+        {"at 95 %", [&] { source.setSpeedPercent(95); }, 50},
+        {"looping", [&] { transport.setLoop(50000, 52000, true); }, 200},
+        {"paused", [&] { transport.setPlaying(false); }, 10},
+        {"to the end",
+         [&] {
+             transport.setLoopOn(false);
+             transport.setPlaying(true);
+             source.setSpeedPercent(100);
+         },
+         400},
+    };
+    for (const auto& step : steps) {
+        step.action();
+        EXPECT_EQ(allocationsWhileMixing(source, out, streamFrame, step.blocks), 0) << step.what;
+    }
     EXPECT_TRUE(source.ended());
 }
 
