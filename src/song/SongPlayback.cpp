@@ -54,6 +54,7 @@ SongPlayback::SongPlayback(std::shared_ptr<const Song> song, Stretchers stretche
     // No audio thread yet: the first start is handed over and taken at once.
     handOver(0, transport_.speedPercent());
     takeHandover();
+    publishWhereItIs();
 }
 
 double SongPlayback::timeRatioAt(int speedPercent) const {
@@ -106,23 +107,45 @@ void SongPlayback::seek(std::int64_t songFrame) {
 
 int SongPlayback::setSpeedPercent(int percent) {
     const int taken = transport_.setSpeedPercent(percent);
-    handOver(nextSongFrame_.load(std::memory_order_relaxed), taken);
+    handOver(kWhereItIs, taken);
     return taken;
 }
 
 void SongPlayback::handOver(std::int64_t songFrame, int speedPercent) {
     if (pending_ >= 0) {
         int expected = pending_;
-        if (!handover_.compare_exchange_strong(expected, -1, std::memory_order_acq_rel)) {
+        if (handover_.compare_exchange_strong(expected, -1, std::memory_order_acq_rel)) {
+            // Taken back before the audio thread saw it: where it was to start still holds.
+            if (songFrame == kWhereItIs) {
+                songFrame = starts_[static_cast<std::size_t>(pending_)].songFrame;
+            }
+        } else {
             spare_ = 1 - pending_;  // taken: the one played before is free now
         }
         pending_ = -1;
     }
+    if (songFrame == kWhereItIs) {
+        songFrame = whereItIs();
+    }
     Start& start = starts_[static_cast<std::size_t>(spare_)];
+    start.songFrame = songFrame;
     start.speedPercent = speedPercent;
     ready(*stretchers_[static_cast<std::size_t>(spare_)], start, songFrame);
     pending_ = spare_;
     handover_.store(spare_, std::memory_order_release);
+}
+
+std::int64_t SongPlayback::whereItIs() const {
+    const int playing = 1 - spare_;
+    const std::int64_t published = whereItIs_.load(std::memory_order_acquire);
+    // Until the audio thread has rendered with the stretcher it took, it is at its start.
+    return (published & 1) == playing ? published >> 1
+                                      : starts_[static_cast<std::size_t>(playing)].songFrame;
+}
+
+void SongPlayback::publishWhereItIs() {
+    const std::int64_t songFrame = std::llround(pieceAt(output_, 0).songFrame);
+    whereItIs_.store(songFrame * 2 + active_, std::memory_order_release);
 }
 
 void SongPlayback::takeHandover() {
@@ -192,6 +215,7 @@ void SongPlayback::mixInto(float* out, int frames, std::int64_t firstFrame) {
     takeHandover();
     if (!transport_.playing() || ended()) {
         publishStill(firstFrame);
+        publishWhereItIs();
         return;
     }
 
@@ -235,7 +259,7 @@ void SongPlayback::mixInto(float* out, int frames, std::int64_t firstFrame) {
     if (feed_.started() && feed_.runAt(heardFed).pastEnd) {
         ended_.store(true, std::memory_order_relaxed);
     }
-    nextSongFrame_.store(std::llround(pieceAt(output_, 0).songFrame), std::memory_order_relaxed);
+    publishWhereItIs();
 }
 
 }  // namespace kavrel

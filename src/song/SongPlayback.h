@@ -58,9 +58,11 @@ class SongPlayback : public AudioSource {
 
     // A stretcher readied by the window thread: its speed, and the song frames it was given.
     struct Start {
+        std::int64_t songFrame = 0;
         int speedPercent = SongTransport::kFastestPercent;
         SongFeed feed;
     };
+    static constexpr std::int64_t kWhereItIs = -1;
 
     TimeStretcher& active() { return *stretchers_[static_cast<std::size_t>(active_)]; }
     double timeRatioAt(int speedPercent) const;
@@ -71,8 +73,12 @@ class SongPlayback : public AudioSource {
     // `songFrame` on until the stretcher first has output (its resampler makes its tables
     // then).
     void ready(TimeStretcher& stretcher, Start& start, std::int64_t songFrame);
+    // `songFrame` may be kWhereItIs: the frame the audio thread last rendered, or the start of
+    // one handed over and not taken yet.
     void handOver(std::int64_t songFrame, int speedPercent);
+    std::int64_t whereItIs() const;
     void takeHandover();
+    void publishWhereItIs();
 
     int feed(int frames);
     // The song frame of output frame `outputFrame` (since the start) and how it moves.
@@ -86,8 +92,9 @@ class SongPlayback : public AudioSource {
     SongTransport transport_;
     PlaybackMap map_;
     std::atomic<bool> ended_{false};
-    // The song frame the next rendered frame plays, for a new speed to go on from.
-    std::atomic<std::int64_t> nextSongFrame_{0};
+    // The song frame the next rendered frame plays, for a new speed to go on from, shifted
+    // left by one past the index of the stretcher that plays it.
+    std::atomic<std::int64_t> whereItIs_{0};
 
     // The handover: the window owns the stretcher `spare_` and its start until it stores its
     // index in `handover_`; the audio thread takes it by exchanging -1 in, after which the one

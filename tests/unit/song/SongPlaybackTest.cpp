@@ -176,6 +176,27 @@ TEST(SongPlaybackTest, SeeksInARowLandOnTheLastWhetherOrNotTheOneBeforeWasTaken)
     }
 }
 
+TEST(SongPlaybackTest, ANewSpeedGoesOnFromTheLastSeekWhetherOrNotTheAudioThreadTookIt) {
+    for (const bool playing : {false, true}) {
+        for (const bool taken : {false, true}) {
+            auto stretchers = fakeStretchers(64, 200);
+            SongPlayback playback(rampSong(44100), std::move(stretchers.owned), 44100, 512);
+            playback.transport().setPlaying(playing);
+            render(playback, 0, 600);
+            playback.seek(9000);
+            if (taken) {
+                render(playback, 600, 300);
+            }
+            playback.setSpeedPercent(50);
+            playback.transport().setPlaying(true);
+            const auto out = render(playback, 900, 2000);
+            const std::int64_t expected = playing && taken ? 9300 : 9000;
+            EXPECT_EQ(heardFrame(out[0]), expected) << playing << taken;
+            EXPECT_EQ(heardFrame(out[1000 * 2]), expected + 500) << playing << taken;
+        }
+    }
+}
+
 TEST(SongPlaybackTest, PausedOrAheadOfDecodingItAddsNothingAndTheMapHolds) {
     auto song = rampSong(44100, 5000, false);
     SongPlayback playback(song, fakeStretchers(64, 200).owned, 44100, 512);
