@@ -26,7 +26,9 @@ class SongTransport {
 
     // Window side.
     void setPlaying(bool playing) { playing_.store(playing, std::memory_order_relaxed); }
-    // Rounded to the nearest 5 % step within 50–100 %; returns the speed taken.
+    // Rounded to the nearest 5 % step within 50–100 %; returns the speed taken. This only
+    // records the choice: the window sets the speed through SongPlayback::setSpeedPercent,
+    // which also readies a stretcher for it.
     int setSpeedPercent(int percent);
     void setVolume(float volume);
     // A and B in either order: the earlier becomes A.
