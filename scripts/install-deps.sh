@@ -19,6 +19,9 @@ packages=(
   # The audio stream through a sound server (PulseAudio or PipeWire's PulseAudio server); the
   # tests and benchmarks start a private PulseAudio server with a null sink and record it.
   libpulse-dev pulseaudio pulseaudio-utils
+  # The song: libsndfile decodes WAV, FLAC, Ogg Vorbis/Opus and MP3; Rubber Band slows it down
+  # with its pitch kept.
+  libsndfile1-dev librubberband-dev
   clang-format clang libclang-rt-14-dev
   midicsv
   # What a screen reader sees: the accessibility bus and Debian's AT-SPI client for the test.

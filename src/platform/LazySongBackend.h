@@ -1,0 +1,39 @@
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "song/SongBackend.h"
+
+namespace kavrel {
+
+// The songs' backend from the song module, which it loads when a song is first opened or
+// played, never before; a module that cannot be loaded makes every open fail with why.
+class LazySongBackend : public SongBackend {
+  public:
+    // Tries the files in `candidates` in order.
+    explicit LazySongBackend(std::vector<std::string> candidates);
+    ~LazySongBackend() override;
+
+    // Beside the program, then where the build made it.
+    static std::vector<std::string> besideProgram();
+
+    std::unique_ptr<SongDecoding> open(const std::string& path, const SongLimits& limits) override;
+    std::unique_ptr<SongPlayback> play(std::shared_ptr<const Song> song, int streamRate,
+                                       int maxBlockFrames) override;
+
+    bool isLoaded() const;
+
+  private:
+    SongBackend* backend();
+
+    const std::vector<std::string> candidates_;
+    mutable std::mutex mutex_;
+    bool tried_ = false;
+    std::unique_ptr<SongBackend> backend_;
+    std::string failure_;
+};
+
+}  // namespace kavrel

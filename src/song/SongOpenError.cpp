@@ -1,0 +1,53 @@
+#include "song/SongOpenError.h"
+
+#include <filesystem>
+
+namespace kavrel {
+namespace {
+
+std::string duration(std::int64_t seconds) {
+    const std::string minutes = seconds >= 60 ? std::to_string(seconds / 60) + "分" : "";
+    return seconds % 60 == 0 && seconds > 0 ? minutes
+                                            : minutes + std::to_string(seconds % 60) + "秒";
+}
+
+std::string megabytes(std::int64_t bytes) {
+    return std::to_string((bytes + (1 << 20) - 1) >> 20) + " MB";
+}
+
+}  // namespace
+
+std::string SongOpenError::message() const {
+    const std::string name = "「" + std::filesystem::path(path).filename().string() + "」";
+    const std::string because = detail.empty() ? "" : "（" + detail + "）";
+    switch (cause) {
+        case Cause::Missing:
+            return name + "が見つかりません。" + because;
+        case Cause::Folder:
+            return name + "はフォルダです。曲のファイルを選んでください。";
+        case Cause::Empty:
+            return name + "は空のファイルです。";
+        case Cause::Unreadable:
+            return name +
+                   "を曲として読めません。WAV、FLAC、Ogg Vorbis/Opus、MP3 のファイルを選んで"
+                   "ください。" +
+                   because;
+        case Cause::NoSound:
+            return name + "には音が入っていません。" + because;
+        case Cause::BadFormat:
+            return name + "の形式には対応していません。" + because;
+        case Cause::TooLong:
+            return name + "は長すぎます（" + duration(amount) + "）。" + duration(limit) +
+                   "までの曲を開けます。";
+        case Cause::TooBig:
+            return name + "は大きすぎてメモリーに収まりません（" + megabytes(amount) + "、" +
+                   megabytes(limit) + "まで）。";
+        case Cause::OutOfMemory:
+            return "メモリーが足りず、" + name + "を読み込めませんでした。";
+        case Cause::ModuleMissing:
+            return "曲を再生する部品を読み込めないため、" + name + "を開けません。" + because;
+    }
+    return name + "を開けません。";
+}
+
+}  // namespace kavrel

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <utility>
+
+namespace kavrel {
+
+// Why a song file could not be opened, and the message the user reads about it.
+struct SongOpenError {
+    enum class Cause {
+        Missing,
+        Folder,
+        Empty,
+        Unreadable,  // not a format the decoder knows, or damaged
+        NoSound,     // opened, but not one frame came out
+        BadFormat,   // a sample rate or channel count out of reach
+        TooLong,
+        TooBig,  // more samples than memory is set aside for
+        OutOfMemory,
+        ModuleMissing,  // the song module could not be loaded
+    };
+
+    SongOpenError(Cause why, std::string file, std::string details = {},
+                  std::int64_t amountFound = 0, std::int64_t limitAllowed = 0)
+        : cause(why),
+          path(std::move(file)),
+          detail(std::move(details)),
+          amount(amountFound),
+          limit(limitAllowed) {}
+
+    Cause cause;
+    std::string path;
+    // The decoder's own words, the length in seconds, the size in bytes, as the cause has it.
+    std::string detail;
+    std::int64_t amount = 0;
+    std::int64_t limit = 0;
+
+    std::string message() const;
+};
+
+}  // namespace kavrel
