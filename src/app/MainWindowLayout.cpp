@@ -372,6 +372,7 @@ void MainWindow::buildStatusBar() {
         bar->addWidget(statusPanels_[i]);
     }
     fileProgress_ = named(new QLabel, "FileProgress");
+    fileProgress_->setAccessibleName(QStringLiteral("ファイルの読み書き"));
     bar->addWidget(fileProgress_, 1);
 }
 
