@@ -27,8 +27,8 @@ struct Signal {
     }
 };
 
-// Saves `signal` through libsndfile in `format` (SF_FORMAT_WAV | SF_FORMAT_PCM_16, …).
-inline void writeSongFile(const std::string& path, const Signal& signal, int format) {
+// A file for `signal`'s rate and channels in `format` (SF_FORMAT_WAV | SF_FORMAT_PCM_16, …).
+inline SNDFILE* openSongFileForWriting(const std::string& path, const Signal& signal, int format) {
     SF_INFO info{};
     info.samplerate = signal.rate;
     info.channels = signal.channels;
@@ -37,6 +37,12 @@ inline void writeSongFile(const std::string& path, const Signal& signal, int for
     if (!file) {
         throw std::runtime_error(path + ": " + sf_strerror(nullptr));
     }
+    return file;
+}
+
+// Saves `signal` through libsndfile in `format`.
+inline void writeSongFile(const std::string& path, const Signal& signal, int format) {
+    SNDFILE* file = openSongFileForWriting(path, signal, format);
     sf_writef_float(file, signal.samples.data(), signal.frames());
     sf_close(file);
 }
@@ -53,14 +59,7 @@ inline std::vector<short> pcm16(const Signal& signal) {
 
 inline void writePcm16File(const std::string& path, const Signal& signal,
                            const std::vector<short>& samples, int format) {
-    SF_INFO info{};
-    info.samplerate = signal.rate;
-    info.channels = signal.channels;
-    info.format = format;
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-    if (!file) {
-        throw std::runtime_error(path + ": " + sf_strerror(nullptr));
-    }
+    SNDFILE* file = openSongFileForWriting(path, signal, format);
     sf_writef_short(file, samples.data(), signal.frames());
     sf_close(file);
 }
