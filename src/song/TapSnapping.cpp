@@ -58,45 +58,64 @@ double meanAround(const OnsetCurve& curve, double ms, const SnapOptions& options
     return span.last >= span.first ? sum / static_cast<double>(span.last - span.first + 1) : 0;
 }
 
-bool isPeak(const OnsetCurve& curve, std::int64_t k) {
-    const auto size = static_cast<std::int64_t>(curve.strength.size());
+// The top of an attack: above everything within `attackMs` before it, and no lower than
+// anything as far after it. One note's attack may ripple; its smaller bumps are no onsets.
+bool isPeak(const OnsetCurve& curve, std::int64_t k, const SnapOptions& options) {
     const float value = at(curve, k);
-    return value > 0 && (k == 0 || value > at(curve, k - 1)) &&
-           (k + 1 == size || value >= at(curve, k + 1));
+    if (!(value > 0)) {
+        return false;
+    }
+    const double ms = curve.timeOf(static_cast<double>(k));
+    const Span around = indexesBetween(curve, ms - options.attackMs, ms + options.attackMs);
+    for (std::int64_t j = around.first; j <= around.last; ++j) {
+        if (j < k ? at(curve, j) >= value : at(curve, j) > value) {
+            return false;
+        }
+    }
+    return true;
 }
 
-// The peak's time between hops, from the parabola through it and its neighbours.
-double peakTime(const OnsetCurve& curve, std::int64_t k) {
-    const auto size = static_cast<std::int64_t>(curve.strength.size());
-    if (k == 0 || k + 1 == size) {
-        return curve.timeOf(static_cast<double>(k));
+// Where the curve climbs through half way from the trough before peak `k` to the peak, between
+// hops: a note is heard from where its attack rises, and the rise depends less on how long the
+// attack takes than the top does.
+double riseTime(const OnsetCurve& curve, std::int64_t k) {
+    std::int64_t trough = k;
+    while (trough > 0 && at(curve, trough - 1) < at(curve, trough)) {
+        --trough;
     }
-    const double left = at(curve, k - 1);
-    const double middle = at(curve, k);
-    const double right = at(curve, k + 1);
-    const double bend = left - 2 * middle + right;
-    const double shift = bend < 0 ? std::clamp(0.5 * (left - right) / bend, -0.5, 0.5) : 0.0;
-    return curve.timeOf(static_cast<double>(k) + shift);
+    const double half = 0.5 * (at(curve, trough) + at(curve, k));
+    for (std::int64_t j = k; j > trough; --j) {
+        const double below = at(curve, j - 1);
+        if (below < half) {
+            const double fraction = (half - below) / (at(curve, j) - below);
+            return curve.timeOf(static_cast<double>(j - 1) + fraction);
+        }
+    }
+    return curve.timeOf(static_cast<double>(k));
 }
 
 std::optional<double> snapOne(double tap, Reach reach, const OnsetCurve& curve,
                               const SnapOptions& options) {
-    const Span span = indexesBetween(curve, tap - reach.before, tap + reach.after);
+    // An attack's top comes after its rise, which is what has to lie within reach.
+    const Span span =
+        indexesBetween(curve, tap - reach.before, tap + reach.after + options.attackMs);
     const double floor = options.minimumContrast * meanAround(curve, tap, options);
     std::optional<double> best;
     double bestScore = 0;
     for (std::int64_t k = span.first; k <= span.last; ++k) {
-        if (!isPeak(curve, k) || at(curve, k) <= floor) {
+        if (at(curve, k) <= floor || !isPeak(curve, k, options)) {
             continue;
         }
-        const double time = peakTime(curve, k);
+        const double time = riseTime(curve, k);
+        if (time < tap - reach.before || time > tap + reach.after) {
+            continue;
+        }
         const double side = time < tap ? reach.before : reach.after;
-        const double distance = side > 0 ? std::min(std::abs(time - tap) / side, 1.0) : 1.0;
+        const double distance = side > 0 ? std::abs(time - tap) / side : 0.0;
         const double score = at(curve, k) * (1 - options.edgePenalty * distance * distance);
         if (score > bestScore) {
             bestScore = score;
-            // Kept inside the reach, where no neighbour can be.
-            best = std::clamp(time, tap - reach.before, tap + reach.after);
+            best = time;
         }
     }
     return best;

@@ -15,6 +15,8 @@ struct SnapOptions {
     // note the curve merely ripples, and a tap there is better left where the user put it.
     double minimumContrast = 1.5;
     double contextMs = 400;
+    // One note's attack: the curve's lesser bumps this close to a higher one are part of it.
+    double attackMs = 25;
     // How much less a peak at the edge of the reach counts than one under the tap.
     double edgePenalty = 0.5;
 };

@@ -11,8 +11,8 @@ namespace {
 
 constexpr double kHopMs = 10;
 
-// A quiet curve (a ripple of 0.1) two seconds long, with a peak of `height` at each of
-// `onsets` (ms, on a hop), its shoulders at half height.
+// A quiet curve (a ripple of 0.1) two seconds long, with an attack at each of `onsets` (ms, on
+// a hop): half way up to `height` there, at the top a hop later, then falling.
 OnsetCurve curveWith(const std::vector<std::pair<double, float>>& onsets) {
     OnsetCurve curve{0, kHopMs, std::vector<float>(200)};
     for (std::size_t k = 0; k < curve.strength.size(); ++k) {
@@ -20,9 +20,9 @@ OnsetCurve curveWith(const std::vector<std::pair<double, float>>& onsets) {
     }
     for (const auto& [ms, height] : onsets) {
         const auto k = static_cast<std::size_t>(std::lround(ms / kHopMs));
-        curve.strength[k] = height;
-        curve.strength[k - 1] = std::max(curve.strength[k - 1], height / 2);
-        curve.strength[k + 1] = std::max(curve.strength[k + 1], height / 2);
+        curve.strength[k] = (curve.strength[k - 1] + height) / 2;
+        curve.strength[k + 1] = height;
+        curve.strength[k + 2] = height / 2;
     }
     return curve;
 }
@@ -74,15 +74,14 @@ TEST(TapSnappingTest, TapsNeverMeetNorPassEachOther) {
     }
 }
 
-TEST(TapSnappingTest, PeaksBetweenHopsAreFoundBetweenHops) {
+TEST(TapSnappingTest, AttacksAreFoundBetweenHops) {
     OnsetCurve curve{0, kHopMs, std::vector<float>(100, 0.1F)};
-    // Equal shoulders put the peak on its hop; a higher right one a little after it.
-    curve.strength[40] = 1;
-    curve.strength[39] = 0.5F;
-    curve.strength[41] = 0.9F;
+    // Half way up (0.55) a quarter of the way from hop 41 to 42.
+    curve.strength[41] = 0.4F;
+    curve.strength[42] = 1;
+    curve.strength[43] = 0.3F;
     const auto snapped = snapTaps({420}, curve);
-    EXPECT_GT(snapped[0], 400);
-    EXPECT_LT(snapped[0], 405);
+    EXPECT_NEAR(snapped[0], 412.5, 0.01);
 }
 
 TEST(TapSnappingTest, OddInputLeavesTapsAlone) {
