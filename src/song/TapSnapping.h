@@ -13,7 +13,7 @@ struct SnapOptions {
     double maxReachMs = 80;
     // A peak counts only this many times above the curve's mean around the tap: inside a held
     // note the curve merely ripples, and a tap there is better left where the user put it.
-    double minimumContrast = 1.5;
+    double minimumContrast = 1.2;
     double contextMs = 400;
     // One note's attack: the curve's lesser bumps this close to a higher one are part of it.
     double attackMs = 25;

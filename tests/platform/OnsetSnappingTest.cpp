@@ -12,8 +12,8 @@ namespace kavrel::testing {
 namespace {
 
 // Eighths, quarters, sixteenths and a dotted quarter at 100 bpm.
-const std::vector<int> kTune = {2, 2, 4, 2, 2, 4, 8, 2, 2, 2, 2, 4, 4, 1, 1, 2,
-                                6, 2, 4, 2, 2, 4, 4, 4, 8, 2, 2, 2, 1, 1, 4, 8};
+const std::vector<std::uint32_t> kTune = {2, 2, 4, 2, 2, 4, 8, 2, 2, 2, 2, 4, 4, 1, 1, 2,
+                                          6, 2, 4, 2, 2, 4, 4, 4, 8, 2, 2, 2, 1, 1, 4, 8};
 
 TEST(OnsetSnappingTest, JitteredTapsLandOnTheNotesOfARenderedMelody) {
     const std::vector<double> onsets = onsetsOf(kTune, 100, 500);

@@ -30,10 +30,10 @@ struct ChannelProgram {
 };
 
 // `notes` played by the built-in synthesizer into a song of `totalMs`, each message at its
-// own frame.
+// own frame, after `setup` (channel volumes and the like).
 inline std::shared_ptr<Song> renderSong(const std::vector<SongNote>& notes,
-                                        const std::vector<ChannelProgram>& programs,
-                                        double totalMs) {
+                                        const std::vector<ChannelProgram>& programs, double totalMs,
+                                        const std::vector<ShortMessage>& setup = {}) {
     FluidSynthEngine synth(findGeneralMidiSoundFont());
     if (synth.load()) {
         throw std::runtime_error("no soundfont");
@@ -41,6 +41,9 @@ inline std::shared_ptr<Song> renderSong(const std::vector<SongNote>& notes,
     constexpr int kRate = static_cast<int>(FluidSynthEngine::kSampleRate);
     for (const ChannelProgram& p : programs) {
         synth.send({static_cast<std::uint8_t>(0xC0 | p.channel), p.program, 0});
+    }
+    for (const ShortMessage& m : setup) {
+        synth.send(m);
     }
     struct Event {
         std::int64_t frame;
@@ -94,11 +97,11 @@ inline std::shared_ptr<Song> renderSong(const std::vector<SongNote>& notes,
 
 // A tune as note lengths in sixteenths at `bpm`, starting at `leadInMs`: the onset of every
 // note, and where the last one ends.
-inline std::vector<double> onsetsOf(const std::vector<int>& sixteenths, double bpm,
+inline std::vector<double> onsetsOf(const std::vector<std::uint32_t>& sixteenths, double bpm,
                                     double leadInMs) {
     const double sixteenthMs = 15000.0 / bpm;
     std::vector<double> onsets{leadInMs};
-    for (const int length : sixteenths) {
+    for (const std::uint32_t length : sixteenths) {
         onsets.push_back(onsets.back() + length * sixteenthMs);
     }
     return onsets;
