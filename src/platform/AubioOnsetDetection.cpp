@@ -80,9 +80,8 @@ std::optional<OnsetCurve> AubioOnsetDetection::detect(const Song& song, OnsetPro
             progress.done.store(static_cast<double>(k) / static_cast<double>(hops));
         }
         song.read(k * hop, hop, stereo.data());
-        for (int f = 0; f < hop; ++f) {
-            aubio.input->data[f] = 0.5F * (stereo[static_cast<std::size_t>(2 * f)] +
-                                           stereo[static_cast<std::size_t>(2 * f + 1)]);
+        for (std::size_t f = 0; f < static_cast<std::size_t>(hop); ++f) {
+            aubio.input->data[f] = 0.5F * (stereo[2 * f] + stereo[2 * f + 1]);
         }
         aubio_pvoc_do(aubio.vocoder, aubio.input, aubio.spectrum);
         aubio_specdesc_do(aubio.description, aubio.spectrum, aubio.output);
