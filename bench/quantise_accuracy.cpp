@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "KnownTunes.h"
 #include "analysis/Quantisation.h"
 #include "capture/Tapping.h"
 #include "form/Workspace.h"
@@ -22,34 +23,6 @@ using namespace kavrel;
 constexpr int kTappings = 1000;
 constexpr int kTempoTaps = 17;
 constexpr uint32_t kSongStart = 100000;  // tick count of the first beat
-
-struct Tune {
-    const char* name;
-    double bpm;
-    std::vector<uint32_t> lengths;  // sixteenths
-    int minimumNote;                // the item that names its shortest note
-};
-
-const std::vector<Tune> kTunes = {
-    {"eighths, quarters, halves (100 bpm)",
-     100,
-     {2, 2, 4, 2, 2, 4, 8, 2, 2, 2, 2, 4, 4, 8, 4, 2,
-      2, 4, 4, 8, 2, 2, 4, 2, 2, 4, 4, 4, 8, 2, 2, 8},
-     1},
-    {"sixteenths, dotted notes (120 bpm)",
-     120,
-     {3, 1, 2, 2, 3, 1, 4, 1, 1, 2, 4, 6, 2, 1, 1, 1,
-      1, 4, 3, 1, 2, 2, 8, 2, 1, 1, 4, 6, 2, 8, 2, 2},
-     0},
-    {"waltz in 3/4 (84 bpm)",
-     84,
-     {4, 8, 4, 4, 4, 12, 2, 2, 4, 4, 8, 4, 4, 4, 4, 6, 2, 4, 12, 4, 4, 4, 12, 12},
-     1},
-    {"running eighths (140 bpm)",
-     140,
-     {2, 2, 2, 2, 2, 2, 4, 2, 2, 2, 2, 4, 4, 2, 2, 2, 2, 2, 2, 4, 2, 2, 2, 2, 8},
-     1},
-};
 
 const int kJitters[] = {15, 25, 40};
 

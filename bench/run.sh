@@ -9,8 +9,8 @@ cd "$(dirname "$0")/.."
 build=${1:-build}
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
 cmake --build "$build" --target kavrel bench_bare_window bench_startup_probe bench_tap_fidelity \
-  bench_preview_timing bench_phrase_file bench_quantise_accuracy bench_audition bench_jack_onsets \
-  bench_synth_onsets bench_undo bench_large_book bench_song >/dev/null
+  bench_preview_timing bench_phrase_file bench_quantise_accuracy bench_snap_accuracy bench_audition \
+  bench_jack_onsets   bench_synth_onsets bench_undo bench_large_book bench_song >/dev/null
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c "
   echo '== start-up against a bare window with the same Japanese captions (alternating rounds) =='
   bench/startup_compare.sh '$build' 10 5
@@ -31,6 +31,8 @@ echo '== the window with 100 and 10,000 phrases: store, move, key, idle; saving 
 QT_QPA_PLATFORM=offscreen "$build/bench/bench_large_book" 2>/dev/null
 echo '== note lengths right from human-like tapping, under each analysis rule =='
 "$build/bench/bench_quantise_accuracy"
+echo '== note lengths from taps jittered by 35 ms, before and after snapping them to the song =='
+"$build/bench/bench_snap_accuracy"
 echo '== undo history: 1,000 steps over a book of 1,000 phrases and a melody of 160 notes =='
 "$build/bench/bench_undo"
 echo '== a five-minute MP3: open to playable, full decode, memory; CPU at 50 % and 100 % speed =='

@@ -20,8 +20,8 @@ packages=(
   # tests and benchmarks start a private PulseAudio server with a null sink and record it.
   libpulse-dev pulseaudio pulseaudio-utils
   # The song: libsndfile decodes WAV, FLAC, Ogg Vorbis/Opus and MP3; Rubber Band slows it down
-  # with its pitch kept.
-  libsndfile1-dev librubberband-dev
+  # with its pitch kept; aubio finds where its notes start, for snapping taps.
+  libsndfile1-dev librubberband-dev libaubio-dev
   clang-format clang libclang-rt-14-dev
   midicsv
   # What a screen reader sees: the accessibility bus and Debian's AT-SPI client for the test.

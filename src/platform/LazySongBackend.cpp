@@ -48,6 +48,11 @@ std::unique_ptr<SongPlayback> LazySongBackend::play(std::shared_ptr<const Song> 
     return loaded ? loaded->play(std::move(song), streamRate, maxBlockFrames) : nullptr;
 }
 
+std::shared_ptr<OnsetDetection> LazySongBackend::onsetDetection() {
+    SongBackend* loaded = backend();
+    return loaded ? loaded->onsetDetection() : nullptr;
+}
+
 bool LazySongBackend::isLoaded() const {
     std::lock_guard lock(mutex_);
     return backend_ != nullptr;

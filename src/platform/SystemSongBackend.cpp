@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "AubioOnsetDetection.h"
 #include "SongDecoder.h"
 #include "StretchedSongSource.h"
 
@@ -18,6 +19,10 @@ std::unique_ptr<SongPlayback> SystemSongBackend::play(std::shared_ptr<const Song
         return nullptr;
     }
     return std::make_unique<StretchedSongSource>(std::move(song), streamRate, maxBlockFrames);
+}
+
+std::shared_ptr<OnsetDetection> SystemSongBackend::onsetDetection() {
+    return std::make_shared<AubioOnsetDetection>();
 }
 
 }  // namespace kavrel

@@ -10,6 +10,7 @@ class SystemSongBackend : public SongBackend {
     std::unique_ptr<SongDecoding> open(const std::string& path, const SongLimits& limits) override;
     std::unique_ptr<SongPlayback> play(std::shared_ptr<const Song> song, int streamRate,
                                        int maxBlockFrames) override;
+    std::shared_ptr<OnsetDetection> onsetDetection() override;
 };
 
 }  // namespace kavrel

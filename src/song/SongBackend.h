@@ -3,6 +3,7 @@
 #include <memory>
 #include <string>
 
+#include "song/OnsetDetection.h"
 #include "song/SongDecoding.h"
 #include "song/SongPlayback.h"
 
@@ -21,6 +22,8 @@ class SongBackend {
     // `maxBlockFrames` frames a time; nothing when the backend cannot be had.
     virtual std::unique_ptr<SongPlayback> play(std::shared_ptr<const Song> song, int streamRate,
                                                int maxBlockFrames) = 0;
+    // What finds where the notes of a song start; nothing when the backend cannot be had.
+    virtual std::shared_ptr<OnsetDetection> onsetDetection() = 0;
 };
 
 }  // namespace kavrel

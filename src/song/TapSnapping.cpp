@@ -1,0 +1,147 @@
+#include "song/TapSnapping.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+
+namespace kavrel {
+namespace {
+
+struct Reach {
+    double before = 0;
+    double after = 0;
+};
+
+// How far tap `i` may move each way: a share of the gap to each neighbour, capped. Nothing
+// when a neighbour is not on its own side (taps out of order, the same time twice, no time):
+// moving then could make them meet.
+std::optional<Reach> reachOf(const std::vector<double>& taps, std::size_t i,
+                             const SnapOptions& options) {
+    const double share = std::clamp(options.neighbourShare, 0.0, 0.45);
+    const double cap = std::max(0.0, options.maxReachMs);
+    const double before = i > 0 ? taps[i] - taps[i - 1] : cap / share;
+    const double after = i + 1 < taps.size() ? taps[i + 1] - taps[i] : cap / share;
+    if (!(before > 0) || !(after > 0) || !(share > 0)) {
+        return std::nullopt;
+    }
+    return Reach{std::min(share * before, cap), std::min(share * after, cap)};
+}
+
+// The curve's values from index `first` through `last`, clipped to the curve.
+struct Span {
+    std::int64_t first = 0;
+    std::int64_t last = -1;
+};
+
+Span indexesBetween(const OnsetCurve& curve, double fromMs, double toMs) {
+    const auto size = static_cast<std::int64_t>(curve.strength.size());
+    // Clamped as doubles first: a tap far outside the song must not overflow the cast.
+    const auto index = [&](double position) {
+        return static_cast<std::int64_t>(std::clamp(position, -1.0, static_cast<double>(size)));
+    };
+    const std::int64_t first = index(std::ceil((fromMs - curve.firstMs) / curve.hopMs));
+    const std::int64_t last = index(std::floor((toMs - curve.firstMs) / curve.hopMs));
+    return {std::max<std::int64_t>(first, 0), std::min(last, size - 1)};
+}
+
+float at(const OnsetCurve& curve, std::int64_t index) {
+    return curve.strength[static_cast<std::size_t>(index)];
+}
+
+double meanAround(const OnsetCurve& curve, double ms, const SnapOptions& options) {
+    const Span span = indexesBetween(curve, ms - options.contextMs, ms + options.contextMs);
+    double sum = 0;
+    for (std::int64_t k = span.first; k <= span.last; ++k) {
+        sum += at(curve, k);
+    }
+    return span.last >= span.first ? sum / static_cast<double>(span.last - span.first + 1) : 0;
+}
+
+// The top of an attack: above everything within `attackMs` before it, and no lower than
+// anything as far after it. One note's attack may ripple; its smaller bumps are no onsets.
+bool isPeak(const OnsetCurve& curve, std::int64_t k, const SnapOptions& options) {
+    const float value = at(curve, k);
+    if (!(value > 0)) {
+        return false;
+    }
+    const double ms = curve.timeOf(static_cast<double>(k));
+    const Span around = indexesBetween(curve, ms - options.attackMs, ms + options.attackMs);
+    for (std::int64_t j = around.first; j <= around.last; ++j) {
+        if (j < k ? at(curve, j) >= value : at(curve, j) > value) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Where the curve climbs through half way from the trough before peak `k` to the peak, between
+// hops: a note is heard from where its attack rises, and the rise depends less on how long the
+// attack takes than the top does.
+double riseTime(const OnsetCurve& curve, std::int64_t k) {
+    std::int64_t trough = k;
+    while (trough > 0 && at(curve, trough - 1) < at(curve, trough)) {
+        --trough;
+    }
+    const double half = 0.5 * (at(curve, trough) + at(curve, k));
+    for (std::int64_t j = k; j > trough; --j) {
+        const double below = at(curve, j - 1);
+        if (below < half) {
+            const double fraction = (half - below) / (at(curve, j) - below);
+            return curve.timeOf(static_cast<double>(j - 1) + fraction);
+        }
+    }
+    return curve.timeOf(static_cast<double>(k));
+}
+
+std::optional<double> snapOne(double tap, Reach reach, const OnsetCurve& curve,
+                              const SnapOptions& options) {
+    // An attack's top comes after its rise, which is what has to lie within reach.
+    const Span span =
+        indexesBetween(curve, tap - reach.before, tap + reach.after + options.attackMs);
+    const double floor = options.minimumContrast * meanAround(curve, tap, options);
+    std::optional<double> best;
+    double bestScore = 0;
+    for (std::int64_t k = span.first; k <= span.last; ++k) {
+        if (at(curve, k) <= floor || !isPeak(curve, k, options)) {
+            continue;
+        }
+        const double time = riseTime(curve, k);
+        if (time < tap - reach.before || time > tap + reach.after) {
+            continue;
+        }
+        const double side = time < tap ? reach.before : reach.after;
+        const double distance = side > 0 ? std::abs(time - tap) / side : 0.0;
+        const double score = at(curve, k) * (1 - options.edgePenalty * distance * distance);
+        if (score > bestScore) {
+            bestScore = score;
+            best = time;
+        }
+    }
+    return best;
+}
+
+}  // namespace
+
+std::vector<double> snapTaps(const std::vector<double>& taps, const OnsetCurve& curve,
+                             const SnapOptions& options) {
+    std::vector<double> snapped = taps;
+    if (curve.strength.empty() || !(curve.hopMs > 0) || !std::isfinite(curve.firstMs)) {
+        return snapped;
+    }
+    for (std::size_t i = 0; i < taps.size(); ++i) {
+        if (!std::isfinite(taps[i])) {
+            continue;
+        }
+        const std::optional<Reach> reach = reachOf(taps, i, options);
+        if (!reach) {
+            continue;
+        }
+        if (const std::optional<double> onset = snapOne(taps[i], *reach, curve, options)) {
+            snapped[i] = *onset;
+        }
+    }
+    return snapped;
+}
+
+}  // namespace kavrel

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <vector>
+
+#include "song/OnsetCurve.h"
+
+namespace kavrel {
+
+struct SnapOptions {
+    // A tap looks this share of the way to each neighbour, and no further than `maxReachMs`:
+    // under half, so that no two taps can reach the same onset or pass each other.
+    double neighbourShare = 0.38;
+    double maxReachMs = 80;
+    // A peak counts only this many times above the curve's mean around the tap: inside a held
+    // note the curve merely ripples, and a tap there is better left where the user put it.
+    double minimumContrast = 1.2;
+    double contextMs = 400;
+    // One note's attack: the curve's lesser bumps this close to a higher one are part of it.
+    double attackMs = 25;
+    // How much less a peak at the edge of the reach counts than one under the tap.
+    double edgePenalty = 0.5;
+};
+
+// Each tap (ms of song time, in the order tapped) moved to the strongest clear onset near it,
+// closer onsets counting more; taps out of order or without a clear onset stay.
+std::vector<double> snapTaps(const std::vector<double>& taps, const OnsetCurve& curve,
+                             const SnapOptions& options = {});
+
+}  // namespace kavrel

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+
+#include "output/AudioClock.h"
+#include "song/PlaybackMap.h"
+
+namespace kavrel {
+
+// Where in the song a tap was heard: the tap's key event carries the X server's time, and the
+// song is heard through the audio stream, whose clock and playback map say which song frame
+// left the speakers when.
+struct TapSongClock {
+    AudioClockReading clock;
+    const PlaybackMap* map = nullptr;
+    int songRate = 0;
+};
+
+// The steady-clock time of an X server time (ms of CLOCK_MONOTONIC, wrapping at 32 bits; on
+// Linux steady_clock is the same clock), taken as the nearest to `now` that agrees with it.
+std::chrono::steady_clock::time_point steadyTimeOfServerMs(
+    std::uint32_t serverMs, std::chrono::steady_clock::time_point now);
+
+// The song time in ms, at 100 % speed, heard when the key went down; nothing before the
+// stream was heard, without a clock reading, or where the map knows no song frame.
+std::optional<double> songTimeOfTap(std::uint32_t serverMs,
+                                    std::chrono::steady_clock::time_point now,
+                                    const TapSongClock& songClock);
+
+}  // namespace kavrel

@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "song/TapSnapping.h"
+
+namespace kavrel::testing {
+namespace {
+
+constexpr double kHopMs = 10;
+
+// A quiet curve (a ripple of 0.1) two seconds long, with an attack at each of `onsets` (ms, on
+// a hop): half way up to `height` there, at the top a hop later, then falling.
+OnsetCurve curveWith(const std::vector<std::pair<double, float>>& onsets) {
+    OnsetCurve curve{0, kHopMs, std::vector<float>(200)};
+    for (std::size_t k = 0; k < curve.strength.size(); ++k) {
+        curve.strength[k] = k % 2 == 0 ? 0.1F : 0.12F;
+    }
+    for (const auto& [ms, height] : onsets) {
+        const auto k = static_cast<std::size_t>(std::lround(ms / kHopMs));
+        curve.strength[k] = (curve.strength[k - 1] + height) / 2;
+        curve.strength[k + 1] = height;
+        curve.strength[k + 2] = height / 2;
+    }
+    return curve;
+}
+
+struct SnapCase {
+    const char* what;
+    std::vector<std::pair<double, float>> onsets;
+    std::vector<double> taps;
+    std::vector<double> expected;
+};
+
+TEST(TapSnappingTest, TapsMoveToTheOnsetsNearThem) {
+    const SnapCase cases[] = {
+        {"each tap to its own onset",
+         {{500, 1}, {800, 1}, {1100, 1}},
+         {530, 770, 1120},
+         {500, 800, 1100}},
+        {"no further than the cap", {{500, 1}, {1000, 1}}, {590, 1000}, {590, 1000}},
+        {"no further than a share of a short gap", {{460, 1}}, {430, 500}, {430, 500}},
+        {"a closer onset beats a slightly stronger far one", {{480, 1}, {560, 1.1F}}, {490}, {480}},
+        {"a much stronger onset wins from further", {{480, 0.4F}, {540, 2}}, {490}, {540}},
+        {"a tap without a clear onset stays", {{1500, 1}}, {500, 800}, {500, 800}},
+        {"a tap on a peak stays on it", {{600, 1}}, {600}, {600}},
+    };
+    for (const auto& c : cases) {
+        const auto snapped = snapTaps(c.taps, curveWith(c.onsets));
+        ASSERT_EQ(snapped.size(), c.expected.size()) << c.what;
+        for (std::size_t i = 0; i < snapped.size(); ++i) {
+            EXPECT_NEAR(snapped[i], c.expected[i], 1.0) << c.what << ", tap " << i;
+        }
+    }
+}
+
+TEST(TapSnappingTest, TapsNeverMeetNorPassEachOther) {
+    // One strong onset between taps that each could reach it alone.
+    const OnsetCurve curve = curveWith({{500, 1}});
+    const std::vector<std::vector<double>> tappings = {
+        {470, 530}, {490, 510}, {440, 500, 560}, {300, 480, 495, 700}};
+    for (const auto& taps : tappings) {
+        const auto snapped = snapTaps(taps, curve);
+        for (std::size_t i = 0; i + 1 < snapped.size(); ++i) {
+            EXPECT_LT(snapped[i], snapped[i + 1]) << "tapping of " << taps.size() << ", tap " << i;
+        }
+        int onOnset = 0;
+        for (const double t : snapped) {
+            onOnset += std::abs(t - 500) < 1 ? 1 : 0;
+        }
+        EXPECT_LE(onOnset, 1);
+    }
+}
+
+TEST(TapSnappingTest, AttacksAreFoundBetweenHops) {
+    OnsetCurve curve{0, kHopMs, std::vector<float>(100, 0.1F)};
+    // Half way up (0.55) a quarter of the way from hop 41 to 42.
+    curve.strength[41] = 0.4F;
+    curve.strength[42] = 1;
+    curve.strength[43] = 0.3F;
+    const auto snapped = snapTaps({420}, curve);
+    EXPECT_NEAR(snapped[0], 412.5, 0.01);
+}
+
+TEST(TapSnappingTest, OddInputLeavesTapsAlone) {
+    const OnsetCurve curve = curveWith({{500, 1}});
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        const char* what;
+        OnsetCurve curve;
+        std::vector<double> taps;
+        std::vector<double> expected;
+    } cases[] = {
+        {"no curve", {}, {510}, {510}},
+        {"no hop", {0, 0, curve.strength}, {510}, {510}},
+        {"taps out of order", curve, {520, 490}, {520, 490}},
+        {"the same tap twice", curve, {510, 510}, {510, 510}},
+        {"far outside the song", curve, {-1e300, 1e300}, {-1e300, 1e300}},
+        {"no taps", curve, {}, {}},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(snapTaps(c.taps, c.curve), c.expected) << c.what;
+    }
+    const auto withNan = snapTaps({nan, 510}, curve);
+    EXPECT_TRUE(std::isnan(withNan[0]));
+    EXPECT_EQ(withNan[1], 510) << "beside a tap without a time";
+}
+
+}  // namespace
+}  // namespace kavrel::testing
