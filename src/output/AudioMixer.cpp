@@ -31,11 +31,11 @@ bool AudioMixer::add(AudioSource& source, float volume) {
     return false;
 }
 
-void AudioMixer::remove(AudioSource& source) {
+bool AudioMixer::remove(AudioSource& source) {
     std::lock_guard lock(changes_);
     Place* place = placeOf(source);
     if (!place) {
-        return;
+        return false;
     }
     place->source.store(nullptr);
     // A pass that began before the store may still be mixing the source: wait for its end,
@@ -44,6 +44,7 @@ void AudioMixer::remove(AudioSource& source) {
     while (pass % 2 == 1 && passes_.load() == pass) {
         std::this_thread::yield();
     }
+    return true;
 }
 
 void AudioMixer::setVolume(AudioSource& source, float volume) {

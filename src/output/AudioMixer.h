@@ -21,8 +21,9 @@ class AudioMixer : public AudioSource {
 
     // False when every place is taken or the source is in already.
     bool add(AudioSource& source, float volume = 1.0F);
-    // Returns once the audio thread no longer reads the source, so it may go away at once.
-    void remove(AudioSource& source);
+    // Returns once the audio thread no longer reads the source, so it may go away at once;
+    // false when it was not in.
+    bool remove(AudioSource& source);
     // Gain applied to the source's samples; nothing when it is not in.
     void setVolume(AudioSource& source, float volume);
 
