@@ -5,7 +5,7 @@
 
 namespace kavrel {
 
-AudioMixer::AudioMixer() : scratch_(std::size_t{2} * kScratchFrames) {}
+AudioMixer::AudioMixer() : scratch_(std::size_t{2} * kMaxBlockFrames) {}
 
 AudioMixer::Place* AudioMixer::placeOf(const AudioSource& source) {
     for (Place& place : places_) {
@@ -63,7 +63,7 @@ void AudioMixer::mixInto(float* out, int frames, std::int64_t firstFrame) {
         }
         const float volume = place.volume.load(std::memory_order_relaxed);
         for (int done = 0; done < frames;) {
-            const int chunk = std::min(frames - done, kScratchFrames);
+            const int chunk = std::min(frames - done, kMaxBlockFrames);
             std::fill_n(scratch_.begin(), 2 * chunk, 0.0F);
             source->mixInto(scratch_.data(), chunk, firstFrame + done);
             float* target = out + 2 * static_cast<std::ptrdiff_t>(done);

@@ -16,6 +16,8 @@ namespace kavrel {
 class AudioMixer : public AudioSource {
   public:
     static constexpr int kMaxSources = 8;
+    // The most frames a source is asked for at once, however large the stream's block.
+    static constexpr int kMaxBlockFrames = 1024;
 
     AudioMixer();
 
@@ -30,8 +32,6 @@ class AudioMixer : public AudioSource {
     void mixInto(float* out, int frames, std::int64_t firstFrame) override;
 
   private:
-    static constexpr int kScratchFrames = 1024;
-
     struct Place {
         std::atomic<AudioSource*> source{nullptr};
         std::atomic<float> volume{1.0F};

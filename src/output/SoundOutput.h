@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "AudioMixer.h"
 #include "AudioSource.h"
 #include "AudioStream.h"
 #include "OutputError.h"
@@ -15,6 +16,9 @@ namespace kavrel {
 class SoundOutput {
   public:
     virtual ~SoundOutput() = default;
+
+    // The most frames a source is asked for at once, for sources that prepare their blocks.
+    static constexpr int kMaxBlockFrames = AudioMixer::kMaxBlockFrames;
 
     // Mixes `source` in from the next block, starting the stream when it is the first;
     // nothing on success, otherwise why not (the stream did not start, or no place was free).
