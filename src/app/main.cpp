@@ -8,6 +8,7 @@
 #include "MainWindow.h"
 #include "QtDialogs.h"
 #include "platform/LazyMidiOutput.h"
+#include "platform/LazySoundOutput.h"
 #include "platform/SoundFont.h"
 #include "platform/SystemWindowServices.h"
 
@@ -42,9 +43,12 @@ int main(int argc, char* argv[]) {
         kavrel::QtDialogs dialogs;
         kavrel::IniSettings settings(kavrel::IniSettings::defaultPath());
         // The one place that chooses the backends; the window sees the core's interfaces only.
-        // The MIDI backends load the first time the window lists or opens an output.
+        // The MIDI backends load the first time the window lists or opens an output, or the
+        // first sound plays: the built-in synthesizer and the song share one sound output.
         kavrel::MidiModule midiModule(kavrel::MidiModule::besideProgram());
-        kavrel::LazyMidiOutput midiOutput(midiModule, kavrel::findGeneralMidiSoundFont());
+        kavrel::LazySoundOutput soundOutput(midiModule);
+        kavrel::LazyMidiOutput midiOutput(midiModule, kavrel::findGeneralMidiSoundFont(),
+                                          &soundOutput);
         const std::unique_ptr<kavrel::WindowServices> windows = kavrel::systemWindowServices();
         kavrel::MainWindow window({dialogs, settings, midiOutput, *windows,
                                    [&midiOutput] { midiOutput.preparePlayerThread(); }});

@@ -5,7 +5,7 @@
 
 namespace kavrel {
 
-AudioMixer::AudioMixer() : scratch_(std::size_t{2} * kScratchFrames) {}
+AudioMixer::AudioMixer() : scratch_(std::size_t{2} * kMaxBlockFrames) {}
 
 AudioMixer::Place* AudioMixer::placeOf(const AudioSource& source) {
     for (Place& place : places_) {
@@ -31,11 +31,11 @@ bool AudioMixer::add(AudioSource& source, float volume) {
     return false;
 }
 
-void AudioMixer::remove(AudioSource& source) {
+bool AudioMixer::remove(AudioSource& source) {
     std::lock_guard lock(changes_);
     Place* place = placeOf(source);
     if (!place) {
-        return;
+        return false;
     }
     place->source.store(nullptr);
     // A pass that began before the store may still be mixing the source: wait for its end,
@@ -44,6 +44,7 @@ void AudioMixer::remove(AudioSource& source) {
     while (pass % 2 == 1 && passes_.load() == pass) {
         std::this_thread::yield();
     }
+    return true;
 }
 
 void AudioMixer::setVolume(AudioSource& source, float volume) {
@@ -62,7 +63,7 @@ void AudioMixer::mixInto(float* out, int frames, std::int64_t firstFrame) {
         }
         const float volume = place.volume.load(std::memory_order_relaxed);
         for (int done = 0; done < frames;) {
-            const int chunk = std::min(frames - done, kScratchFrames);
+            const int chunk = std::min(frames - done, kMaxBlockFrames);
             std::fill_n(scratch_.begin(), 2 * chunk, 0.0F);
             source->mixInto(scratch_.data(), chunk, firstFrame + done);
             float* target = out + 2 * static_cast<std::ptrdiff_t>(done);

@@ -16,21 +16,22 @@ namespace kavrel {
 class AudioMixer : public AudioSource {
   public:
     static constexpr int kMaxSources = 8;
+    // The most frames a source is asked for at once, however large the stream's block.
+    static constexpr int kMaxBlockFrames = 1024;
 
     AudioMixer();
 
     // False when every place is taken or the source is in already.
     bool add(AudioSource& source, float volume = 1.0F);
-    // Returns once the audio thread no longer reads the source, so it may go away at once.
-    void remove(AudioSource& source);
+    // Returns once the audio thread no longer reads the source, so it may go away at once;
+    // false when it was not in.
+    bool remove(AudioSource& source);
     // Gain applied to the source's samples; nothing when it is not in.
     void setVolume(AudioSource& source, float volume);
 
     void mixInto(float* out, int frames, std::int64_t firstFrame) override;
 
   private:
-    static constexpr int kScratchFrames = 1024;
-
     struct Place {
         std::atomic<AudioSource*> source{nullptr};
         std::atomic<float> volume{1.0F};

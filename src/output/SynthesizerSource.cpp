@@ -12,7 +12,9 @@ SynthesizerSource::SynthesizerSource(Synthesizer& synthesizer, PlayerClock& cloc
 
 void SynthesizerSource::follow(const AudioStream* stream) {
     stream_.store(stream);
-    earliestFrame_ = 0;  // a new stream counts its frames from zero
+    // A shared stream may already be pulling this source: the audio thread itself restarts
+    // the placement when it sees a new stream, which counts its frames from zero.
+    followings_.fetch_add(1, std::memory_order_release);
 }
 
 bool SynthesizerSource::queue(const TimedMessage& message) {
@@ -56,6 +58,11 @@ void SynthesizerSource::renderAdding(float* out, int frames) {
 }
 
 void SynthesizerSource::mixInto(float* out, int frames, std::int64_t firstFrame) {
+    const std::uint64_t following = followings_.load(std::memory_order_acquire);
+    if (following != seenFollowing_) {
+        seenFollowing_ = following;
+        earliestFrame_ = 0;
+    }
     const AudioStream* stream = stream_.load(std::memory_order_acquire);
     const auto reading = stream ? stream->clock() : std::nullopt;
     const double latency = stream ? stream->latencyFrames() : 0;

@@ -34,8 +34,9 @@ class SynthesizerSource : public AudioSource {
   public:
     explicit SynthesizerSource(Synthesizer& synthesizer, PlayerClock& clock = steadyPlayerClock());
 
-    // The stream whose clock places the messages, with its latency added to it; set while
-    // the stream is stopped. Without a stream messages go at the next block's start.
+    // The stream whose clock places the messages, with its latency added to it; it may be
+    // set while the stream already pulls this source. Without a stream messages go at the
+    // next block's start.
     void follow(const AudioStream* stream);
 
     // False when the queue is full (thousands of messages nobody rendered).
@@ -68,7 +69,9 @@ class SynthesizerSource : public AudioSource {
     std::atomic<const AudioStream*> stream_{nullptr};
     std::mutex senders_;  // the queue takes one producer at a time
     SingleProducerQueue<TimedMessage, kQueueMessages> queue_;
-    std::int64_t earliestFrame_ = 0;  // where the last message went
+    std::atomic<std::uint64_t> followings_{0};  // how often follow() was called
+    std::uint64_t seenFollowing_ = 0;           // the audio thread's last look at it
+    std::int64_t earliestFrame_ = 0;            // where the last message went
     std::atomic<std::int64_t> lateMessages_{0};
     std::vector<float> scratch_;
 };

@@ -1,8 +1,7 @@
 #include "FluidSynthEngine.h"
 
 #include "JackProbe.h"
-#include "PulseAudioStream.h"
-#include "output/AudioMixer.h"
+#include "PulseSoundOutput.h"
 #include "output/SynthesizerSource.h"
 
 #include <fluidsynth.h>
@@ -84,10 +83,6 @@ class FluidSynthRendering : public Synthesizer {
     fluid_synth_t* synth_;
 };
 
-std::unique_ptr<AudioStream> makePulseAudioStream() {
-    return std::make_unique<PulseAudioStream>(static_cast<int>(FluidSynthEngine::kSampleRate));
-}
-
 }  // namespace
 
 struct FluidSynthEngine::Backend {
@@ -96,12 +91,11 @@ struct FluidSynthEngine::Backend {
     fluid_audio_driver_t* audio = nullptr;
     std::unique_ptr<FluidSynthRendering> rendering;
     std::unique_ptr<SynthesizerSource> source;
-    AudioMixer mixer;
-    std::unique_ptr<AudioStream> stream;  // set while it plays
+    SoundOutput* output = nullptr;  // set while it plays through it
 
     ~Backend() {
-        if (stream) {
-            stream->stop();
+        if (output) {
+            output->remove(*source);
         }
         if (audio) {
             delete_fluid_audio_driver(audio);
@@ -122,7 +116,11 @@ FluidSynthEngine::OwnDriver FluidSynthEngine::fallbackDriver() {
 
 FluidSynthEngine::FluidSynthEngine(std::string soundFontPath, MakeStream makeStream)
     : soundFontPath_(std::move(soundFontPath)),
-      makeStream_(makeStream ? makeStream : &makePulseAudioStream) {}
+      ownOutput_(makePulseSoundOutput(makeStream)),
+      output_(*ownOutput_) {}
+
+FluidSynthEngine::FluidSynthEngine(std::string soundFontPath, SoundOutput& output)
+    : soundFontPath_(std::move(soundFontPath)), output_(output) {}
 
 FluidSynthEngine::~FluidSynthEngine() = default;
 
@@ -137,7 +135,7 @@ std::optional<OutputError> FluidSynthEngine::load() {
     if (!backend->settings) {
         return OutputError{Cause::Synthesizer, {}, takeLoggedError()};
     }
-    fluid_settings_setnum(backend->settings, "synth.sample-rate", kSampleRate);
+    fluid_settings_setnum(backend->settings, "synth.sample-rate", output_.sampleRate());
     fluid_settings_setint(backend->settings, "synth.reverb.active", 0);
     fluid_settings_setint(backend->settings, "synth.chorus.active", 0);
     backend->synth = new_fluid_synth(backend->settings);
@@ -150,7 +148,6 @@ std::optional<OutputError> FluidSynthEngine::load() {
     }
     backend->rendering = std::make_unique<FluidSynthRendering>(backend->synth);
     backend->source = std::make_unique<SynthesizerSource>(*backend->rendering);
-    backend->mixer.add(*backend->source);
     backend_ = std::move(backend);
     return std::nullopt;
 }
@@ -159,17 +156,15 @@ std::optional<OutputError> FluidSynthEngine::startAudio() {
     if (auto failure = load()) {
         return failure;
     }
-    if (backend_->audio || backend_->stream) {
+    if (backend_->audio || backend_->output) {
         return std::nullopt;
     }
-    auto stream = makeStream_();
-    backend_->source->follow(stream.get());
-    const auto streamFailure = stream->start(backend_->mixer);
+    const auto streamFailure = output_.add(*backend_->source);
     if (!streamFailure) {
-        backend_->stream = std::move(stream);
+        backend_->output = &output_;
+        backend_->source->follow(output_.stream());
         return std::nullopt;
     }
-    backend_->source->follow(nullptr);
     auto driverFailure = startOwnDriver(fallbackDriver());
     if (driverFailure) {
         driverFailure->detail =
@@ -182,7 +177,7 @@ std::optional<OutputError> FluidSynthEngine::startOwnDriver(const OwnDriver& own
     if (auto failure = load()) {
         return failure;
     }
-    if (backend_->audio || backend_->stream) {
+    if (backend_->audio || backend_->output) {
         return std::nullopt;
     }
     fluid_settings_setint(backend_->settings, "audio.periods", own.periods);
@@ -209,9 +204,9 @@ void FluidSynthEngine::stopAudio() {
     if (!backend_) {
         return;
     }
-    if (backend_->stream) {
-        backend_->stream->stop();
-        backend_->stream.reset();
+    if (backend_->output) {
+        backend_->output->remove(*backend_->source);
+        backend_->output = nullptr;
         backend_->source->follow(nullptr);
         backend_->source->applyQueued();  // the last note offs
     }
@@ -222,7 +217,7 @@ void FluidSynthEngine::stopAudio() {
 }
 
 const AudioStream* FluidSynthEngine::stream() const {
-    return backend_ ? backend_->stream.get() : nullptr;
+    return backend_ && backend_->output ? backend_->output->stream() : nullptr;
 }
 
 std::int64_t FluidSynthEngine::lateMessages() const {
@@ -233,7 +228,7 @@ void FluidSynthEngine::send(const ShortMessage& message) {
     if (!backend_) {
         return;
     }
-    if (backend_->stream) {
+    if (backend_->output) {
         backend_->source->send(message);  // a full queue drops it, as a busy port would
     } else {
         applyTo(backend_->synth, message);
@@ -244,7 +239,7 @@ void FluidSynthEngine::silence() {
     if (!backend_) {
         return;
     }
-    if (backend_->stream) {
+    if (backend_->output) {
         backend_->source->silence();
     } else {
         fluid_synth_all_sounds_off(backend_->synth, -1);

@@ -6,21 +6,24 @@
 #include <string>
 #include <vector>
 
+#include "PulseSoundOutput.h"
 #include "output/AudioStream.h"
 #include "output/OutputError.h"
 #include "output/ShortMessage.h"
+#include "output/SoundOutput.h"
 
 namespace kavrel {
 
 // The built-in General MIDI synthesizer. The synthesizer and its soundfont are made the first
 // time they are needed and kept for the whole run; the audio output is started and stopped
 // around each use. Messages may come from any thread.
-// It plays as a source of the audio stream, rendered in its blocks with each message at its
-// own frame; where no sound server answers, through FluidSynth's own driver on the card, with
-// each message at the start of the driver's next period.
+// It plays as a source of the sound output it shares with the song, rendered in the stream's
+// blocks with each message at its own frame; where no sound server answers, through
+// FluidSynth's own driver on the card, with each message at the start of the driver's next
+// period.
 class FluidSynthEngine {
   public:
-    static constexpr double kSampleRate = 48000;
+    static constexpr double kSampleRate = kSoundOutputRate;
 
     // FluidSynth's own audio driver: the first of `drivers` that opens, with `periods`
     // buffers of `periodFrames` frames.
@@ -32,9 +35,12 @@ class FluidSynthEngine {
     // The card directly with a short buffer, JACK only when its server already runs.
     static OwnDriver fallbackDriver();
 
-    // `makeStream`: the audio stream to play through (PulseAudio's by default).
-    using MakeStream = std::unique_ptr<AudioStream> (*)();
+    // Plays through a sound output of its own over `makeStream`'s stream (PulseAudio's by
+    // default).
+    using MakeStream = MakeAudioStream;
     explicit FluidSynthEngine(std::string soundFontPath, MakeStream makeStream = nullptr);
+    // Plays through `output`, shared with others, which must outlive the engine.
+    FluidSynthEngine(std::string soundFontPath, SoundOutput& output);
     ~FluidSynthEngine();
     FluidSynthEngine(const FluidSynthEngine&) = delete;
     FluidSynthEngine& operator=(const FluidSynthEngine&) = delete;
@@ -44,7 +50,7 @@ class FluidSynthEngine {
     // Makes the synthesizer and loads the soundfont, once; nothing on success, otherwise what
     // failed with FluidSynth's text.
     std::optional<OutputError> load();
-    // Plays through the audio stream, or FluidSynth's own driver on the card where no sound
+    // Plays through the sound output, or FluidSynth's own driver on the card where no sound
     // server answers; likewise, with both failures' texts.
     std::optional<OutputError> startAudio();
     // Plays through FluidSynth's own driver only (the fallback, and the way it played before).
@@ -65,7 +71,8 @@ class FluidSynthEngine {
   private:
     struct Backend;
     std::string soundFontPath_;
-    MakeStream makeStream_;
+    std::unique_ptr<SoundOutput> ownOutput_;  // when none is shared with it
+    SoundOutput& output_;
     std::unique_ptr<Backend> backend_;
 };
 

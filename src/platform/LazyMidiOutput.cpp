@@ -6,8 +6,9 @@
 
 namespace kavrel {
 
-LazyMidiOutput::LazyMidiOutput(MidiModule& module, std::string soundFontPath)
-    : module_(module), soundFontPath_(std::move(soundFontPath)) {}
+LazyMidiOutput::LazyMidiOutput(MidiModule& module, std::string soundFontPath,
+                               SoundOutput* soundOutput)
+    : module_(module), soundFontPath_(std::move(soundFontPath)), soundOutput_(soundOutput) {}
 
 LazyMidiOutput::~LazyMidiOutput() = default;
 
@@ -15,7 +16,7 @@ MidiOutput* LazyMidiOutput::system() {
     std::lock_guard lock(mutex_);
     if (!system_) {
         if (const MidiModule::Entries* entries = module_.load()) {
-            system_.reset(entries->makeOutput(soundFontPath_.c_str()));
+            system_.reset(entries->makeOutput(soundFontPath_.c_str(), soundOutput_));
             system_->choose(chosen_);
             made_.store(system_.get(), std::memory_order_release);
         }

@@ -17,8 +17,10 @@ namespace kavrel {
 // the module does not load, nothing is offered and opening fails saying so.
 class LazyMidiOutput : public MidiOutput {
   public:
-    // `soundFontPath` empty: no built-in synthesizer.
-    LazyMidiOutput(MidiModule& module, std::string soundFontPath);
+    // `soundFontPath` empty: no built-in synthesizer, which otherwise plays through
+    // `soundOutput` (null: one of its own).
+    LazyMidiOutput(MidiModule& module, std::string soundFontPath,
+                   SoundOutput* soundOutput = nullptr);
     ~LazyMidiOutput() override;
 
     std::vector<std::string> destinations() override;
@@ -42,6 +44,7 @@ class LazyMidiOutput : public MidiOutput {
 
     MidiModule& module_;
     const std::string soundFontPath_;
+    SoundOutput* const soundOutput_;
     mutable std::mutex mutex_;
     std::string chosen_;
     std::unique_ptr<MidiOutput> system_;

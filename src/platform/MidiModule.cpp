@@ -16,12 +16,14 @@ const MidiModule::Entries* MidiModule::load() {
     std::lock_guard lock(mutex_);
     if (!tried_) {
         tried_ = true;
-        const LoadedModule module =
-            loadModule(candidates_, {kMakeSystemMidiOutputSymbol, kPreparePlayerThreadSymbol},
-                       "Kavrel's MIDI module");
+        const LoadedModule module = loadModule(
+            candidates_,
+            {kMakeSystemMidiOutputSymbol, kPreparePlayerThreadSymbol, kMakeSoundOutputSymbol},
+            "Kavrel's MIDI module");
         if (module.loaded()) {
             entries_ = {reinterpret_cast<MakeSystemMidiOutput>(module.symbols[0]),
-                        reinterpret_cast<PreparePlayerThread>(module.symbols[1])};
+                        reinterpret_cast<PreparePlayerThread>(module.symbols[1]),
+                        reinterpret_cast<MakeSoundOutput>(module.symbols[2])};
             return &entries_;
         }
         failure_ = {OutputError::Cause::Backends, candidates_.empty() ? "" : candidates_.front(),

@@ -16,6 +16,7 @@ class MidiModule {
     struct Entries {
         MakeSystemMidiOutput makeOutput = nullptr;
         PreparePlayerThread preparePlayerThread = nullptr;
+        MakeSoundOutput makeSoundOutput = nullptr;
     };
 
     // Tries the files in `candidates` in order.

@@ -8,7 +8,9 @@ namespace kavrel {
 
 const std::string SystemMidiOutput::kBuiltInSynthesizer = kBuiltInSynthesizerName;
 
-SystemMidiOutput::SystemMidiOutput(std::string soundFontPath) : synth_(std::move(soundFontPath)) {}
+SystemMidiOutput::SystemMidiOutput(std::string soundFontPath, SoundOutput* soundOutput)
+    : ownSoundOutput_(soundOutput ? nullptr : makePulseSoundOutput()),
+      synth_(std::move(soundFontPath), soundOutput ? *soundOutput : *ownSoundOutput_) {}
 
 std::vector<std::string> SystemMidiOutput::destinations() {
     std::vector<std::string> result;

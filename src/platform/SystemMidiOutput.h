@@ -1,5 +1,6 @@
 #pragma once
 
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -19,8 +20,9 @@ class SystemMidiOutput : public MidiOutput {
   public:
     static const std::string kBuiltInSynthesizer;
 
-    // `soundFontPath` empty: no built-in synthesizer.
-    explicit SystemMidiOutput(std::string soundFontPath);
+    // `soundFontPath` empty: no built-in synthesizer. It plays through `soundOutput`, shared
+    // with the song, which must outlive it; null: a sound output of its own.
+    explicit SystemMidiOutput(std::string soundFontPath, SoundOutput* soundOutput = nullptr);
 
     std::vector<std::string> destinations() override;
     void choose(std::string destination) override;
@@ -37,6 +39,7 @@ class SystemMidiOutput : public MidiOutput {
   private:
     enum class Opened { None, Synthesizer, Port };
 
+    std::unique_ptr<SoundOutput> ownSoundOutput_;  // when none is shared with it
     FluidSynthEngine synth_;
     SystemMidiPorts ports_;
     mutable std::mutex choiceMutex_;

@@ -6,13 +6,18 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <numbers>
 #include <thread>
 #include <vector>
 
 #include "PulseServer.h"
+#include "SongSignals.h"
+#include "TempFolder.h"
 #include "output/AudioMixer.h"
 #include "platform/FluidSynthEngine.h"
+#include "platform/LazySongBackend.h"
 #include "platform/PulseAudioStream.h"
+#include "platform/PulseSoundOutput.h"
 #include "platform/SoundFont.h"
 
 namespace kavrel::testing {
@@ -176,6 +181,88 @@ TEST_F(PulseAudioStreamTest, TheBuiltInSynthesizersNotePlaysThroughTheStream) {
     synth.send(noteOff(69));
     synth.stopAudio();
     EXPECT_TRUE(loud(recorded)) << recorded.size() / 2 << " frames recorded, all quiet";
+}
+
+// The power of `hz` in the left channel over the last `frames` frames (Goertzel, through a
+// Hann window so that a loud tone does not spill into the frequencies beside it).
+double powerAt(const std::vector<float>& stereo, double hz, std::size_t frames) {
+    const std::size_t total = stereo.size() / 2;
+    if (total < frames) {
+        return 0;
+    }
+    const double coefficient = 2 * std::cos(2 * std::numbers::pi * hz / kRate);
+    double previous = 0;
+    double beforePrevious = 0;
+    for (std::size_t i = 0; i < frames; ++i) {
+        const double window =
+            0.5 - 0.5 * std::cos(2 * std::numbers::pi * static_cast<double>(i) / frames);
+        const double sample = window * stereo[2 * (total - frames + i)];
+        const double now = sample + coefficient * previous - beforePrevious;
+        beforePrevious = previous;
+        previous = now;
+    }
+    return previous * previous + beforePrevious * beforePrevious -
+           coefficient * previous * beforePrevious;
+}
+
+// Whether the recording's last fifth of a second has `hz` well above a frequency neither
+// source plays.
+bool sounds(const std::vector<float>& stereo, double hz) {
+    constexpr std::size_t kWindow = kRate / 5;
+    const double quiet = powerAt(stereo, 523.0, kWindow) + 1e-6;
+    return powerAt(stereo, hz, kWindow) > 100 * quiet;
+}
+
+// The song and the built-in synthesizer share one stream: a 440 Hz song and the
+// synthesizer's organ E5 sound together in one recording; the synthesizer leaving keeps the
+// song playing on the same stream, and the song leaving stops it.
+TEST_F(PulseAudioStreamTest, TheSongAndTheSynthesizerPlayTogetherThroughOneSoundOutput) {
+    const std::string soundFont = findGeneralMidiSoundFont();
+    if (soundFont.empty()) {
+        GTEST_SKIP() << "no General MIDI soundfont installed";
+    }
+    constexpr double kSongHz = 440;
+    constexpr double kNoteHz = 659.26;  // E5
+    TempFolder folder;
+    const std::string path = folder.file("tone.wav");
+    writeSongFile(path, tone(kSongHz, 30), SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    LazySongBackend songs(LazySongBackend::besideProgram());
+    const auto decoding = songs.open(path, {});
+    decoding->wait();
+    ASSERT_EQ(decoding->state(), SongDecoding::State::Done) << decoding->failure();
+
+    SinkRecording recording(server);
+    const auto output = makePulseSoundOutput();
+    const auto song =
+        songs.play(decoding->song(), output->sampleRate(), SoundOutput::kMaxBlockFrames);
+    ASSERT_TRUE(song);
+    song->transport().setPlaying(true);
+    ASSERT_EQ(output->add(*song, 0.5F), std::nullopt);
+    const AudioStream* stream = output->stream();
+    ASSERT_NE(stream, nullptr);
+
+    FluidSynthEngine synth(soundFont, *output);
+    ASSERT_EQ(synth.startAudio(), std::nullopt);
+    EXPECT_EQ(synth.stream(), stream) << "the synthesizer joined the song's stream";
+    synth.send({0xC1, 19, 0});  // a church organ on the notes' channel: it holds its level
+    synth.send(noteOn(76));
+    const auto both = [&](const std::vector<float>& samples) {
+        return sounds(samples, kSongHz) && sounds(samples, kNoteHz);
+    };
+    EXPECT_TRUE(both(recording.until(both)));
+
+    synth.stopAudio();
+    EXPECT_EQ(output->stream(), stream) << "the song still plays";
+    // From a mark on, the song goes on alone.
+    const std::size_t mark = recording.samples().size();
+    const auto songAlone = [&](const std::vector<float>& samples) {
+        return samples.size() > mark + kRate && sounds(samples, kSongHz) &&
+               !sounds(samples, kNoteHz);
+    };
+    EXPECT_TRUE(songAlone(recording.until(songAlone)));
+
+    output->remove(*song);
+    EXPECT_EQ(output->stream(), nullptr) << "nothing needs the stream any more";
 }
 
 TEST(PulseAudioStream, WithoutASoundServerItSaysSoAndTheSynthesizerTriesTheCard) {
