@@ -3,6 +3,7 @@
 // a message instead of a song.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,16 @@ TEST(LazySongBackendTest, OpeningLoadsTheModuleWhichDecodesAndPlaysTheSong) {
         playback->mixInto(out.data() + 2 * at, 512, at);
     }
     EXPECT_NEAR(cents(toneFrequency(out, 2000, 8000, 48000), 440), 0, 5);
+
+    // The same module finds where the tone starts.
+    const auto detection = backend.onsetDetection();
+    ASSERT_TRUE(detection);
+    OnsetProgress progress;
+    const auto curve = detection->detect(*decoding->song(), progress);
+    ASSERT_TRUE(curve);
+    const auto strongest = std::max_element(curve->strength.begin(), curve->strength.end());
+    ASSERT_NE(strongest, curve->strength.end());
+    EXPECT_LT(curve->timeOf(static_cast<double>(strongest - curve->strength.begin())), 30);
 }
 
 TEST(LazySongBackendTest, AModuleThatDoesNotLoadFailsTheOpenAndSaysWhy) {
@@ -47,6 +58,7 @@ TEST(LazySongBackendTest, AModuleThatDoesNotLoadFailsTheOpenAndSaysWhy) {
         << failure;
     EXPECT_NE(failure.find(missing), std::string::npos) << failure;
     EXPECT_FALSE(backend.play(std::make_shared<Song>(44100, 0, 1), 48000, 512));
+    EXPECT_FALSE(backend.onsetDetection());
     EXPECT_FALSE(backend.isLoaded());
 }
 
