@@ -35,15 +35,23 @@ TEST(LazySongBackendTest, OpeningLoadsTheModuleWhichDecodesAndPlaysTheSong) {
     }
     EXPECT_NEAR(cents(toneFrequency(out, 2000, 8000, 48000), 440), 0, 5);
 
-    // The same module finds where the tone starts.
+    // The same module finds where the tone starts: the curve rises there well above the
+    // steady middle.
     const auto detection = backend.onsetDetection();
     ASSERT_TRUE(detection);
     OnsetProgress progress;
     const auto curve = detection->detect(*decoding->song(), progress);
     ASSERT_TRUE(curve);
-    const auto strongest = std::max_element(curve->strength.begin(), curve->strength.end());
-    ASSERT_NE(strongest, curve->strength.end());
-    EXPECT_LT(curve->timeOf(static_cast<double>(strongest - curve->strength.begin())), 30);
+    float start = 0;
+    float middle = 0;
+    for (std::size_t k = 0; k < curve->strength.size(); ++k) {
+        const double ms = curve->timeOf(static_cast<double>(k));
+        float& part = ms < 30 ? start : middle;
+        if (ms < 30 || (ms > 100 && ms < 400)) {
+            part = std::max(part, curve->strength[k]);
+        }
+    }
+    EXPECT_GT(start, 2 * middle) << start << " against " << middle;
 }
 
 TEST(LazySongBackendTest, AModuleThatDoesNotLoadFailsTheOpenAndSaysWhy) {
