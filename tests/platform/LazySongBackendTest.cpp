@@ -3,6 +3,7 @@
 // a message instead of a song.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -33,6 +34,24 @@ TEST(LazySongBackendTest, OpeningLoadsTheModuleWhichDecodesAndPlaysTheSong) {
         playback->mixInto(out.data() + 2 * at, 512, at);
     }
     EXPECT_NEAR(cents(toneFrequency(out, 2000, 8000, 48000), 440), 0, 5);
+
+    // The same module finds where the tone starts: the curve rises there well above the
+    // steady middle.
+    const auto detection = backend.onsetDetection();
+    ASSERT_TRUE(detection);
+    OnsetProgress progress;
+    const auto curve = detection->detect(*decoding->song(), progress);
+    ASSERT_TRUE(curve);
+    float start = 0;
+    float middle = 0;
+    for (std::size_t k = 0; k < curve->strength.size(); ++k) {
+        const double ms = curve->timeOf(static_cast<double>(k));
+        float& part = ms < 30 ? start : middle;
+        if (ms < 30 || (ms > 100 && ms < 400)) {
+            part = std::max(part, curve->strength[k]);
+        }
+    }
+    EXPECT_GT(start, 2 * middle) << start << " against " << middle;
 }
 
 TEST(LazySongBackendTest, AModuleThatDoesNotLoadFailsTheOpenAndSaysWhy) {
@@ -47,6 +66,7 @@ TEST(LazySongBackendTest, AModuleThatDoesNotLoadFailsTheOpenAndSaysWhy) {
         << failure;
     EXPECT_NE(failure.find(missing), std::string::npos) << failure;
     EXPECT_FALSE(backend.play(std::make_shared<Song>(44100, 0, 1), 48000, 512));
+    EXPECT_FALSE(backend.onsetDetection());
     EXPECT_FALSE(backend.isLoaded());
 }
 
