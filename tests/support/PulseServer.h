@@ -113,7 +113,9 @@ class SinkRecording {
     std::vector<float> samples() const {
         const std::string bytes = readBytes(path_);
         std::vector<float> result(bytes.size() / sizeof(float));
-        std::memcpy(result.data(), bytes.data(), result.size() * sizeof(float));
+        if (!result.empty()) {  // an empty vector's data() may be null, which memcpy forbids
+            std::memcpy(result.data(), bytes.data(), result.size() * sizeof(float));
+        }
         return result;
     }
 
