@@ -8,24 +8,11 @@
 #include <vector>
 
 #include "FakeAudioStream.h"
+#include "LevelSource.h"
 #include "output/SharedSoundOutput.h"
 
 namespace kavrel::testing {
 namespace {
-
-// Adds `level` to every sample.
-class LevelSource : public AudioSource {
-  public:
-    explicit LevelSource(float level) : level_(level) {}
-    void mixInto(float* out, int frames, std::int64_t) override {
-        for (int i = 0; i < 2 * frames; ++i) {
-            out[i] += level_;
-        }
-    }
-
-  private:
-    float level_;
-};
 
 // A stream that fails to start while `serverUp` is false, as with no sound server.
 class ServerStream : public FakeAudioStream {
