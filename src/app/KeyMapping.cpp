@@ -16,14 +16,24 @@ int virtualKeyOf(int qtKey) {
             return kVkRight;
         case Qt::Key_Down:
             return kVkDown;
+        case Qt::Key_F2:
+            return kVkF2;
+        case Qt::Key_F3:
+            return kVkF3;
+        case Qt::Key_F4:
+            return kVkF4;
         case Qt::Key_F5:
             return kVkF5;
+        case Qt::Key_F6:
+            return kVkF6;
         case Qt::Key_F7:
             return kVkF7;
         case Qt::Key_F8:
             return kVkF8;
         case Qt::Key_F9:
             return kVkF9;
+        case Qt::Key_F11:
+            return kVkF11;
         case Qt::Key_Delete:
             return kVkDelete;
         case Qt::Key_Shift:

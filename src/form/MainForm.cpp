@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "../analysis/Analysis.h"
+#include "../capture/SnapToSound.h"
 #include "../capture/Tapping.h"
 #include "../editing/BarRoll.h"
 #include "../editing/BarRollKeys.h"
@@ -42,7 +43,14 @@ void prepareBarRollHeader(BarRollCells& cells) {
 
 }  // namespace
 
-MainForm::MainForm(UserDialogs& dialogs) : ws_(dialogs) {}
+MainForm::MainForm(UserDialogs& dialogs) : ws_(dialogs), song_(dialogs, ws_.output.clock) {
+    ws_.output.accompaniment = &song_;
+    song_.useRowTimes([this](int row) { return rowSongTime(row); });
+}
+
+MainForm::~MainForm() {
+    ws_.output.accompaniment = nullptr;
+}
 
 template <typename Handler>
 auto MainForm::caught(Handler&& handler) -> decltype(handler()) {
@@ -83,8 +91,10 @@ auto MainForm::guarded(Handler&& handler) -> decltype(handler()) {
 
 std::optional<WindowPosition> MainForm::create(SettingsStore& settings) {
     return caught([&]() -> std::optional<WindowPosition> {
-        auto position =
-            loadSettings(settings, ws_.work.settings, ws_.keySending, ws_.view.audition);
+        CheckedChoices checked;
+        auto position = loadSettings(settings, ws_.work.settings, ws_.keySending, checked);
+        ws_.view.audition = checked.audition;
+        ws_.view.snapToOnsets = checked.snapToOnsets;
         if (MidiOutput* output = ws_.output.port.output()) {
             output->choose(loadOutputChoice(settings));
         }
@@ -126,7 +136,8 @@ bool MainForm::closeQuery() {
 void MainForm::destroy(SettingsStore& settings, WindowPosition position) {
     caught([&] { shutdownOutput(ws_); });
     caught([&] {
-        saveSettings(settings, ws_.work.settings, ws_.keySending, ws_.view.audition, position);
+        saveSettings(settings, ws_.work.settings, ws_.keySending,
+                     CheckedChoices{ws_.view.audition, ws_.view.snapToOnsets}, position);
     });
 }
 
@@ -138,7 +149,7 @@ void MainForm::keyDown(int virtualKey, uint32_t tick) {
             }
             return;
         }
-        if (ctrlTap_.otherKeyDown() || previewRunning(ws_)) {
+        if (ctrlTap_.otherKeyDown() || songKey(virtualKey) || previewRunning(ws_)) {
             return;  // a chord is the focused control's; the melody stays while it plays
         }
         const PitchColumn before = pitchColumn(ws_.melody);
@@ -163,8 +174,61 @@ void MainForm::keyboardLost() {
 }
 
 void MainForm::tap(uint32_t tick) {
-    if (!previewRunning(ws_)) {
-        ctrlTap(ws_, tick);
+    if (previewRunning(ws_)) {
+        return;
+    }
+    const std::optional<uint32_t> songTime = song_.tapTime(tick);
+    ctrlTap(ws_, songTime.value_or(tick));
+    if (!songTime) {
+        songCapture_.reset();
+    } else if (ws_.melody.size() == 1) {
+        songCapture_ = SongCapture{song_.song(), *songTime};
+    }
+}
+
+bool MainForm::tappedAgainstSong() const {
+    // Undo and snapping may move the start row a little; another melody starts elsewhere.
+    constexpr int64_t kSameStartMs = 200;
+    if (!songCapture_ || ws_.melody.empty() || songCapture_->song != song_.song()) {
+        return false;
+    }
+    const auto start = static_cast<int64_t>(toUInt32(ws_.melody.field(0, Field::Timing)));
+    return std::abs(start - static_cast<int64_t>(songCapture_->startMs)) <= kSameStartMs;
+}
+
+std::optional<double> MainForm::rowSongTime(int row) const {
+    if (!tappedAgainstSong() || row < 1 || row > ws_.melody.lastRow()) {
+        return std::nullopt;
+    }
+    return static_cast<double>(toUInt32(ws_.melody.field(row - 1, Field::Timing)));
+}
+
+void MainForm::snapTapsToSong() {
+    if (ws_.view.snapToOnsets && song_.onsets() && tappedAgainstSong() &&
+        !ws_.melody.holdsTempoTaps()) {
+        snapMelodyToOnsets(ws_.melody, *song_.onsets());
+    }
+}
+
+bool MainForm::songKey(int virtualKey) {
+    switch (virtualKey) {
+        case kVkF2:
+            song_.playOrPause();
+            return true;
+        case kVkF3:
+            song_.rewind();
+            return true;
+        case kVkF4:
+            song_.markA();
+            return true;
+        case kVkF6:
+            song_.markB();
+            return true;
+        case kVkF11:
+            song_.toggleLoop();
+            return true;
+        default:
+            return false;
     }
 }
 
@@ -219,6 +283,13 @@ bool MainForm::globalKey(char16_t ch) {
         case u'p':
             cycleMode(ws_);
             return true;
+        case u'-':
+            song_.setSpeedPercent(song_.speedPercent() - SongTransport::kPercentStep);
+            return true;
+        case u'+':
+        case u'=':
+            song_.setSpeedPercent(song_.speedPercent() + SongTransport::kPercentStep);
+            return true;
         case u'm':
             if (ws_.view.page != kMelodyPage) {
                 ws_.dialogs.showMessage("Melodyモードにしてください");
@@ -264,6 +335,7 @@ void MainForm::chooseTimeSignature(int item) {
 void MainForm::analyse() {
     guarded("解析", [&] {
         if (!refuseWhilePreviewing(ws_)) {
+            snapTapsToSong();
             analyseCommand(ws_, UnitRule::Shortest);
         }
     });
@@ -272,6 +344,7 @@ void MainForm::analyse() {
 void MainForm::analyseByTempo() {
     guarded("テンポで解析", [&] {
         if (!refuseWhilePreviewing(ws_)) {
+            snapTapsToSong();
             analyseCommand(ws_, UnitRule::Tempo);
         }
     });
@@ -489,6 +562,64 @@ void MainForm::run(FileTask task, std::function<void(const FractionDone&)> work,
 void MainForm::setLeadInRest(int box, bool checked) {
     guarded("音符前休符",
             [&] { ws_.phrase.leadInBoxes.at(static_cast<std::size_t>(box)) = checked; });
+}
+
+void MainForm::openSong(const std::string& path) {
+    caught([&] {
+        song_.open(path);
+        ws_.view.songProgress = song_.progressText();
+    });
+}
+
+void MainForm::songTick() {
+    caught([&] {
+        song_.poll();
+        ws_.view.songProgress = song_.progressText();
+    });
+}
+
+void MainForm::playOrPauseSong() {
+    caught([&] { song_.playOrPause(); });
+}
+
+void MainForm::rewindSong() {
+    caught([&] { song_.rewind(); });
+}
+
+void MainForm::markSongA() {
+    caught([&] { song_.markA(); });
+}
+
+void MainForm::markSongB() {
+    caught([&] { song_.markB(); });
+}
+
+void MainForm::toggleSongLoop() {
+    caught([&] { song_.toggleLoop(); });
+}
+
+void MainForm::seekSong(std::int64_t songFrame) {
+    caught([&] { song_.seek(songFrame); });
+}
+
+void MainForm::setSongSpeed(int percent) {
+    caught([&] {
+        if (!refuseWhilePreviewing(ws_)) {
+            song_.setSpeedPercent(percent);
+        }
+    });
+}
+
+void MainForm::setSongVolume(int percent) {
+    caught([&] { song_.setVolumePercent(percent); });
+}
+
+void MainForm::setNoteVolume(int percent) {
+    caught([&] { ws_.output.noteVolumePercent = std::clamp(percent, 0, 100); });
+}
+
+void MainForm::setSnapToOnsets(bool on) {
+    caught([&] { ws_.view.snapToOnsets = on; });
 }
 
 void MainForm::undo() {

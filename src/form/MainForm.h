@@ -10,6 +10,7 @@
 #include "../model/Settings.h"
 #include "../phrases/SaveAndOpen.h"
 #include "JobRunner.h"
+#include "SongSession.h"
 #include "Workspace.h"
 
 namespace kavrel {
@@ -24,7 +25,7 @@ class WindowServices;
 class MainForm : private FileJobs {
   public:
     explicit MainForm(UserDialogs& dialogs);
-    ~MainForm() override = default;
+    ~MainForm() override;
     MainForm(const MainForm&) = delete;
     MainForm& operator=(const MainForm&) = delete;
 
@@ -33,6 +34,13 @@ class MainForm : private FileJobs {
     void useJobRunner(JobRunner& runner) { jobs_ = &runner; }
     // True while a save or an open runs in the background.
     bool fileTaskRunning() const { return fileTask_.has_value(); }
+
+    // Where songs are decoded and played, and the sound output they share with the built-in
+    // synthesizer; until this is called no song can be opened.
+    void useSongBackends(SongBackend& backend, SoundOutput& output) {
+        song_.useBackends(backend, output);
+    }
+    const SongSession& song() const { return song_; }
 
     Workspace& workspace() { return ws_; }
     const Workspace& workspace() const { return ws_; }
@@ -115,6 +123,24 @@ class MainForm : private FileJobs {
     // A box of "音符前休符" (0 half … 3 sixteenth) was ticked or cleared.
     void setLeadInRest(int box, bool checked);
 
+    // The song: "曲を開く…", a dropped audio file or the command line open one; the window
+    // calls songTick on a timer while it decodes or its onsets are found.
+    void openSong(const std::string& path);
+    void songTick();
+    // "再生/一時停止", "頭出し", "A", "B", "ループ", a click on the song strip.
+    void playOrPauseSong();
+    void rewindSong();
+    void markSongA();
+    void markSongB();
+    void toggleSongLoop();
+    void seekSong(std::int64_t songFrame);
+    // The speed box (50–100 %), the song's and the notes' volumes (0–100 %).
+    void setSongSpeed(int percent);
+    void setSongVolume(int percent);
+    void setNoteVolume(int percent);
+    // "発音に合わせる".
+    void setSnapToOnsets(bool on);
+
     // Ctrl+Z and "元に戻す" take back the last step; Ctrl+Y, Ctrl+Shift+Z and "やり直す" do it
     // again. Refused while a preview plays the melody.
     void undo();
@@ -135,7 +161,14 @@ class MainForm : private FileJobs {
     auto guarded(Handler&& handler) -> decltype(handler());
 
     bool globalKey(char16_t ch);
+    bool songKey(int virtualKey);
     void tap(uint32_t tick);
+    // The song time a preview's note of `row` starts at: the tap before it, when the melody
+    // was tapped against the song loaded now.
+    std::optional<double> rowSongTime(int row) const;
+    bool tappedAgainstSong() const;
+    // Moves song-timed taps to the song's onsets, when the user wants it and they are known.
+    void snapTapsToSong();
 
     // Starts a file command's slow part on the job runner, its progress in the status bar.
     void run(FileTask task, std::function<void(const FractionDone&)> work,
@@ -145,6 +178,13 @@ class MainForm : private FileJobs {
     bool refusedWhileFileBusy(bool changesWork);
 
     Workspace ws_;
+    SongSession song_;
+    // The melody's start row as tapped against the song, while every tap since was.
+    struct SongCapture {
+        std::shared_ptr<const Song> song;
+        uint32_t startMs = 0;
+    };
+    std::optional<SongCapture> songCapture_;
     CtrlTap ctrlTap_;
     UndoHistory history_;
     InlineJobRunner inlineJobs_;

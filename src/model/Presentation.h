@@ -78,6 +78,8 @@ struct Presentation {
     bool listHighlighted = false;         // the pale mint background of the melody list
     bool barRollBold = false;
     bool audition = true;  // "音で確認": a note whose pitch a key changed sounds
+    bool snapToOnsets = true;  // "発音に合わせる": analysing moves song-timed taps to the onsets
+    std::string songProgress;  // the song's decoding or onset finding, else empty
     BarRollCells barRoll;
 };
 

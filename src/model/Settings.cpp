@@ -23,7 +23,7 @@ std::optional<int> SettingsStore::readInt(const std::string& section, const std:
 }
 
 std::optional<WindowPosition> loadSettings(SettingsStore& store, WorkSettings& work,
-                                           KeySendingSettings& keySending, bool& audition) {
+                                           KeySendingSettings& keySending, CheckedChoices& checked) {
     if (!store.exists()) {
         return std::nullopt;
     }
@@ -33,15 +33,18 @@ std::optional<WindowPosition> loadSettings(SettingsStore& store, WorkSettings& w
     work.filePath = store.readString("setting", "SaveFilePath").value_or("");
     keySending.keyTiming =
         toText(store.readInt("setting", "Keytiming").value_or(kDefaultKeyTimingMs));
-    audition = store.readInt("setting", "Audition").value_or(1) != 0;
+    checked.audition = store.readInt("setting", "Audition").value_or(1) != 0;
+    checked.snapToOnsets = store.readInt("setting", "SnapToOnsets").value_or(1) != 0;
     return position;
 }
 
 void saveSettings(SettingsStore& store, const WorkSettings& work,
-                  const KeySendingSettings& keySending, bool audition, WindowPosition position) {
+                  const KeySendingSettings& keySending, const CheckedChoices& checked,
+                  WindowPosition position) {
     store.writeInt("position", "Top", position.top);
     store.writeInt("position", "Left", position.left);
-    store.writeInt("setting", "Audition", audition ? 1 : 0);
+    store.writeInt("setting", "Audition", checked.audition ? 1 : 0);
+    store.writeInt("setting", "SnapToOnsets", checked.snapToOnsets ? 1 : 0);
     if (!work.filePath.empty()) {
         store.writeString("setting", "SaveFilePath", work.filePath);
         store.writeInt("setting", "Keytiming", toInt(keySending.keyTiming));

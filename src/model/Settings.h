@@ -30,16 +30,23 @@ struct WindowPosition {
 
 inline constexpr int kDefaultKeyTimingMs = 100;
 
-// At window creation: fills the file path, the key timing and "音で確認", and returns the stored
-// window position; nothing when there is no settings file (the window is then centred).
-std::optional<WindowPosition> loadSettings(SettingsStore& store, WorkSettings& work,
-                                           KeySendingSettings& keySending, bool& audition);
+// The check boxes kept between sessions, both on at first.
+struct CheckedChoices {
+    bool audition = true;      // "音で確認"
+    bool snapToOnsets = true;  // "発音に合わせる"
+};
 
-// At window destruction: the position and "音で確認" always; the file path and the key timing only
+// At window creation: fills the file path, the key timing and the check boxes, and returns the
+// stored window position; nothing when there is no settings file (the window is then centred).
+std::optional<WindowPosition> loadSettings(SettingsStore& store, WorkSettings& work,
+                                           KeySendingSettings& keySending, CheckedChoices& checked);
+
+// At window destruction: the position and the check boxes always; the file path and the key timing only
 // while a file path is filled in. A key timing that is not a number throws after the other keys are
 // written, so only "Keytiming" is lost.
 void saveSettings(SettingsStore& store, const WorkSettings& work,
-                  const KeySendingSettings& keySending, bool audition, WindowPosition position);
+                  const KeySendingSettings& keySending, const CheckedChoices& checked,
+                  WindowPosition position);
 
 // The MIDI output chosen beside "midi test", by its name; empty for the default. Read when the
 // window opens and written at once when the user chooses.

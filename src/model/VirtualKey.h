@@ -12,10 +12,15 @@ enum VirtualKey : int {
     kVkRight = 39,
     kVkDown = 40,
     kVkDelete = 46,
+    kVkF2 = 113,  // F2 to F4, F6 and F11: the song's transport
+    kVkF3 = 114,
+    kVkF4 = 115,
     kVkF5 = 116,
+    kVkF6 = 117,
     kVkF7 = 118,
     kVkF8 = 119,
     kVkF9 = 120,
+    kVkF11 = 122,
     kVkColon = 0xBA,  // the ":" key of a Japanese keyboard
     kVkOther = 0xFF,  // any other key that is not a modifier (Shift, Alt, …)
 };

@@ -10,6 +10,7 @@
 #include "MidiPort.h"
 #include "PlayerClock.h"
 #include "PortOpener.h"
+#include "PreviewAccompaniment.h"
 #include "PreviewPlayer.h"
 
 namespace kavrel {
@@ -56,6 +57,12 @@ struct OutputState {
     // The command that starts once the open in progress ends.
     std::optional<OutputCommand> waiting;
     std::unique_ptr<OutputRun> run;
+    // The notes' loudness, as the channel volume in percent of the synthesizer's usual 100;
+    // it goes out before the next command plays when it differs from what the port last had.
+    int noteVolumePercent = 100;
+    int sentNoteVolumePercent = 100;
+    // The song heard with a preview, when one is loaded; it outlives the output.
+    PreviewAccompaniment* accompaniment = nullptr;
     // What the player times its notes by; tests put a clock of their own here.
     PlayerClock* clock = &steadyPlayerClock();
     // How the player and the opener tell the window thread that they have news (the window

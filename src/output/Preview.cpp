@@ -56,8 +56,25 @@ void clearPlayingMarks(Workspace& ws) {
 // Ends what sounds at once (its note off goes out first).
 void silenceRun(Workspace& ws) {
     if (ws.output.run) {
+        const bool preview = ws.output.run->command.kind == RunKind::Preview;
         ws.output.run.reset();
         clearPlayingMarks(ws);
+        if (preview && ws.output.accompaniment) {
+            ws.output.accompaniment->previewEnds();
+        }
+    }
+}
+
+// At a slowed song's speed every onset and duration stretches alike, so the notes keep their
+// places against it.
+void followSpeed(PreviewSchedule& schedule, int speedPercent) {
+    if (speedPercent == 100 || speedPercent <= 0) {
+        return;
+    }
+    const auto stretched = [speedPercent](int64_t ms) { return ms * 100 / speedPercent; };
+    for (PreviewNote& note : schedule.notes) {
+        note.onsetMs = stretched(note.onsetMs);
+        note.durationMs = stretched(note.durationMs);
     }
 }
 
@@ -67,10 +84,20 @@ void startRun(Workspace& ws, OutputCommand command) {
         ws.output.playing = true;
         ws.view.scrollToRow = 0;
     }
+    if (ws.output.noteVolumePercent != ws.output.sentNoteVolumePercent) {
+        ws.output.sentNoteVolumePercent = ws.output.noteVolumePercent;
+        // A port that does not take it plays at its own volume; the notes report their errors.
+        (void)ws.output.port.send(
+            channelVolume(static_cast<uint8_t>(std::clamp(ws.output.noteVolumePercent, 0, 127))));
+    }
     auto run = std::make_unique<OutputRun>();
     run->command = std::move(command);
     OutputRun& started = *run;
     ws.output.run = std::move(run);
+    const auto& notes = started.command.schedule.notes;
+    if (started.command.kind == RunKind::Preview && ws.output.accompaniment && !notes.empty()) {
+        ws.output.accompaniment->previewStarts(notes.front().row);
+    }
     started.player = std::make_unique<PreviewPlayer>(ws.output.port, *ws.output.clock,
                                                      started.command.schedule.notes, ws.output.wake,
                                                      ws.output.prepareThread);
@@ -227,6 +254,9 @@ void previewRows(Workspace& ws, int start, int last, int pageLength) {
                           schedulePreview(ws.melody, ws.work.settings.resolution, start, last),
                           pageLength,
                           {}};
+    if (ws.output.accompaniment) {
+        followSpeed(command.schedule, ws.output.accompaniment->speedPercent());
+    }
     command.startColumns = startColumns(ws, command.schedule);
     play(ws, std::move(command));
 }

@@ -38,6 +38,12 @@ ShortMessage noteOff(uint8_t note) {
     return {kNoteOffChannel2, note, kFullVelocity};
 }
 
+ShortMessage channelVolume(uint8_t value) {
+    constexpr uint8_t kControlChangeChannel2 = 0xB1;
+    constexpr uint8_t kChannelVolume = 7;
+    return {kControlChangeChannel2, kChannelVolume, value};
+}
+
 std::optional<uint8_t> midiNote(int32_t noteNumber) {
     if (noteNumber < 0 || noteNumber > 127) {
         return std::nullopt;

@@ -27,6 +27,8 @@ ShortMessage programChange();
 // Note on and note off on channel 2, both with velocity 127.
 ShortMessage noteOn(uint8_t note);
 ShortMessage noteOff(uint8_t note);
+// The channel volume (controller 7) of the notes' channel 2, 0 to 127.
+ShortMessage channelVolume(uint8_t value);
 
 // The note number as a MIDI data byte, or nothing when it lies outside 0 to 127.
 std::optional<uint8_t> midiNote(int32_t noteNumber);

@@ -14,20 +14,28 @@ std::chrono::steady_clock::time_point steadyTimeOfServerMs(
     return std::chrono::steady_clock::time_point{std::chrono::milliseconds(nowMs - age)};
 }
 
-std::optional<double> songTimeOfTap(std::uint32_t serverMs,
-                                    std::chrono::steady_clock::time_point now,
-                                    const TapSongClock& songClock) {
-    if (songClock.map == nullptr || songClock.clock.sampleRate <= 0 || songClock.songRate <= 0) {
+std::optional<double> songFrameHeardAt(std::chrono::steady_clock::time_point time,
+                                       const AudioClockReading& clock, const PlaybackMap& map) {
+    if (clock.sampleRate <= 0) {
         return std::nullopt;
     }
-    const double streamFrame = songClock.clock.frameHeardAt(steadyTimeOfServerMs(serverMs, now));
+    const double streamFrame = clock.frameHeardAt(time);
     if (streamFrame < 0) {
         return std::nullopt;  // before the stream's first frame was heard
     }
     // A stream frame is a fiftieth of a ms: its fraction need not be followed into the map,
     // where the frame after may already be a loop's jump.
-    const std::optional<double> songFrame =
-        songClock.map->songFrameAt(static_cast<std::int64_t>(std::llround(streamFrame)));
+    return map.songFrameAt(static_cast<std::int64_t>(std::llround(streamFrame)));
+}
+
+std::optional<double> songTimeOfTap(std::uint32_t serverMs,
+                                    std::chrono::steady_clock::time_point now,
+                                    const TapSongClock& songClock) {
+    if (songClock.map == nullptr || songClock.songRate <= 0) {
+        return std::nullopt;
+    }
+    const std::optional<double> songFrame = songFrameHeardAt(
+        steadyTimeOfServerMs(serverMs, now), songClock.clock, *songClock.map);
     if (!songFrame) {
         return std::nullopt;
     }

@@ -23,6 +23,11 @@ struct TapSongClock {
 std::chrono::steady_clock::time_point steadyTimeOfServerMs(
     std::uint32_t serverMs, std::chrono::steady_clock::time_point now);
 
+// The song frame heard at `time`; nothing before the stream was heard or where the map knows
+// no song frame.
+std::optional<double> songFrameHeardAt(std::chrono::steady_clock::time_point time,
+                                       const AudioClockReading& clock, const PlaybackMap& map);
+
 // The song time in ms, at 100 % speed, heard when the key went down; nothing before the
 // stream was heard, without a clock reading, or where the map knows no song frame.
 std::optional<double> songTimeOfTap(std::uint32_t serverMs,

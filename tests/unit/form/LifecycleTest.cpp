@@ -19,25 +19,34 @@ TEST_F(Lifecycle, FirstStartWithoutSettingsCentresAndWritesThePositionAndAuditio
     form.destroy(settings, {40, 30});
     EXPECT_EQ(settings.keys, (decltype(settings.keys){{{"position", "Top"}, "40"},
                                                       {{"position", "Left"}, "30"},
-                                                      {{"setting", "Audition"}, "1"}}));
+                                                      {{"setting", "Audition"}, "1"},
+                                                      {{"setting", "SnapToOnsets"}, "1"}}));
 }
 
-TEST_F(Lifecycle, AuditionIsKeptInTheSettings) {
+TEST_F(Lifecycle, TheCheckBoxesAreKeptInTheSettings) {
+    struct Box {
+        const char* key;
+        bool Presentation::*value;
+    } boxes[] = {{"Audition", &Presentation::audition},
+                 {"SnapToOnsets", &Presentation::snapToOnsets}};
     struct Case {
         const char* stored;
         bool read;
     } cases[] = {{"0", false}, {"1", true}, {"yes", true}, {nullptr, true}};
-    for (const Case& c : cases) {
-        MemorySettings store;
-        store.present = true;
-        if (c.stored) {
-            store.keys[{"setting", "Audition"}] = c.stored;
+    for (const Box& box : boxes) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(box.key);
+            MemorySettings store;
+            store.present = true;
+            if (c.stored) {
+                store.keys[{"setting", box.key}] = c.stored;
+            }
+            form.create(store);
+            EXPECT_EQ(ws().view.*box.value, c.read) << (c.stored ? c.stored : "missing");
+            ws().view.*box.value = !c.read;
+            form.destroy(store, {});
+            EXPECT_EQ(store.keys[std::make_pair("setting", box.key)], c.read ? "0" : "1");
         }
-        form.create(store);
-        EXPECT_EQ(ws().view.audition, c.read) << (c.stored ? c.stored : "missing");
-        ws().view.audition = !c.read;
-        form.destroy(store, {});
-        EXPECT_EQ(store.keys[std::make_pair("setting", "Audition")], c.read ? "0" : "1");
     }
 }
 

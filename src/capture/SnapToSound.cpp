@@ -1,0 +1,40 @@
+#include "SnapToSound.h"
+
+#include <cmath>
+#include <vector>
+
+#include "../model/DecimalText.h"
+#include "../song/TapSnapping.h"
+
+namespace kavrel {
+
+bool snapMelodyToOnsets(MelodyList& melody, const OnsetCurve& curve) {
+    std::vector<double> taps;
+    taps.reserve(static_cast<std::size_t>(melody.size()));
+    for (const MelodyRow& row : melody.rows()) {
+        taps.push_back(static_cast<double>(toUInt32(row[Field::Timing])));
+    }
+    const std::vector<double> snapped = snapTaps(taps, curve);
+    std::vector<bool> moved(taps.size(), false);
+    for (std::size_t i = 0; i < taps.size(); ++i) {
+        const auto tick = static_cast<uint32_t>(std::lround(snapped[i]));
+        if (tick != toUInt32(melody.field(static_cast<int>(i), Field::Timing))) {
+            melody.setField(static_cast<int>(i), Field::Timing, toSignedText(tick));
+            moved[i] = true;
+        }
+    }
+    bool any = false;
+    for (std::size_t i = 1; i < taps.size(); ++i) {
+        if (!moved[i] && !moved[i - 1]) {
+            continue;
+        }
+        any = true;
+        const int row = static_cast<int>(i);
+        const uint32_t interval =
+            toUInt32(melody.field(row, Field::Timing)) - toUInt32(melody.field(row - 1, Field::Timing));
+        melody.setField(row, Field::Interval, toSignedText(interval));
+    }
+    return any || (!moved.empty() && moved.front());
+}
+
+}  // namespace kavrel

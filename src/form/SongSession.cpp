@@ -1,0 +1,271 @@
+#include "SongSession.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "../model/DecimalText.h"
+#include "../output/OutputError.h"
+#include "../output/SoundOutput.h"
+#include "../song/SongBackend.h"
+#include "../song/TapSongTime.h"
+
+namespace kavrel {
+
+namespace {
+
+std::string fileNameOf(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string percentText(double share) {
+    return toText(std::clamp(static_cast<int>(share * 100), 0, 100)) + "%";
+}
+
+}  // namespace
+
+SongSession::~SongSession() {
+    if (decoding_) {
+        decoding_->cancel();
+        decoding_->wait();
+    }
+    close();
+}
+
+void SongSession::useBackends(SongBackend& backend, SoundOutput& output) {
+    backend_ = &backend;
+    output_ = &output;
+}
+
+void SongSession::open(const std::string& path) {
+    if (!backend_ || !output_) {
+        dialogs_.showMessage("この環境では曲を開けません");
+        return;
+    }
+    if (decoding_) {
+        decoding_->cancel();
+        decoding_->wait();
+    }
+    decoding_ = backend_->open(path, SongLimits{});
+    openingName_ = fileNameOf(path);
+    poll();
+}
+
+void SongSession::poll() {
+    if (decoding_) {
+        const SongDecoding::State state = decoding_->state();
+        if (state == SongDecoding::State::Failed) {
+            const std::string failure = decoding_->failure();
+            decoding_.reset();
+            dialogs_.showMessage(failure);
+        } else if (state == SongDecoding::State::Cancelled) {
+            decoding_.reset();
+        } else {
+            std::shared_ptr<Song> decoded = decoding_->song();
+            if (decoded && decoded != song_) {
+                takeDecodedSong(std::move(decoded));
+            }
+            if (state == SongDecoding::State::Done && decoding_) {
+                decoding_.reset();
+                if (auto detection = backend_->onsetDetection()) {
+                    onsets_ = std::make_unique<BackgroundOnsets>(std::move(detection), song_);
+                }
+            }
+        }
+    }
+    if (onsets_ && onsets_->isFinished()) {
+        curve_ = onsets_->curve();
+        onsets_.reset();
+    }
+}
+
+void SongSession::takeDecodedSong(std::shared_ptr<Song> decoded) {
+    std::unique_ptr<SongPlayback> playback =
+        backend_->play(decoded, output_->sampleRate(), SoundOutput::kMaxBlockFrames);
+    if (!playback) {
+        decoding_->cancel();
+        decoding_.reset();
+        dialogs_.showMessage("曲を再生する部品を読み込めませんでした");
+        return;
+    }
+    close();
+    song_ = std::move(decoded);
+    name_ = openingName_;
+    playback_ = std::move(playback);
+    speedPercent_ = playback_->setSpeedPercent(speedPercent_);
+    playback_->transport().setVolume(static_cast<float>(volumePercent_) / 100.0F);
+    if (const auto failure = output_->add(*playback_)) {
+        // The song stays loaded, shown and ready for when a sound server is there.
+        dialogs_.showError(outputErrorMessage(*failure));
+        return;
+    }
+    playbackAdded_ = true;
+}
+
+void SongSession::close() {
+    if (playback_ && playbackAdded_) {
+        output_->remove(*playback_);
+    }
+    playbackAdded_ = false;
+    playback_.reset();
+    onsets_.reset();
+    curve_.reset();
+    song_.reset();
+    name_.clear();
+    cued_ = 0;
+    loopA_.reset();
+    loopB_.reset();
+    loopOn_ = false;
+    playingForPreview_ = false;
+}
+
+std::string SongSession::progressText() const {
+    if (decoding_) {
+        return "曲を読み込み中… " + percentText(decoding_->progress());
+    }
+    if (onsets_) {
+        return "発音を解析中… " + percentText(onsets_->progress());
+    }
+    return {};
+}
+
+void SongSession::playOrPause() {
+    if (!playback_) {
+        return;
+    }
+    playingForPreview_ = false;
+    if (playing()) {
+        cued_ = position();
+        playback_->transport().setPlaying(false);
+        return;
+    }
+    if (playback_->ended()) {
+        seek(loopOn_ && loopA_ ? *loopA_ : 0);
+    }
+    playback_->transport().setPlaying(true);
+}
+
+void SongSession::rewind() {
+    seek(loopOn_ && loopA_ ? *loopA_ : 0);
+}
+
+void SongSession::seek(std::int64_t songFrame) {
+    if (!playback_) {
+        return;
+    }
+    cued_ = std::clamp<std::int64_t>(songFrame, 0, std::max<std::int64_t>(song_->totalFrames(), 0));
+    playback_->seek(cued_);
+}
+
+void SongSession::markA() {
+    if (playback_) {
+        loopA_ = position();
+        applyLoop();
+    }
+}
+
+void SongSession::markB() {
+    if (playback_) {
+        loopB_ = position();
+        applyLoop();
+    }
+}
+
+void SongSession::toggleLoop() {
+    if (!playback_) {
+        return;
+    }
+    loopOn_ = !loopOn_;
+    applyLoop();
+    if (loopOn_ && !(loopA_ && loopB_)) {
+        dialogs_.showMessage("ループするには、AとBの位置を決めてください");
+    }
+}
+
+void SongSession::applyLoop() {
+    if (loopA_ && loopB_ && *loopB_ < *loopA_) {
+        std::swap(*loopA_, *loopB_);
+    }
+    if (loopA_ && loopB_) {
+        playback_->transport().setLoop(*loopA_, *loopB_, loopOn_);
+    } else {
+        playback_->transport().setLoopOn(false);
+    }
+}
+
+int SongSession::setSpeedPercent(int percent) {
+    speedPercent_ = playback_ ? playback_->setSpeedPercent(percent)
+                              : SongTransport().setSpeedPercent(percent);
+    return speedPercent_;
+}
+
+void SongSession::setVolumePercent(int percent) {
+    volumePercent_ = std::clamp(percent, 0, 100);
+    if (playback_) {
+        playback_->transport().setVolume(static_cast<float>(volumePercent_) / 100.0F);
+    }
+}
+
+bool SongSession::playing() const {
+    return playback_ && playback_->transport().playing();
+}
+
+int SongSession::speedPercent() const {
+    return playback_ ? speedPercent_ : SongTransport::kFastestPercent;
+}
+
+std::optional<AudioClockReading> SongSession::streamClock() const {
+    const AudioStream* stream = playbackAdded_ ? output_->stream() : nullptr;
+    return stream ? stream->clock() : std::nullopt;
+}
+
+std::int64_t SongSession::position() const {
+    if (!playback_) {
+        return 0;
+    }
+    if (playing()) {
+        const auto reading = streamClock();
+        const auto frame =
+            reading ? songFrameHeardAt(clock_->now(), *reading, playback_->map()) : std::nullopt;
+        if (frame) {
+            return std::clamp<std::int64_t>(std::llround(*frame), 0, song_->totalFrames());
+        }
+    }
+    return cued_;
+}
+
+std::optional<std::uint32_t> SongSession::tapTime(std::uint32_t serverMs) const {
+    const std::optional<AudioClockReading> reading = streamClock();
+    if (!playing() || !reading) {
+        return std::nullopt;
+    }
+    const auto ms = songTimeOfTap(serverMs, clock_->now(),
+                                  TapSongClock{*reading, &playback_->map(), song_->sampleRate()});
+    if (!ms || *ms < 0) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint32_t>(std::llround(*ms));
+}
+
+void SongSession::previewStarts(int row) {
+    if (!playback_) {
+        return;
+    }
+    if (const auto ms = rowTime_ ? rowTime_(row) : std::nullopt) {
+        seek(std::llround(*ms * song_->sampleRate() / 1000.0));
+    }
+    if (!playing()) {
+        playback_->transport().setPlaying(true);
+        playingForPreview_ = true;
+    }
+}
+
+void SongSession::previewEnds() {
+    if (playingForPreview_ && playback_) {
+        cued_ = position();
+        playback_->transport().setPlaying(false);
+    }
+    playingForPreview_ = false;
+}
+
+}  // namespace kavrel

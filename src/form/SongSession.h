@@ -1,0 +1,119 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "../model/UserDialogs.h"
+#include "../output/AudioClock.h"
+#include "../output/PlayerClock.h"
+#include "../output/PreviewAccompaniment.h"
+#include "../song/BackgroundOnsets.h"
+#include "../song/SongDecoding.h"
+#include "../song/SongPlayback.h"
+
+namespace kavrel {
+
+class SongBackend;
+class SoundOutput;
+
+// The song the user writes down, loaded into the window: decoded in the background, played
+// through the program's one sound output at the chosen speed, looped and at its own volume,
+// its onsets found for the taps to snap to, and its clock stamping each tap with the song time
+// heard. Everything here runs on the window thread and never waits for the audio thread
+// longer than a block.
+class SongSession : public PreviewAccompaniment {
+  public:
+    // `clock` names the clock taps and the position are read against: the preview player's,
+    // which tests replace with one they move themselves.
+    SongSession(UserDialogs& dialogs, PlayerClock* const& clock) : dialogs_(dialogs), clock_(clock) {}
+    ~SongSession() override;
+    SongSession(const SongSession&) = delete;
+    SongSession& operator=(const SongSession&) = delete;
+
+    // Where songs are decoded and played; without them no song can be opened.
+    void useBackends(SongBackend& backend, SoundOutput& output);
+    // The song time in ms of a preview's first row, nothing when the row has none.
+    void useRowTimes(std::function<std::optional<double>(int row)> rowTime) {
+        rowTime_ = std::move(rowTime);
+    }
+
+    // Starts decoding `path`. The song loaded so far plays on until the new one can play; a
+    // file that cannot be decoded leaves it as it was and says why.
+    void open(const std::string& path);
+    // Takes in what the decoding and the onset detection did since the last call; the window
+    // calls it on a timer while busy().
+    void poll();
+    bool busy() const { return decoding_ != nullptr || onsets_ != nullptr; }
+    // "曲を読み込み中… 45%" or "発音を解析中… 30%" while busy, else empty.
+    std::string progressText() const;
+
+    bool loaded() const { return playback_ != nullptr; }
+    std::shared_ptr<const Song> song() const { return song_; }
+    // The file's name without its folder, empty without a song.
+    const std::string& name() const { return name_; }
+
+    void playOrPause();
+    // Back to A while the loop is on, else to the start.
+    void rewind();
+    void seek(std::int64_t songFrame);
+    // A and B at the position heard now.
+    void markA();
+    void markB();
+    void toggleLoop();
+    // Rounded to the nearest 5 % within 50–100 %; returns the speed taken.
+    int setSpeedPercent(int percent);
+    // 0 to 100.
+    void setVolumePercent(int percent);
+
+    bool playing() const;
+    int volumePercent() const { return volumePercent_; }
+    std::optional<std::int64_t> loopA() const { return loopA_; }
+    std::optional<std::int64_t> loopB() const { return loopB_; }
+    bool loopOn() const { return loopOn_; }
+    // The song frame heard now (where it stands while paused).
+    std::int64_t position() const;
+
+    // The song time heard, in ms at 100 % speed, when a key went down at X server time
+    // `serverMs`; nothing unless the song is playing.
+    std::optional<std::uint32_t> tapTime(std::uint32_t serverMs) const;
+    // How strongly notes start along the song, once found.
+    const OnsetCurve* onsets() const { return curve_ ? &*curve_ : nullptr; }
+
+    int speedPercent() const override;
+    void previewStarts(int row) override;
+    void previewEnds() override;
+
+  private:
+    void takeDecodedSong(std::shared_ptr<Song> decoded);
+    void close();
+    void applyLoop();
+    std::optional<AudioClockReading> streamClock() const;
+
+    UserDialogs& dialogs_;
+    PlayerClock* const& clock_;
+    SongBackend* backend_ = nullptr;
+    SoundOutput* output_ = nullptr;
+    std::function<std::optional<double>(int)> rowTime_;
+
+    std::unique_ptr<SongDecoding> decoding_;  // the file being opened
+    std::string openingName_;
+    std::shared_ptr<const Song> song_;
+    std::string name_;
+    std::unique_ptr<SongPlayback> playback_;
+    bool playbackAdded_ = false;  // in the sound output's mix
+    std::unique_ptr<BackgroundOnsets> onsets_;
+    std::optional<OnsetCurve> curve_;
+
+    std::int64_t cued_ = 0;  // where a song not yet heard stands
+    std::optional<std::int64_t> loopA_;
+    std::optional<std::int64_t> loopB_;
+    bool loopOn_ = false;
+    int speedPercent_ = SongTransport::kFastestPercent;
+    int volumePercent_ = 100;
+    bool playingForPreview_ = false;  // the preview started it, and its end stops it
+};
+
+}  // namespace kavrel

@@ -1,0 +1,83 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "FakeOnsetDetection.h"
+#include "FakeStretcher.h"
+#include "song/SongBackend.h"
+
+namespace kavrel::testing {
+
+// How a song file decodes, set by the test while the window polls it.
+struct DecodingScript {
+    SongDecoding::State state = SongDecoding::State::Done;
+    double progress = 1;
+    std::shared_ptr<Song> song;
+    std::string failure;
+};
+
+class ScriptedDecoding : public SongDecoding {
+  public:
+    explicit ScriptedDecoding(std::shared_ptr<DecodingScript> script) : script_(std::move(script)) {}
+
+    State state() const override { return script_->state; }
+    double progress() const override { return script_->progress; }
+    std::shared_ptr<Song> song() const override {
+        return script_->state == State::Failed ? nullptr : script_->song;
+    }
+    std::string failure() const override { return script_->failure; }
+    void cancel() override { script_->state = State::Cancelled; }
+    void wait() override {}
+
+  private:
+    std::shared_ptr<DecodingScript> script_;
+};
+
+// Songs by path: each opens as its script says (a path without one fails the way an
+// undecodable file does), plays through stand-in stretchers that are exact about time, and
+// has the onsets the test gives.
+class FakeSongBackend : public SongBackend {
+  public:
+    std::map<std::string, std::shared_ptr<DecodingScript>> files;
+    std::optional<OnsetCurve> onsets;
+
+    // A complete song of `seconds` of silence at `rate`, opened from `path`.
+    std::shared_ptr<DecodingScript> addSong(const std::string& path, int rate, int seconds) {
+        const std::int64_t frames = static_cast<std::int64_t>(rate) * seconds;
+        auto song = std::make_shared<Song>(rate, frames, frames);
+        const std::vector<float> silence(2 * static_cast<std::size_t>(frames), 0.0F);
+        song->append(silence.data(), frames);
+        song->finish();
+        auto script = std::make_shared<DecodingScript>();
+        script->song = std::move(song);
+        files[path] = script;
+        return script;
+    }
+
+    std::unique_ptr<SongDecoding> open(const std::string& path,
+                                       const SongLimits& /*limits*/) override {
+        const auto file = files.find(path);
+        if (file == files.end()) {
+            return std::make_unique<FailedSongDecoding>("この曲は開けません: " + path);
+        }
+        return std::make_unique<ScriptedDecoding>(file->second);
+    }
+
+    std::unique_ptr<SongPlayback> play(std::shared_ptr<const Song> song, int streamRate,
+                                       int maxBlockFrames) override {
+        return std::make_unique<SongPlayback>(std::move(song), fakeStretchers(64, 200).owned,
+                                              streamRate, maxBlockFrames);
+    }
+
+    std::shared_ptr<OnsetDetection> onsetDetection() override {
+        if (!onsets) {
+            return nullptr;
+        }
+        return std::make_shared<FakeOnsetDetection>(*onsets, 1);
+    }
+};
+
+}  // namespace kavrel::testing

@@ -1,0 +1,286 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <thread>
+
+#include "FakeAudioStream.h"
+#include "FakeSongBackend.h"
+#include "FormFixture.h"
+#include "ManualClock.h"
+#include "RecordingMidiOutput.h"
+#include "model/DecimalText.h"
+#include "output/Preview.h"
+#include "output/SharedSoundOutput.h"
+
+namespace kavrel::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kStreamRate = 48000;
+constexpr int kSongRate = 44100;
+constexpr int kBlock = 512;
+
+// The backends outlive the form, as the program's do.
+struct SongBackends {
+    SongBackends()
+        : sound(kStreamRate, [this] {
+              auto made = std::make_unique<FakeAudioStream>(kStreamRate);
+              stream = made.get();
+              return made;
+          }) {}
+
+    FakeSongBackend songs;
+    FakeAudioStream* stream = nullptr;
+    SharedSoundOutput sound;
+};
+
+// A window's form with a song backend and one sound output over a stream the test pulls, so
+// that the song's position, the stream's clock and the taps are all in the test's hands.
+class SongFormTest : public SongBackends, public FormFixture {
+  protected:
+    SongFormTest() {
+        ws().output.clock = &clock;
+        ws().output.port.setOutput(&midi);
+        form.useSongBackends(songs, sound);
+        songs.addSong("song.flac", kSongRate, 30);
+    }
+    ~SongFormTest() override { shutdownOutput(ws()); }
+
+    void openSong() {
+        form.openSong("song.flac");
+        form.songTick();
+        ASSERT_TRUE(form.song().loaded());
+        ASSERT_NE(stream, nullptr) << "the song joins the sound output";
+    }
+
+    // The stream plays `seconds` more, the first of its frames heard at clock time `heardMs`.
+    void playFor(double seconds, int64_t heardMs = 0) {
+        const std::int64_t first = stream->position();
+        const auto frames = static_cast<std::int64_t>(seconds * kStreamRate);
+        for (std::int64_t done = 0; done < frames; done += kBlock) {
+            stream->pull(kBlock);
+        }
+        stream->setClock(first, PlayerClock::TimePoint{} + std::chrono::milliseconds(heardMs));
+    }
+
+    std::vector<uint32_t> timings() const {
+        std::vector<uint32_t> result;
+        for (const MelodyRow& row : form.workspace().melody.rows()) {
+            result.push_back(toUInt32(row[Field::Timing]));
+        }
+        return result;
+    }
+
+    ManualClock clock;
+    RecordingMidiOutput midi{clock};
+};
+
+TEST_F(SongFormTest, AFileThatCannotBeDecodedSaysWhyAndKeepsTheSongLoaded) {
+    form.openSong("broken.mp3");
+    EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"この曲は開けません: broken.mp3"});
+    EXPECT_FALSE(form.song().loaded());
+
+    openSong();
+    const auto loaded = form.song().song();
+    form.openSong("broken.mp3");
+    form.songTick();
+    EXPECT_EQ(form.song().song(), loaded) << "the song before stays";
+    EXPECT_EQ(form.song().name(), "song.flac");
+}
+
+TEST_F(SongFormTest, DecodingAndOnsetFindingShowTheirProgress) {
+    const auto script = songs.files["song.flac"];
+    const auto whole = script->song;
+    script->state = SongDecoding::State::Decoding;
+    script->progress = 0.45;
+    script->song = nullptr;
+    form.openSong("song.flac");
+    EXPECT_EQ(ws().view.songProgress, "曲を読み込み中… 45%");
+    EXPECT_FALSE(form.song().loaded());
+
+    script->song = whole;  // the first chunk is in: it plays from here
+    form.songTick();
+    EXPECT_TRUE(form.song().loaded());
+    EXPECT_EQ(ws().view.songProgress, "曲を読み込み中… 45%");
+
+    songs.onsets = OnsetCurve{0, 10, {0, 1, 0}};
+    script->state = SongDecoding::State::Done;
+    form.songTick();
+    for (int i = 0; i < 1000 && form.song().busy(); ++i) {
+        std::this_thread::sleep_for(1ms);  // the detection's own thread
+        form.songTick();
+    }
+    EXPECT_EQ(ws().view.songProgress, "");
+    ASSERT_NE(form.song().onsets(), nullptr);
+}
+
+struct TapCase {
+    int speedPercent;
+    std::vector<uint32_t> tapMs;       // X server times of the key presses
+    std::vector<uint32_t> intervals;  // what the list shows, in song time
+};
+
+TEST_F(SongFormTest, TapsAgainstAPlayingSongAreStampedInSongTimeAtFullSpeed) {
+    const TapCase cases[] = {
+        {100, {1000, 1500, 2250}, {500, 750}},
+        {50, {1000, 2000, 2500}, {500, 250}},  // half speed: the song's own intervals
+    };
+    for (const TapCase& c : cases) {
+        SCOPED_TRACE(c.speedPercent);
+        openSong();
+        ws().view.mode = ws().view.page = kMelodyPage;
+        form.setSongSpeed(c.speedPercent);
+        form.keyDown(kVkF2, 0);
+        ASSERT_TRUE(form.song().playing());
+        playFor(3.0);
+        clock.advanceToMs(3000);
+        for (uint32_t ms : c.tapMs) {
+            tapAt({ms});
+        }
+        ASSERT_EQ(melody().size(), 3);
+        for (std::size_t i = 0; i < c.intervals.size(); ++i) {
+            EXPECT_NEAR(toInt(melody().field(static_cast<int>(i) + 1, Field::Interval)),
+                        c.intervals[i], 1);
+        }
+        form.keyDown(kVkF2, 0);
+        melody().clear();
+    }
+}
+
+TEST_F(SongFormTest, TapsWhileTheSongIsPausedKeepTheKeysOwnTimes) {
+    openSong();
+    ws().view.mode = ws().view.page = kMelodyPage;
+    tapAt({70000, 70600});
+    EXPECT_EQ(timings(), (std::vector<uint32_t>{70000, 70600}));
+}
+
+TEST_F(SongFormTest, AnalysingMovesSongTimedTapsToTheOnsetsAndUndoTakesItBack) {
+    // Clear onsets at 0.5 s, 1.0 s and 1.5 s of song time, on a 10 ms curve.
+    OnsetCurve curve{0, 10, std::vector<float>(400, 0.1F)};
+    for (int ms : {500, 1000, 1500, 2000}) {
+        curve.strength[static_cast<std::size_t>(ms / 10)] = 1.0F;
+    }
+    songs.onsets = curve;
+    openSong();
+    for (int i = 0; i < 1000 && form.song().busy(); ++i) {
+        std::this_thread::sleep_for(1ms);
+        form.songTick();
+    }
+    ASSERT_NE(form.song().onsets(), nullptr);
+    ws().view.mode = ws().view.page = kMelodyPage;
+    form.keyDown(kVkF2, 0);
+    playFor(3.0);
+    clock.advanceToMs(3000);
+    // The song frame heard at stream frame 0 is where the taps count from: tap so that each
+    // lands 20–30 ms off an onset.
+    tapAt({1000});
+    const auto offset = static_cast<int64_t>(timings().front()) - 1000;
+    melody().clear();
+    const auto at = [&](int songMs) { return static_cast<uint32_t>(songMs - offset); };
+    tapAt({at(525), at(980), at(1530), at(1975)});
+    ASSERT_EQ(timings(), (std::vector<uint32_t>{525, 980, 1530, 1975}));
+
+    for (const bool snap : {false, true}) {
+        SCOPED_TRACE(snap);
+        form.setSnapToOnsets(snap);
+        form.analyse();
+        // Onto the attack, which rises within the curve's 10 ms step before each onset.
+        const std::vector<uint32_t> expected =
+            snap ? std::vector<uint32_t>{500, 1000, 1500, 2000}
+                 : std::vector<uint32_t>{525, 980, 1530, 1975};
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            EXPECT_NEAR(timings()[i], expected[i], snap ? 10 : 0) << i;
+        }
+        if (snap) {
+            EXPECT_EQ(melody().field(1, Field::Interval), "500");
+            EXPECT_EQ(melody().field(1, Field::Length), melody().field(2, Field::Length));
+        }
+        form.undo();
+        EXPECT_EQ(timings(), (std::vector<uint32_t>{525, 980, 1530, 1975}));
+    }
+}
+
+TEST_F(SongFormTest, TransportKeysDriveTheSong) {
+    openSong();
+    playFor(0.1);
+    form.keyDown(kVkF2, 0);
+    EXPECT_TRUE(form.song().playing());
+    form.keyDown(kVkF2, 0);
+    EXPECT_FALSE(form.song().playing());
+
+    form.seekSong(kSongRate);
+    form.keyDown(kVkF4, 0);
+    form.seekSong(3 * kSongRate);
+    form.keyDown(kVkF6, 0);
+    EXPECT_EQ(form.song().loopA(), kSongRate);
+    EXPECT_EQ(form.song().loopB(), 3 * kSongRate);
+    form.keyDown(kVkF11, 0);
+    EXPECT_TRUE(form.song().loopOn());
+    form.seekSong(2 * kSongRate);
+    form.keyDown(kVkF3, 0);
+    EXPECT_EQ(form.song().position(), kSongRate) << "back to A while the loop is on";
+    form.keyDown(kVkF11, 0);
+    form.keyDown(kVkF3, 0);
+    EXPECT_EQ(form.song().position(), 0);
+
+    // Speed in 5 % steps, never below 50 % nor above 100 %.
+    for (int i = 0; i < 12; ++i) {
+        form.keyPress(u'-');
+    }
+    EXPECT_EQ(form.song().speedPercent(), 50);
+    form.keyPress(u'+');
+    form.keyPress(u'=');
+    EXPECT_EQ(form.song().speedPercent(), 60);
+    EXPECT_TRUE(dialogs.texts().empty());
+}
+
+TEST_F(SongFormTest, LoopWithoutBothMarksSaysWhatIsMissing) {
+    openSong();
+    form.toggleSongLoop();
+    EXPECT_EQ(dialogs.texts(),
+              std::vector<std::string>{"ループするには、AとBの位置を決めてください"});
+}
+
+TEST_F(SongFormTest, APreviewPlaysAtTheSongsSpeedFromTheRowsSongTime) {
+    openSong();
+    ws().view.mode = ws().view.page = kMelodyPage;
+    form.keyDown(kVkF2, 0);
+    playFor(3.0);
+    clock.advanceToMs(3000);
+    tapAt({1000, 1500, 2000});
+    form.keyDown(kVkF2, 0);  // paused: the preview starts it
+    form.analyse();
+    ws().work.settings.resolution = "125";
+    const uint32_t secondNoteStart = timings()[1];
+    form.setSongSpeed(50);
+    ws().view.selectedRow = 2;
+    form.setNoteVolume(80);
+    clock.holdWaits();
+    form.previewToEnd(10);
+    EXPECT_TRUE(form.song().playing());
+    playFor(0.05, clock.nowMs());
+    EXPECT_NEAR(static_cast<double>(form.song().position()) * 1000 / kSongRate, secondNoteStart,
+                2);
+    const std::optional<int64_t> noteEnd = clock.nextDeadlineMs();
+    ASSERT_TRUE(noteEnd);
+    clock.advanceToMs(*noteEnd);
+    for (int i = 0; ws().output.run && i < 200; ++i) {
+        ws().output.run->player->waitForEvents(100ms);
+        form.outputProgress();
+    }
+    EXPECT_FALSE(form.song().playing()) << "the preview's end stops what it started";
+
+    const auto sent = midi.sent();
+    ASSERT_GE(sent.size(), 4U);
+    EXPECT_EQ(sent[1].message, channelVolume(80)) << "after the program change";
+    // At half speed the note lasts twice what its length and the resolution say.
+    const int64_t written = toInt(melody().field(2, Field::Length)) *
+                            toInt(ws().work.settings.resolution);
+    EXPECT_EQ(ManualClock::ms(sent[3].at) - ManualClock::ms(sent[2].at), 2 * written);
+}
+
+}  // namespace
+}  // namespace kavrel::testing
