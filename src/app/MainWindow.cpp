@@ -21,6 +21,7 @@
 #include "OutputChooser.h"
 #include "QtOwnWindow.h"
 #include "QtText.h"
+#include "ValueLabel.h"
 #include "analysis/DoubleTaps.h"
 #include "output/PreviewSchedule.h"
 
@@ -38,24 +39,6 @@ void setText(QLineEdit* edit, const std::string& text) {
     const QString value = qs(text);
     if (edit->text() != value) {
         edit->setText(value);
-    }
-}
-
-void setText(QLabel* label, const std::string& text) {
-    const QString value = qs(text);
-    if (label->text() != value) {
-        label->setText(value);
-    }
-}
-
-// A value label reads as its caption followed by its value, so a screen reader can read the
-// tempo or the step count; the name's change is announced.
-void setValue(QLabel* label, const char* caption, const std::string& text) {
-    setText(label, text);
-    const QString name =
-        text.empty() ? QString::fromUtf8(caption) : QString::fromUtf8(caption) + u' ' + qs(text);
-    if (label->accessibleName() != name) {
-        label->setAccessibleName(name);
     }
 }
 
@@ -98,6 +81,10 @@ MainWindow::MainWindow(const WindowBackends& backends, QWidget* parent)
     setAcceptDrops(true);
     bindEditing();
     bindOutput();
+    bindSong();
+    if (backends.songs && backends.sound) {
+        form_.useSongBackends(*backends.songs, *backends.sound);
+    }
     resize(kClientWidth, kClientHeight);
     placeWindow(position);
     showValues();
@@ -406,6 +393,7 @@ void MainWindow::showValues() {
     if (phraseList_->currentRow() != v.selectedPhrase) {
         phraseList_->setCurrentRow(v.selectedPhrase);
     }
+    showSong();
     applyFocus();
     showing_ = false;
 }

@@ -21,6 +21,10 @@ class QListWidget;
 class QMenu;
 class QMouseEvent;
 class QPushButton;
+class QSpinBox;
+class QToolButton;
+class QTimer;
+class QLayout;
 class QTabWidget;
 class QTableView;
 
@@ -29,6 +33,7 @@ namespace kavrel {
 class BarRollView;
 class MelodyTableModel;
 class QtOwnWindow;
+class SongStripView;
 
 // The one window of Kavrel: a view of the main form's values. Every event it receives goes
 // to the form, after which the window shows the form's values again. Its controls are built
@@ -42,6 +47,11 @@ class MainWindow : public QMainWindow {
 
     MainForm& form() { return form_; }
 
+    // Opens a song as "曲を開く…" and a dropped audio file do.
+    void openSongFile(const QString& path);
+    // Audio files go to the song; anything else dropped is a phrase file.
+    static bool isSongFile(const QString& path);
+
     // Shows the form's values in the controls (only what differs, so editing is undisturbed).
     void showValues();
     // The application's idle moment: all pending events are handled.
@@ -51,7 +61,7 @@ class MainWindow : public QMainWindow {
     static constexpr int kMinimumFrameHeight = 640;
     // The client area a new window opens with.
     static constexpr int kClientWidth = 872;
-    static constexpr int kClientHeight = 602;
+    static constexpr int kClientHeight = 690;
 
   protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -68,6 +78,14 @@ class MainWindow : public QMainWindow {
     QWidget* buildPhraseGroup();
     void buildMenus();
     void buildStatusBar();
+    QWidget* buildSongStrip();
+    // The transport above the strip; the volumes and "発音に合わせる" beside the bar roll's
+    // caption.
+    QLayout* buildTransportControls();
+    QLayout* buildLevelControls();
+    void bindSong();
+    void showSong();
+    void chooseSongFile();
     void bindControls();
     void bindEditing();
     QPoint transposeMenuPoint() const;
@@ -185,6 +203,22 @@ class MainWindow : public QMainWindow {
     QAction* undoItem_ = nullptr;       // UndoItem, the last items of PopMelody
     QAction* redoItem_ = nullptr;       // RedoItem
     QMenu* transposeMenu_ = nullptr;    // PopTransPort
+
+    SongStripView* songStrip_ = nullptr;
+    std::shared_ptr<const Song> shownSong_;  // what the strip draws
+    QToolButton* openSongButton_ = nullptr;
+    QToolButton* playButton_ = nullptr;
+    QToolButton* rewindButton_ = nullptr;
+    QToolButton* markAButton_ = nullptr;
+    QToolButton* markBButton_ = nullptr;
+    QToolButton* loopButton_ = nullptr;
+    QSpinBox* speedBox_ = nullptr;
+    QSpinBox* songVolumeBox_ = nullptr;
+    QSpinBox* noteVolumeBox_ = nullptr;
+    QCheckBox* snapBox_ = nullptr;    // "発音に合わせる"
+    QLabel* songProgress_ = nullptr;  // how far the song's decoding or onset finding has come
+    QLabel* songHelp_ = nullptr;      // the song's keys in the help panel
+    QTimer* songTimer_ = nullptr;     // follows the song while it decodes or plays
 };
 
 template <typename Handler>

@@ -227,8 +227,14 @@ bool MainWindow::handleDrag(QEvent* event) {
     drop->accept();
     if (event->type() == QEvent::Drop) {
         // The drag source is released first; opening the file may show a message box.
-        const std::string path = ss(mime->urls().first().toLocalFile());
-        QTimer::singleShot(0, this, [this, path] { dispatch([&] { form_.openDropped(path); }); });
+        const QString path = mime->urls().first().toLocalFile();
+        QTimer::singleShot(0, this, [this, path] {
+            if (isSongFile(path)) {
+                openSongFile(path);
+            } else {
+                dispatch([&] { form_.openDropped(ss(path)); });
+            }
+        });
     }
     return true;
 }

@@ -124,11 +124,14 @@ void MainWindow::buildLayout() {
     middle->addWidget(buildPhraseGroup());
     column->addLayout(middle);
 
+    column->addLayout(buildTransportControls());
+    column->addWidget(buildSongStrip());
     redrawButton_ = button("再描画", "Button7");
     auto* barRollRow = new QHBoxLayout;
     barRollRow->addWidget(new QLabel(QStringLiteral("バーロール")));
     barRollRow->addWidget(redrawButton_);
     barRollRow->addStretch(1);
+    barRollRow->addLayout(buildLevelControls());
     column->addLayout(barRollRow);
     barRoll_ = named(new BarRollView(form_.view().barRoll), "StringGrid1");
     barRoll_->setAccessibleName(QStringLiteral("バーロール"));
@@ -168,7 +171,8 @@ void MainWindow::buildLayout() {
     generalHelp_ = named(new QLabel(QString::fromUtf8(kGeneralKeysHelp)), "Label16");
     listHelp_ = named(new QLabel(QString::fromUtf8(kListKeysHelp)), "Label10");
     barRollHelp_ = named(new QLabel(QString::fromUtf8(kBarRollKeysHelp)), "Label9");
-    for (QLabel* label : {generalHelp_, listHelp_, barRollHelp_}) {
+    songHelp_ = named(new QLabel(QString::fromUtf8(kSongKeysHelp)), "SongKeysHelp");
+    for (QLabel* label : {generalHelp_, songHelp_, listHelp_, barRollHelp_}) {
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         label->setTextFormat(Qt::PlainText);
         helpColumn->addWidget(label);
@@ -374,6 +378,9 @@ void MainWindow::buildStatusBar() {
     fileProgress_ = named(new QLabel, "FileProgress");
     fileProgress_->setAccessibleName(QStringLiteral("ファイルの読み書き"));
     bar->addWidget(fileProgress_, 1);
+    songProgress_ = named(new QLabel, "SongProgress");
+    songProgress_->setAccessibleName(QStringLiteral("曲"));
+    bar->addWidget(songProgress_, 1);
 }
 
 }  // namespace kavrel

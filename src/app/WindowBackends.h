@@ -6,6 +6,8 @@ namespace kavrel {
 
 class MidiOutput;
 class SettingsStore;
+class SongBackend;
+class SoundOutput;
 class UserDialogs;
 class WindowServices;
 
@@ -20,6 +22,10 @@ struct WindowBackends {
     WindowServices& windows;
     // Runs first on each player thread; the program asks for a real-time priority there.
     std::function<void()> preparePlayerThread;
+    // Where songs are decoded and played, and the one sound output the song shares with the
+    // built-in synthesizer; without them no song can be opened.
+    SongBackend* songs = nullptr;
+    SoundOutput* sound = nullptr;
 };
 
 }  // namespace kavrel

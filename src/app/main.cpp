@@ -8,6 +8,7 @@
 #include "MainWindow.h"
 #include "QtDialogs.h"
 #include "platform/LazyMidiOutput.h"
+#include "platform/LazySongBackend.h"
 #include "platform/LazySoundOutput.h"
 #include "platform/SoundFont.h"
 #include "platform/SystemWindowServices.h"
@@ -49,11 +50,19 @@ int main(int argc, char* argv[]) {
         kavrel::LazySoundOutput soundOutput(midiModule);
         kavrel::LazyMidiOutput midiOutput(midiModule, kavrel::findGeneralMidiSoundFont(),
                                           &soundOutput);
+        // The song's libraries load when a song is first opened.
+        kavrel::LazySongBackend songs(kavrel::LazySongBackend::besideProgram());
         const std::unique_ptr<kavrel::WindowServices> windows = kavrel::systemWindowServices();
         kavrel::MainWindow window({dialogs, settings, midiOutput, *windows,
-                                   [&midiOutput] { midiOutput.preparePlayerThread(); }});
+                                   [&midiOutput] { midiOutput.preparePlayerThread(); }, &songs,
+                                   &soundOutput});
         dialogs.setParent(&window);
         window.show();
+        // `kavrel SONG` opens the song once the window is up.
+        const QStringList arguments = QApplication::arguments();
+        if (arguments.size() > 1) {
+            window.openSongFile(arguments.at(1));
+        }
         return app.exec();
     } catch (const std::exception& error) {
         QMessageBox::critical(nullptr, QStringLiteral("Kavrel"),

@@ -30,8 +30,8 @@ bool snapMelodyToOnsets(MelodyList& melody, const OnsetCurve& curve) {
         }
         any = true;
         const int row = static_cast<int>(i);
-        const uint32_t interval =
-            toUInt32(melody.field(row, Field::Timing)) - toUInt32(melody.field(row - 1, Field::Timing));
+        const uint32_t interval = toUInt32(melody.field(row, Field::Timing)) -
+                                  toUInt32(melody.field(row - 1, Field::Timing));
         melody.setField(row, Field::Interval, toSignedText(interval));
     }
     return any || (!moved.empty() && moved.front());

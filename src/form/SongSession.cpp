@@ -194,8 +194,8 @@ void SongSession::applyLoop() {
 }
 
 int SongSession::setSpeedPercent(int percent) {
-    speedPercent_ = playback_ ? playback_->setSpeedPercent(percent)
-                              : SongTransport().setSpeedPercent(percent);
+    speedPercent_ =
+        playback_ ? playback_->setSpeedPercent(percent) : SongTransport().setSpeedPercent(percent);
     return speedPercent_;
 }
 

@@ -28,7 +28,8 @@ class SongSession : public PreviewAccompaniment {
   public:
     // `clock` names the clock taps and the position are read against: the preview player's,
     // which tests replace with one they move themselves.
-    SongSession(UserDialogs& dialogs, PlayerClock* const& clock) : dialogs_(dialogs), clock_(clock) {}
+    SongSession(UserDialogs& dialogs, PlayerClock* const& clock)
+        : dialogs_(dialogs), clock_(clock) {}
     ~SongSession() override;
     SongSession(const SongSession&) = delete;
     SongSession& operator=(const SongSession&) = delete;

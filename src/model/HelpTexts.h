@@ -8,6 +8,10 @@ inline constexpr const char* kGeneralKeysHelp =
     "キー操作\nN 新規作成(作業) ,C 新規フレーズ作成(テンポ情報を残してクリア)\n"
     "Ctrl+Z 元に戻す ,Ctrl+Y / Ctrl+Shift+Z やり直す";
 
+// The song's keys, shown under the general keys. F-keys, so that they work in an edit box too.
+inline constexpr const char* kSongKeysHelp =
+    "曲 Ctrl+O 開く ,F2 再生/一時停止 ,F3 頭出し ,F4 A ,F6 B ,F11 ループ ,-/+ 速さ";
+
 inline constexpr const char* kBarRollKeysHelp =
     "○バーロールがアクティブなので、以下の操作ができます○\n"
     "Z / X 音符の増減(16分音符単位)\n"

@@ -77,7 +77,7 @@ struct Presentation {
     bool barRollHelpVisible = false;      // the bar roll's key help
     bool listHighlighted = false;         // the pale mint background of the melody list
     bool barRollBold = false;
-    bool audition = true;  // "音で確認": a note whose pitch a key changed sounds
+    bool audition = true;      // "音で確認": a note whose pitch a key changed sounds
     bool snapToOnsets = true;  // "発音に合わせる": analysing moves song-timed taps to the onsets
     std::string songProgress;  // the song's decoding or onset finding, else empty
     BarRollCells barRoll;

@@ -23,7 +23,8 @@ std::optional<int> SettingsStore::readInt(const std::string& section, const std:
 }
 
 std::optional<WindowPosition> loadSettings(SettingsStore& store, WorkSettings& work,
-                                           KeySendingSettings& keySending, CheckedChoices& checked) {
+                                           KeySendingSettings& keySending,
+                                           CheckedChoices& checked) {
     if (!store.exists()) {
         return std::nullopt;
     }

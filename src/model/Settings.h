@@ -41,9 +41,9 @@ struct CheckedChoices {
 std::optional<WindowPosition> loadSettings(SettingsStore& store, WorkSettings& work,
                                            KeySendingSettings& keySending, CheckedChoices& checked);
 
-// At window destruction: the position and the check boxes always; the file path and the key timing only
-// while a file path is filled in. A key timing that is not a number throws after the other keys are
-// written, so only "Keytiming" is lost.
+// At window destruction: the position and the check boxes always; the file path and the key timing
+// only while a file path is filled in. A key timing that is not a number throws after the other
+// keys are written, so only "Keytiming" is lost.
 void saveSettings(SettingsStore& store, const WorkSettings& work,
                   const KeySendingSettings& keySending, const CheckedChoices& checked,
                   WindowPosition position);

@@ -34,8 +34,8 @@ std::optional<double> songTimeOfTap(std::uint32_t serverMs,
     if (songClock.map == nullptr || songClock.songRate <= 0) {
         return std::nullopt;
     }
-    const std::optional<double> songFrame = songFrameHeardAt(
-        steadyTimeOfServerMs(serverMs, now), songClock.clock, *songClock.map);
+    const std::optional<double> songFrame =
+        songFrameHeardAt(steadyTimeOfServerMs(serverMs, now), songClock.clock, *songClock.map);
     if (!songFrame) {
         return std::nullopt;
     }

@@ -21,7 +21,8 @@ struct DecodingScript {
 
 class ScriptedDecoding : public SongDecoding {
   public:
-    explicit ScriptedDecoding(std::shared_ptr<DecodingScript> script) : script_(std::move(script)) {}
+    explicit ScriptedDecoding(std::shared_ptr<DecodingScript> script)
+        : script_(std::move(script)) {}
 
     State state() const override { return script_->state; }
     double progress() const override { return script_->progress; }

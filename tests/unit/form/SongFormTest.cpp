@@ -119,7 +119,7 @@ TEST_F(SongFormTest, DecodingAndOnsetFindingShowTheirProgress) {
 
 struct TapCase {
     int speedPercent;
-    std::vector<uint32_t> tapMs;       // X server times of the key presses
+    std::vector<uint32_t> tapMs;      // X server times of the key presses
     std::vector<uint32_t> intervals;  // what the list shows, in song time
 };
 
@@ -188,9 +188,8 @@ TEST_F(SongFormTest, AnalysingMovesSongTimedTapsToTheOnsetsAndUndoTakesItBack) {
         form.setSnapToOnsets(snap);
         form.analyse();
         // Onto the attack, which rises within the curve's 10 ms step before each onset.
-        const std::vector<uint32_t> expected =
-            snap ? std::vector<uint32_t>{500, 1000, 1500, 2000}
-                 : std::vector<uint32_t>{525, 980, 1530, 1975};
+        const std::vector<uint32_t> expected = snap ? std::vector<uint32_t>{500, 1000, 1500, 2000}
+                                                    : std::vector<uint32_t>{525, 980, 1530, 1975};
         for (std::size_t i = 0; i < expected.size(); ++i) {
             EXPECT_NEAR(timings()[i], expected[i], snap ? 10 : 0) << i;
         }
@@ -262,8 +261,7 @@ TEST_F(SongFormTest, APreviewPlaysAtTheSongsSpeedFromTheRowsSongTime) {
     form.previewToEnd(10);
     EXPECT_TRUE(form.song().playing());
     playFor(0.05, clock.nowMs());
-    EXPECT_NEAR(static_cast<double>(form.song().position()) * 1000 / kSongRate, secondNoteStart,
-                2);
+    EXPECT_NEAR(static_cast<double>(form.song().position()) * 1000 / kSongRate, secondNoteStart, 2);
     const std::optional<int64_t> noteEnd = clock.nextDeadlineMs();
     ASSERT_TRUE(noteEnd);
     clock.advanceToMs(*noteEnd);
@@ -277,8 +275,8 @@ TEST_F(SongFormTest, APreviewPlaysAtTheSongsSpeedFromTheRowsSongTime) {
     ASSERT_GE(sent.size(), 4U);
     EXPECT_EQ(sent[1].message, channelVolume(80)) << "after the program change";
     // At half speed the note lasts twice what its length and the resolution say.
-    const int64_t written = toInt(melody().field(2, Field::Length)) *
-                            toInt(ws().work.settings.resolution);
+    const int64_t written =
+        toInt(melody().field(2, Field::Length)) * toInt(ws().work.settings.resolution);
     EXPECT_EQ(ManualClock::ms(sent[3].at) - ManualClock::ms(sent[2].at), 2 * written);
 }
 
