@@ -379,7 +379,7 @@ void MainWindow::buildStatusBar() {
     fileProgress_->setAccessibleName(QStringLiteral("ファイルの読み書き"));
     bar->addWidget(fileProgress_, 1);
     songProgress_ = named(new QLabel, "SongProgress");
-    songProgress_->setAccessibleName(QStringLiteral("曲"));
+    songProgress_->setAccessibleName(QStringLiteral("曲の読み込み"));
     bar->addWidget(songProgress_, 1);
 }
 

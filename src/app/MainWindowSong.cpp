@@ -187,7 +187,7 @@ void MainWindow::showSong() {
     if (snapBox_->isChecked() != form_.view().snapToOnsets) {
         snapBox_->setChecked(form_.view().snapToOnsets);
     }
-    setValue(songProgress_, "曲", form_.view().songProgress);
+    setValue(songProgress_, "曲の読み込み", form_.view().songProgress);
     // Followed while it changes by itself; otherwise only the handlers move it.
     const bool follow = song.busy() || song.playing();
     if (follow && !songTimer_->isActive()) {
