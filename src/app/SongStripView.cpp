@@ -248,6 +248,7 @@ void SongStripView::mousePressEvent(QMouseEvent* event) {
         QWidget::mousePressEvent(event);
         return;
     }
+    lastSeek_.reset();
     seekTo(static_cast<int>(std::floor(event->position().x())));
 }
 
@@ -264,7 +265,11 @@ void SongStripView::seekTo(int x) {
         return;
     }
     const QRect area = waveformRect();
-    emit seekRequested(songFrameAtX(x - area.x(), area.width(), shownTotal_));
+    const std::int64_t frame = songFrameAtX(x - area.x(), area.width(), shownTotal_);
+    if (frame != lastSeek_) {
+        lastSeek_ = frame;
+        emit seekRequested(frame);
+    }
 }
 
 }  // namespace kavrel

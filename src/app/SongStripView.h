@@ -63,6 +63,8 @@ class SongStripView : public QWidget {
     std::optional<std::int64_t> loopB_;
     bool loopOn_ = false;
     QString shownTime_;
+    // The frame this press or drag last asked for: a drag within one pixel asks once.
+    std::optional<std::int64_t> lastSeek_;
 
     QImage waveform_;
     std::int64_t waveformDecoded_ = -1;

@@ -143,6 +143,23 @@ class SongStripViewTest : public QObject {
         QCOMPARE(seeks.count(), 0);
     }
 
+    // Each seek costs the window a new stretcher: a drag asks again only from another column,
+    // and a new press asks even for the same frame.
+    void aDragAsksOncePerColumn() {
+        view->showSong(loudThenSilent());
+        QSignalSpy seeks(view.get(), &SongStripView::seekRequested);
+        QTest::mousePress(view.get(), Qt::LeftButton, {}, QPoint(kLoudX, 30));
+        dragTo(kLoudX);
+        dragTo(kLoudX + 1);
+        dragTo(kLoudX + 1);
+        QTest::mouseRelease(view.get(), Qt::LeftButton, {}, QPoint(kLoudX + 1, 30));
+        QTest::mouseClick(view.get(), Qt::LeftButton, {}, QPoint(kLoudX + 1, 30));
+        QCOMPARE(seeks.count(), 3);
+        QCOMPARE(seeks.at(0).at(0).value<std::int64_t>(), kLoudX * 128);
+        QCOMPARE(seeks.at(1).at(0).value<std::int64_t>(), (kLoudX + 1) * 128);
+        QCOMPARE(seeks.at(2).at(0).value<std::int64_t>(), (kLoudX + 1) * 128);
+    }
+
     void waveformWhereLoudNoneWhereSilent() {
         view->showSong(loudThenSilent());
         const QImage image = view->grab().toImage();
