@@ -8,10 +8,12 @@ namespace kavrel {
 namespace model_windows {
 
 std::int64_t framesOf(std::int64_t samples) {
-    // The same double arithmetic as the JavaScript, so that the count matches at every length.
-    constexpr double kFramesPerSecond = NoteModel::kSampleRate / NoteModel::kFrameHop;
-    return static_cast<std::int64_t>(
-        std::floor(static_cast<double>(samples) * (kFramesPerSecond / NoteModel::kSampleRate)));
+    // Whole frames a second (86), and then the same double arithmetic as the JavaScript, so
+    // that the count matches at every length.
+    constexpr int kFramesPerSecond = NoteModel::kSampleRate / NoteModel::kFrameHop;
+    constexpr double kFramesPerSample =
+        static_cast<double>(kFramesPerSecond) / NoteModel::kSampleRate;
+    return static_cast<std::int64_t>(std::floor(static_cast<double>(samples) * kFramesPerSample));
 }
 
 std::vector<std::vector<float>> windowsOf(std::span<const float> audio) {

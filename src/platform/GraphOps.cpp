@@ -279,6 +279,7 @@ Tensor pack(const std::vector<const Tensor*>& inputs, std::int64_t axis) {
     std::vector<Tensor> expanded;
     expanded.reserve(inputs.size());
     std::vector<const Tensor*> parts;
+    parts.reserve(inputs.size());
     for (const Tensor* t : inputs) {
         parts.push_back(&expanded.emplace_back(expandDims(*t, at)));
     }

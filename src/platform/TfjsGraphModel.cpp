@@ -6,16 +6,26 @@
 #include <functional>
 #include <iterator>
 #include <nlohmann/json.hpp>
+#include <optional>
 
 #include "GraphOps.h"
 
 namespace kavrel::graph {
 
-// One operation of the graph, with the attributes it was given as they stand in model.json.
+// An attribute of an operation in whichever of its forms model.json gives.
+struct Attribute {
+    std::optional<std::int64_t> integer;
+    std::vector<std::int64_t> integers;
+    std::string text;  // base64, as stored
+    std::vector<std::string> texts;
+    bool flag = false;
+};
+
+// One operation of the graph, with the attributes it was given.
 struct GraphNode {
     std::string op;
     std::vector<std::string> inputs;
-    nlohmann::json attributes;
+    std::map<std::string, Attribute> attributes;
 };
 
 namespace {
@@ -52,46 +62,54 @@ std::string producerOf(std::string input) {
     return input;
 }
 
-std::int64_t integerAttribute(const GraphNode& node, const char* name, std::int64_t otherwise) {
+const Attribute* attributeOf(const GraphNode& node, const char* name) {
     const auto found = node.attributes.find(name);
-    if (found == node.attributes.end() || !found->contains("i")) {
-        return otherwise;
-    }
-    return std::stoll(found->at("i").get<std::string>());
+    return found == node.attributes.end() ? nullptr : &found->second;
+}
+
+std::int64_t integerAttribute(const GraphNode& node, const char* name, std::int64_t otherwise) {
+    const Attribute* attribute = attributeOf(node, name);
+    return attribute && attribute->integer ? *attribute->integer : otherwise;
 }
 
 Indices integerList(const GraphNode& node, const char* name) {
-    Indices result;
-    const auto found = node.attributes.find(name);
-    if (found != node.attributes.end() && found->contains("list")) {
-        for (const Json& value : found->at("list").value("i", Json::array())) {
-            result.push_back(std::stoll(value.get<std::string>()));
-        }
-    }
-    return result;
+    const Attribute* attribute = attributeOf(node, name);
+    return attribute ? attribute->integers : Indices{};
 }
 
 std::string stringAttribute(const GraphNode& node, const char* name) {
-    const auto found = node.attributes.find(name);
-    return found != node.attributes.end() && found->contains("s")
-               ? found->at("s").get<std::string>()
-               : std::string();
+    const Attribute* attribute = attributeOf(node, name);
+    return attribute ? attribute->text : std::string();
 }
 
 std::vector<std::string> stringList(const GraphNode& node, const char* name) {
-    std::vector<std::string> result;
-    const auto found = node.attributes.find(name);
-    if (found != node.attributes.end() && found->contains("list")) {
-        for (const Json& value : found->at("list").value("s", Json::array())) {
-            result.push_back(value.get<std::string>());
-        }
-    }
-    return result;
+    const Attribute* attribute = attributeOf(node, name);
+    return attribute ? attribute->texts : std::vector<std::string>{};
 }
 
 bool booleanAttribute(const GraphNode& node, const char* name) {
-    const auto found = node.attributes.find(name);
-    return found != node.attributes.end() && found->value("b", false);
+    const Attribute* attribute = attributeOf(node, name);
+    return attribute && attribute->flag;
+}
+
+// Integers are stored as strings, in case they exceed what JSON numbers keep exactly.
+Attribute attributeFrom(const Json& value) {
+    Attribute attribute;
+    if (value.contains("i")) {
+        attribute.integer = std::stoll(value.at("i").get<std::string>());
+    }
+    attribute.text = value.value("s", std::string());
+    attribute.flag = value.value("b", false);
+    if (value.contains("list")) {
+        const Json& list = value.at("list");
+        for (const Json& i : list.value("i", Json::array())) {
+            attribute.integers.push_back(std::stoll(i.get<std::string>()));
+        }
+        for (const Json& text : list.value("s", Json::array())) {
+            attribute.texts.push_back(text.get<std::string>());
+        }
+    }
+    return attribute;
 }
 
 Indices integersOf(const Tensor& t) {
@@ -262,7 +280,10 @@ TfjsGraphModel::TfjsGraphModel(const std::string& folder) {
                     parsed->inputs.push_back(producerOf(name));
                 }
             }
-            parsed->attributes = node.value("attr", Json::object());
+            const Json attributes = node.value("attr", Json::object());
+            for (const auto& [name, value] : attributes.items()) {
+                parsed->attributes[name] = attributeFrom(value);
+            }
             nodes_[node.at("name").get<std::string>()] = std::move(parsed);
         }
         for (const Json& group : model.at("weightsManifest")) {
@@ -299,6 +320,8 @@ TfjsGraphModel::TfjsGraphModel(const std::string& folder) {
         }
     } catch (const Json::exception& e) {
         throw GraphError(folder + "/model.json: " + e.what());
+    } catch (const std::logic_error& e) {  // an integer attribute that is not one
+        throw GraphError(folder + "/model.json: " + e.what());
     }
     for (const auto& [name, node] : nodes_) {
         if (node->op == "Const" && !weights_.contains(name)) {
@@ -306,7 +329,7 @@ TfjsGraphModel::TfjsGraphModel(const std::string& folder) {
         }
         for (const std::string& input : node->inputs) {
             if (!nodes_.contains(input)) {
-                throw GraphError(name + " reads a node that is not there: " + input);
+                throw GraphError("a node reads the missing node " + input);
             }
         }
     }
@@ -372,6 +395,7 @@ std::vector<Tensor> TfjsGraphModel::run(const std::map<std::string, Tensor>& inp
         }
     }
     std::vector<Tensor> result;
+    result.reserve(outputs.size());
     for (const std::string& output : outputs) {
         result.push_back(values.at(output));
     }
