@@ -10,7 +10,7 @@ build=${1:-build}
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
 cmake --build "$build" --target kavrel bench_bare_window bench_startup_probe bench_tap_fidelity \
   bench_preview_timing bench_phrase_file bench_quantise_accuracy bench_snap_accuracy bench_audition \
-  bench_jack_onsets   bench_synth_onsets bench_undo bench_large_book bench_song >/dev/null
+  bench_jack_onsets   bench_synth_onsets bench_undo bench_large_book bench_song bench_pitch >/dev/null
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c "
   echo '== start-up against a bare window with the same Japanese captions (alternating rounds) =='
   bench/startup_compare.sh '$build' 10 5
@@ -37,3 +37,5 @@ echo '== undo history: 1,000 steps over a book of 1,000 phrases and a melody of 
 "$build/bench/bench_undo"
 echo '== a five-minute MP3: open to playable, full decode, memory; CPU at 50 % and 100 % speed =='
 "$build/bench/bench_song"
+echo '== the note model over a two-minute rendered song on one core: time per minute, memory =='
+"$build/bench/bench_pitch" 2
