@@ -16,6 +16,9 @@ void appendRows(std::vector<float>& to, const std::vector<float>& from, int firs
 
 void PitchActivations::append(const PitchActivations& other, int first, int count) {
     count = std::clamp(count, 0, std::max(0, other.frames - first));
+    if (count == 0) {
+        return;
+    }
     appendRows(notes, other.notes, first, count, kPitches);
     appendRows(onsets, other.onsets, first, count, kPitches);
     appendRows(contours, other.contours, first, count, kContourBins);

@@ -1,8 +1,8 @@
 #include "SystemPitchBackend.h"
 
+#include <exception>
 #include <utility>
 
-#include "GraphOps.h"
 #include "SampleRateResampler.h"
 #include "TfjsNoteModel.h"
 
@@ -17,7 +17,7 @@ NoteModelLoad SystemPitchBackend::noteModel() {
         tried_ = true;
         try {
             load_.model = std::make_shared<TfjsNoteModel>(modelFolder_);
-        } catch (const graph::GraphError& e) {
+        } catch (const std::exception& e) {  // malformed, or too large for memory
             load_.error = e.what();
         }
     }

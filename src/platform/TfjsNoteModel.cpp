@@ -1,8 +1,8 @@
 #include "TfjsNoteModel.h"
 
+#include <exception>
 #include <map>
 
-#include "GraphOps.h"
 #include "TfjsGraphModel.h"
 
 namespace kavrel {
@@ -45,7 +45,7 @@ NoteModelRun TfjsNoteModel::run(std::span<const float> window) {
         result.activations.notes = std::move(outputs[0].floats);
         result.activations.onsets = std::move(outputs[1].floats);
         result.activations.contours = std::move(outputs[2].floats);
-    } catch (const graph::GraphError& e) {
+    } catch (const std::exception& e) {  // a malformed graph, or one too large for memory
         result.error = e.what();
     }
     return result;

@@ -145,8 +145,14 @@ TEST(NoteModel, AMissingOrBrokenModelGivesAReasonInsteadOfAModel) {
                                                 R"( "weightsManifest": []})";
     TempFolder truncated;
     std::ofstream(truncated.file("model.json")) << "{";
-    for (const std::string& folder :
-         {std::string("/nonexistent-folder"), broken.path().string(), truncated.path().string()}) {
+    // The real graph with half its weights.
+    TempFolder halfWeights;
+    const std::string model = std::string(KAVREL_PITCH_MODEL) + "/";
+    std::ofstream(halfWeights.file("model.json")) << readBytes(model + "model.json");
+    const std::string shard = readBytes(model + "group1-shard1of1.bin");
+    std::ofstream(halfWeights.file("group1-shard1of1.bin")) << shard.substr(0, shard.size() / 2);
+    for (const std::string& folder : {std::string("/nonexistent-folder"), broken.path().string(),
+                                      truncated.path().string(), halfWeights.path().string()}) {
         LazyPitchBackend backend({KAVREL_PITCH_MODULE}, {folder});
         const NoteModelLoad load = backend.noteModel();
         EXPECT_FALSE(load.model) << folder;
