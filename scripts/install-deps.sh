@@ -22,6 +22,10 @@ packages=(
   # The song: libsndfile decodes WAV, FLAC, Ogg Vorbis/Opus and MP3; Rubber Band slows it down
   # with its pitch kept; aubio finds where its notes start, for snapping taps.
   libsndfile1-dev librubberband-dev libaubio-dev
+  # The note model that hears which pitches sound: its graph read from JSON and run with Eigen,
+  # the song brought to its rate by libsamplerate. npm fetches its weights (and, for the tests,
+  # the published JavaScript it is checked against).
+  libeigen3-dev nlohmann-json3-dev libsamplerate0-dev nodejs npm
   clang-format clang libclang-rt-14-dev
   midicsv
   # What a screen reader sees: the accessibility bus and Debian's AT-SPI client for the test.

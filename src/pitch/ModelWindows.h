@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "pitch/NoteModel.h"
+
+namespace kavrel {
+
+// How audio longer than one window goes through the note model, as Basic Pitch's own
+// JavaScript does it: windows overlap by 30 frames, the first starts half an overlap before the
+// audio, the last is padded with silence; each window's outer 15 frames on both sides are
+// dropped, and what is left is joined and cut to the audio's length.
+namespace model_windows {
+
+inline constexpr int kOverlapFrames = 30;
+inline constexpr int kOverlapSamples = kOverlapFrames * NoteModel::kFrameHop;
+inline constexpr int kHopSamples = NoteModel::kWindowSamples - kOverlapSamples;
+inline constexpr int kKeptFrames = NoteModel::kWindowFrames - kOverlapFrames;
+
+// The frames the whole of `samples` audio gives.
+std::int64_t framesOf(std::int64_t samples);
+
+// The windows of `audio`, each NoteModel::kWindowSamples long.
+std::vector<std::vector<float>> windowsOf(std::span<const float> audio);
+
+}  // namespace model_windows
+
+// The activations of the whole of `audio` (mono at NoteModel::kSampleRate), one frame per
+// NoteModel::kFrameHop samples; stops at the first window the model fails on.
+NoteModelRun activationsOf(NoteModel& model, std::span<const float> audio);
+
+}  // namespace kavrel

@@ -1,0 +1,28 @@
+#include "PitchActivations.h"
+
+#include <algorithm>
+
+namespace kavrel {
+
+namespace {
+
+void appendRows(std::vector<float>& to, const std::vector<float>& from, int first, int count,
+                int columns) {
+    const auto begin = from.begin() + static_cast<std::ptrdiff_t>(first) * columns;
+    to.insert(to.end(), begin, begin + static_cast<std::ptrdiff_t>(count) * columns);
+}
+
+}  // namespace
+
+void PitchActivations::append(const PitchActivations& other, int first, int count) {
+    count = std::clamp(count, 0, std::max(0, other.frames - first));
+    if (count == 0) {
+        return;
+    }
+    appendRows(notes, other.notes, first, count, kPitches);
+    appendRows(onsets, other.onsets, first, count, kPitches);
+    appendRows(contours, other.contours, first, count, kContourBins);
+    frames += count;
+}
+
+}  // namespace kavrel

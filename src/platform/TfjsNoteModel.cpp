@@ -1,0 +1,54 @@
+#include "TfjsNoteModel.h"
+
+#include <exception>
+#include <map>
+
+#include "TfjsGraphModel.h"
+
+namespace kavrel {
+
+namespace {
+
+// The graph's names for its input and its outputs, as the package's own JavaScript uses them.
+constexpr char kInput[] = "input_2";
+constexpr char kNotes[] = "Identity_1";
+constexpr char kOnsets[] = "Identity_2";
+constexpr char kContours[] = "Identity";
+
+}  // namespace
+
+TfjsNoteModel::TfjsNoteModel(const std::string& folder)
+    : graph_(std::make_unique<graph::TfjsGraphModel>(folder)) {}
+
+TfjsNoteModel::~TfjsNoteModel() = default;
+
+NoteModelRun TfjsNoteModel::run(std::span<const float> window) {
+    NoteModelRun result;
+    if (window.size() != static_cast<std::size_t>(kWindowSamples)) {
+        result.error = "the note model hears windows of " + std::to_string(kWindowSamples) +
+                       " samples, not " + std::to_string(window.size());
+        return result;
+    }
+    try {
+        const std::map<std::string, graph::Tensor> inputs = {
+            {kInput,
+             graph::Tensor::ofFloats({1, kWindowSamples, 1}, {window.begin(), window.end()})}};
+        std::vector<graph::Tensor> outputs = graph_->run(inputs, {kNotes, kOnsets, kContours});
+        const graph::Shape notesShape{1, kWindowFrames, PitchActivations::kPitches};
+        const graph::Shape contoursShape{1, kWindowFrames, PitchActivations::kContourBins};
+        if (outputs[0].shape != notesShape || outputs[1].shape != notesShape ||
+            outputs[2].shape != contoursShape) {
+            result.error = "the note model gave activations of an unexpected shape";
+            return result;
+        }
+        result.activations.frames = kWindowFrames;
+        result.activations.notes = std::move(outputs[0].floats);
+        result.activations.onsets = std::move(outputs[1].floats);
+        result.activations.contours = std::move(outputs[2].floats);
+    } catch (const std::exception& e) {  // a malformed graph, or one too large for memory
+        result.error = e.what();
+    }
+    return result;
+}
+
+}  // namespace kavrel

@@ -1,0 +1,84 @@
+#include <gtest/gtest.h>
+
+#include <numeric>
+
+#include "FakeNoteModel.h"
+#include "pitch/ModelWindows.h"
+
+namespace kavrel::testing {
+namespace {
+
+using namespace model_windows;
+
+// Audio whose every sample tells its own index (1-based, so that padding reads as 0).
+std::vector<float> countingAudio(std::int64_t samples) {
+    std::vector<float> audio(static_cast<std::size_t>(samples));
+    std::iota(audio.begin(), audio.end(), 1.0F);
+    return audio;
+}
+
+TEST(ModelWindows, FramesFollowTheAudioAt86PerSecond) {
+    struct Case {
+        std::int64_t samples;
+        std::int64_t frames;
+    };
+    // 86 frames a second, rounded down, whatever the window layout.
+    for (const Case c : {Case{0, 0}, Case{256, 0}, Case{257, 1}, Case{22050, 86}, Case{11025, 43},
+                         Case{22050 * 60, 5160}}) {
+        EXPECT_EQ(framesOf(c.samples), c.frames) << c.samples;
+    }
+}
+
+TEST(ModelWindows, WindowsStartHalfAnOverlapEarlyAndStepByTheHop) {
+    const std::int64_t samples = 3 * kHopSamples;
+    const std::vector<float> audio = countingAudio(samples);
+    const std::vector<std::vector<float>> windows = windowsOf(audio);
+    // The padded signal is 3,840 samples longer; windows start at every hop before its end.
+    const std::int64_t padded = samples + kOverlapSamples / 2;
+    ASSERT_EQ(static_cast<std::int64_t>(windows.size()), (padded + kHopSamples - 1) / kHopSamples);
+    for (std::size_t w = 0; w < windows.size(); ++w) {
+        ASSERT_EQ(windows[w].size(), static_cast<std::size_t>(NoteModel::kWindowSamples));
+        for (const std::int64_t at : {std::int64_t{0}, std::int64_t{kOverlapSamples / 2},
+                                      std::int64_t{NoteModel::kWindowSamples - 1}}) {
+            // Sample `at` of window w is padded-signal sample w·hop + at, audio sample that
+            // less the lead-in; silence before the audio and after its end.
+            const std::int64_t source =
+                static_cast<std::int64_t>(w) * kHopSamples + at - kOverlapSamples / 2;
+            const float expected =
+                source >= 0 && source < samples ? static_cast<float>(source + 1) : 0.0F;
+            EXPECT_EQ(windows[w][static_cast<std::size_t>(at)], expected) << w << " " << at;
+        }
+    }
+}
+
+TEST(ModelWindows, StitchesTheMiddleOfEachWindowAndCutsToTheAudio) {
+    for (const std::int64_t samples : {std::int64_t{1000}, std::int64_t{NoteModel::kWindowSamples},
+                                       std::int64_t{5 * kHopSamples + 77}}) {
+        FakeNoteModel model;
+        const std::vector<float> audio(static_cast<std::size_t>(samples), 0.5F);
+        const NoteModelRun run = activationsOf(model, audio);
+        ASSERT_TRUE(run.ok());
+        const PitchActivations& a = run.activations;
+        ASSERT_EQ(a.frames, framesOf(samples)) << samples;
+        for (int f = 0; f < a.frames; ++f) {
+            // Frame f is frame 15 + f mod 142 of window f / 142.
+            EXPECT_EQ(a.note(f, 40), static_cast<float>(f / kKeptFrames)) << f;
+            EXPECT_EQ(a.onset(f, 0), static_cast<float>(kOverlapFrames / 2 + f % kKeptFrames));
+        }
+        EXPECT_EQ(a.notes.size(), static_cast<std::size_t>(a.frames) * PitchActivations::kPitches);
+        EXPECT_EQ(a.contours.size(),
+                  static_cast<std::size_t>(a.frames) * PitchActivations::kContourBins);
+    }
+}
+
+TEST(ModelWindows, AFailingWindowStopsTheRunWithItsReason) {
+    FakeNoteModel model;
+    model.failOn = 1;
+    const std::vector<float> audio(static_cast<std::size_t>(4 * kHopSamples), 0.1F);
+    const NoteModelRun run = activationsOf(model, audio);
+    EXPECT_EQ(run.error, "fake failure");
+    EXPECT_EQ(model.heard.size(), 2U);
+}
+
+}  // namespace
+}  // namespace kavrel::testing

@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include "pitch/NoteModel.h"
+#include "pitch/Resampler.h"
+#include "pitch/SongModelInput.h"
+#include "song/Song.h"
+
+namespace kavrel::testing {
+namespace {
+
+// Keeps what it was asked and gives every other sample back, whatever the rates.
+class RecordingResampler : public Resampler {
+  public:
+    std::vector<float> heard;
+    int from = 0;
+    int to = 0;
+
+    std::vector<float> resample(std::span<const float> input, int fromRate, int toRate) override {
+        heard.assign(input.begin(), input.end());
+        from = fromRate;
+        to = toRate;
+        std::vector<float> result;
+        for (std::size_t i = 0; i < input.size(); i += 2) {
+            result.push_back(input[i]);
+        }
+        return result;
+    }
+};
+
+// A song of `frames` frames whose left channel at frame f is f / 1000 and right channel -0.25,
+// more frames than one chunk of the mono mix.
+std::shared_ptr<Song> rampSong(int rate, std::int64_t frames) {
+    auto song = std::make_shared<Song>(rate, frames, frames);
+    std::vector<float> stereo;
+    for (std::int64_t f = 0; f < frames; ++f) {
+        stereo.push_back(static_cast<float>(f % 1000) / 1000.0F);
+        stereo.push_back(-0.25F);
+    }
+    song->append(stereo.data(), frames);
+    song->finish();
+    return song;
+}
+
+TEST(SongModelInput, MixesBothChannelsOfEveryFrame) {
+    const std::int64_t frames = 70000;  // past the first chunk of 65,536
+    const std::vector<float> mono = monoMix(*rampSong(44100, frames));
+    ASSERT_EQ(mono.size(), static_cast<std::size_t>(frames));
+    for (const std::int64_t f : {0L, 999L, 65535L, 65536L, 69999L}) {
+        // The song keeps 16 bits, so the mix is as close as that.
+        const float expected = (static_cast<float>(f % 1000) / 1000.0F - 0.25F) / 2;
+        EXPECT_NEAR(mono[static_cast<std::size_t>(f)], expected, 1e-4) << f;
+    }
+}
+
+TEST(SongModelInput, ResamplesOnlyASongAtAnotherRate) {
+    struct Case {
+        int rate;
+        bool resampled;
+    };
+    for (const Case c :
+         {Case{44100, true}, Case{48000, true}, Case{NoteModel::kSampleRate, false}}) {
+        RecordingResampler resampler;
+        const auto song = rampSong(c.rate, 1000);
+        const std::vector<float> input = modelInputOf(*song, resampler);
+        if (c.resampled) {
+            EXPECT_EQ(resampler.from, c.rate);
+            EXPECT_EQ(resampler.to, NoteModel::kSampleRate);
+            EXPECT_EQ(resampler.heard, monoMix(*song));
+            EXPECT_EQ(input.size(), 500U);
+        } else {
+            EXPECT_TRUE(resampler.heard.empty());
+            EXPECT_EQ(input, monoMix(*song));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace kavrel::testing
