@@ -153,7 +153,7 @@ class FirstSoundWatch {
 };
 
 struct TapErrors {
-    double median, p99, max, mean;
+    double median, p99, max, mean, last;  // last: the signed error of the last tap
 };
 
 // The relative stamp error of every tap after the first, what note lengths depend on:
@@ -172,7 +172,9 @@ TapErrors tapErrors(const std::vector<long>& songMs, const std::vector<uint32_t>
     const auto at = [&](double q) {
         return errors[std::min(errors.size() - 1, static_cast<std::size_t>(q * errors.size()))];
     };
-    return {at(0.5), at(0.99), errors.back(), sum / static_cast<double>(errors.size())};
+    const double last = static_cast<double>(songMs.back() - songMs.front()) -
+                        speed * static_cast<double>(serverMs.back() - serverMs.front());
+    return {at(0.5), at(0.99), errors.back(), sum / static_cast<double>(errors.size()), last};
 }
 
 // Taps Ctrl `count` times at seeded, uneven intervals; the server's times of the presses.
@@ -187,6 +189,41 @@ std::vector<uint32_t> tap(int count, unsigned seed) {
     testing::injectCtrlTaps(gaps);
     sleepMs(300);  // the last presses reach the recorder
     return recorder.times();
+}
+
+// Interleaved stereo floats parec has written so far.
+std::size_t recordedFloats(const std::string& path) {
+    std::error_code ignored;
+    return static_cast<std::size_t>(std::filesystem::file_size(path, ignored)) / sizeof(float);
+}
+
+struct Silence {
+    int gaps = 0;
+    double ms = 0;
+};
+
+// Where the sink played nothing (the stream ran dry) between two points of the recording:
+// runs of 2 ms or more, which the chords, sounding throughout, never have.
+Silence silenceIn(const std::vector<float>& samples, std::size_t from, std::size_t to) {
+    constexpr std::size_t kShortest = kSinkRate / 500;
+    Silence silence;
+    std::size_t run = 0;
+    const auto close = [&] {
+        if (run >= kShortest) {
+            ++silence.gaps;
+            silence.ms += static_cast<double>(run) * 1000 / kSinkRate;
+        }
+        run = 0;
+    };
+    for (std::size_t i = from & ~std::size_t{1}; i + 1 < std::min(to, samples.size()); i += 2) {
+        if (std::abs(samples[i]) < 1e-4F && std::abs(samples[i + 1]) < 1e-4F) {
+            ++run;
+        } else {
+            close();
+        }
+    }
+    close();
+    return silence;
 }
 
 // Until the window is on the bus, the view script says so instead of listing its labels.
@@ -294,10 +331,15 @@ int main(int argc, char** argv) {
     pressKey(XK_p);
     pressKey(XK_F2);
     sleepMs(1000);
+    const std::string monitor = pulse.folder().file("monitor.raw");
+    const std::size_t halfFrom = recordedFloats(monitor);
     const std::vector<uint32_t> halfPresses = tap(taps, 7);
+    const std::size_t halfTo = recordedFloats(monitor);
     pressKey(XK_plus, kSpeedSteps);
     sleepMs(1000);
+    const std::size_t fullFrom = recordedFloats(monitor);
     const std::vector<uint32_t> fullPresses = tap(taps, 11);
+    const std::size_t fullTo = recordedFloats(monitor);
     pressKey(XK_F2);
     sleepMs(500);
 
@@ -317,16 +359,20 @@ int main(int argc, char** argv) {
                      stamps.size(), halfPresses.size(), fullPresses.size(), taps);
         status = 1;
     } else {
-        const auto report = [](const char* label, const TapErrors& e) {
+        const std::vector<float> recorded = recording.samples();
+        const auto report = [&](const char* label, const TapErrors& e, std::size_t from,
+                                std::size_t to) {
+            const Silence silence = silenceIn(recorded, from, to);
             std::printf(
                 "tap stamp error at %s: median %.2f ms, p99 %.2f ms, max %.2f ms "
-                "(mean signed %+.2f ms)\n",
-                label, e.median, e.p99, e.max, e.mean);
+                "(mean signed %+.2f ms, last tap %+.0f ms; the sink ran dry %d times "
+                "for %.1f ms meanwhile)\n",
+                label, e.median, e.p99, e.max, e.mean, e.last, silence.gaps, silence.ms);
         };
         const std::vector<long> half(stamps.begin(), stamps.begin() + taps);
         const std::vector<long> full(stamps.begin() + taps, stamps.end());
-        report("50 %", tapErrors(half, halfPresses, 0.5));
-        report("100 %", tapErrors(full, fullPresses, 1.0));
+        report("50 %", tapErrors(half, halfPresses, 0.5), halfFrom, halfTo);
+        report("100 %", tapErrors(full, fullPresses, 1.0), fullFrom, fullTo);
         std::printf("(%d taps at each speed, 120-420 ms apart)\n", taps);
     }
     std::printf("peak resident (VmHWM) %.1f MB, resident now %.1f MB\n",
