@@ -3,7 +3,8 @@
 //   - process start and window map to the first sound the sink plays, F2 sent at the map;
 //   - CPU of one core over equal spans playing at 100 %, at 50 % and paused;
 //   - Ctrl taps sent through XTest at 50 % and at 100 %: the song times the melody list shows
-//     (read over AT-SPI, as a screen reader does) against the X server's times of the presses;
+//     (read over AT-SPI, as a screen reader does) against the X server's times of the presses,
+//     beside the times the sink ran dry meanwhile, which shift what is heard;
 //   - the peak resident memory (VmHWM), the song decoded and its onsets found.
 // Run it through bench/song_window.sh, which gives it an X server and an accessibility bus:
 //   bench_song_window KAVREL VIEW_SCRIPT [taps per speed, 110] [seconds per CPU span, 20]
