@@ -2,21 +2,19 @@
 // background — the time until it can play (the first chunk in) and until it is all in, and the
 // process's peak memory — then its playback at 50 % and at 100 % speed through Rubber Band: CPU
 // time of one core per second of sound. bench_song [seconds of the song, 300 by default]
-#include <sndfile.h>
 #include <time.h>
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <numbers>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "ChordSong.h"
 #include "platform/SongDecoder.h"
 #include "platform/StretchedSongSource.h"
 
@@ -51,40 +49,6 @@ double secondsSince(Clock::time_point start) {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
 
-// Chords that change every half second, written a second at a time so that the bench itself
-// never holds the whole song.
-void writeSong(const std::string& path, int seconds, int rate) {
-    SF_INFO info{};
-    info.samplerate = rate;
-    info.channels = 2;
-    info.format = SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III;
-    SNDFILE* file = sf_open(path.c_str(), SFM_WRITE, &info);
-    if (!file) {
-        std::fprintf(stderr, "%s: %s\n", path.c_str(), sf_strerror(nullptr));
-        std::exit(1);
-    }
-    // 160 kbit/s or so, constant: a common MP3 rather than libsndfile's lean default.
-    int mode = SF_BITRATE_MODE_CONSTANT;
-    double level = 0.5;
-    sf_command(file, SFC_SET_BITRATE_MODE, &mode, sizeof(mode));
-    sf_command(file, SFC_SET_COMPRESSION_LEVEL, &level, sizeof(level));
-    std::vector<float> second(static_cast<std::size_t>(rate) * 2);
-    const double roots[] = {220.0, 246.9, 261.6, 293.7, 329.6, 349.2, 392.0};
-    for (int s = 0; s < seconds; ++s) {
-        for (int f = 0; f < rate; ++f) {
-            const double t = s + static_cast<double>(f) / rate;
-            const double root = roots[static_cast<int>(t * 2) % 7];
-            const double v = 0.2 * (std::sin(2 * std::numbers::pi * root * t) +
-                                    std::sin(2 * std::numbers::pi * root * 1.25 * t) +
-                                    std::sin(2 * std::numbers::pi * root * 1.5 * t));
-            second[static_cast<std::size_t>(f) * 2] = static_cast<float>(v);
-            second[static_cast<std::size_t>(f) * 2 + 1] = static_cast<float>(v * 0.8);
-        }
-        sf_writef_float(file, second.data(), rate);
-    }
-    sf_close(file);
-}
-
 // CPU seconds of this thread per second of sound, playing `seconds` of the song at
 // `speedPercent` into a 48 kHz stream in blocks of 512 frames.
 double cpuPerSecond(const std::shared_ptr<Song>& song, int speedPercent, int seconds) {
@@ -109,7 +73,7 @@ int main(int argc, char** argv) {
     const int seconds = argc > 1 ? std::atoi(argv[1]) : 300;
     const std::string path =
         (std::filesystem::temp_directory_path() / "kavrel-bench-song.mp3").string();
-    writeSong(path, seconds, 44100);
+    bench::writeChordSong(path, seconds, 44100);
     const auto [peakBefore, before] = residentMb();
     std::printf("song: %d s of 44.1 kHz stereo MP3, %.1f MB; resident before opening %.1f MB\n",
                 seconds, static_cast<double>(std::filesystem::file_size(path)) / (1 << 20), before);

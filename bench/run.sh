@@ -3,14 +3,16 @@
 # tap timing fidelity, preview onset accuracy, audition latency, the preview's onsets at a JACK
 # port, the built-in synthesizer's onsets in a sound server's output; then the phrase file, the
 # window with a large phrase book and the note lengths the analysis rules get right from
-# human-like tapping. Figures go to standard output.
+# human-like tapping, the song decoded and played, and the song in the real window (first sound,
+# CPU, tap stamps, memory). Figures go to standard output.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build}
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
 cmake --build "$build" --target kavrel bench_bare_window bench_startup_probe bench_tap_fidelity \
   bench_preview_timing bench_phrase_file bench_quantise_accuracy bench_snap_accuracy bench_audition \
-  bench_jack_onsets   bench_synth_onsets bench_undo bench_large_book bench_song bench_song_strip bench_pitch >/dev/null
+  bench_jack_onsets   bench_synth_onsets bench_undo bench_large_book bench_song bench_song_strip \
+  bench_pitch bench_song_window >/dev/null
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c "
   echo '== start-up against a bare window with the same Japanese captions (alternating rounds) =='
   bench/startup_compare.sh '$build' 10 5
@@ -41,3 +43,5 @@ echo '== the song strip over a five-minute song: a position step beside drawing 
 QT_QPA_PLATFORM=offscreen "$build/bench/bench_song_strip" 2>/dev/null
 echo '== the note model over a two-minute rendered song on one core: time per minute, memory =='
 "$build/bench/bench_pitch" 2
+echo '== the song in the real window: first sound, CPU per state, tap stamps at 50 % and 100 %, memory =='
+bench/song_window.sh "$build"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "../model/DecimalText.h"
 #include "../output/OutputError.h"
@@ -57,9 +58,11 @@ void SongSession::poll() {
         if (state == SongDecoding::State::Failed) {
             const std::string failure = decoding_->failure();
             decoding_.reset();
+            playWhenLoaded_ = false;
             dialogs_.showMessage(failure);
         } else if (state == SongDecoding::State::Cancelled) {
             decoding_.reset();
+            playWhenLoaded_ = false;
         } else {
             std::shared_ptr<Song> decoded = decoding_->song();
             if (decoded && decoded != song_) {
@@ -80,6 +83,7 @@ void SongSession::poll() {
 }
 
 void SongSession::takeDecodedSong(std::shared_ptr<Song> decoded) {
+    const bool play = std::exchange(playWhenLoaded_, false);
     std::unique_ptr<SongPlayback> playback =
         backend_->play(decoded, output_->sampleRate(), SoundOutput::kMaxBlockFrames);
     if (!playback) {
@@ -94,6 +98,9 @@ void SongSession::takeDecodedSong(std::shared_ptr<Song> decoded) {
     playback_ = std::move(playback);
     speedPercent_ = playback_->setSpeedPercent(speedPercent_);
     playback_->transport().setVolume(static_cast<float>(volumePercent_) / 100.0F);
+    if (play) {
+        playback_->transport().setPlaying(true);
+    }
     if (const auto failure = output_->add(*playback_)) {
         // The song stays loaded, shown and ready for when a sound server is there.
         dialogs_.showError(outputErrorMessage(*failure));
@@ -131,6 +138,11 @@ std::string SongSession::progressText() const {
 
 void SongSession::playOrPause() {
     if (!playback_) {
+        // F2 pressed while the first chunk is on its way (a song opened from the command line
+        // is, when the window appears) plays the song as soon as it is in.
+        if (decoding_) {
+            playWhenLoaded_ = !playWhenLoaded_;
+        }
         return;
     }
     playingForPreview_ = false;

@@ -101,6 +101,7 @@ class SongSession : public PreviewAccompaniment {
 
     std::unique_ptr<SongDecoding> decoding_;  // the file being opened
     std::string openingName_;
+    bool playWhenLoaded_ = false;  // played or paused before any song could play
     std::shared_ptr<const Song> song_;
     std::string name_;
     std::unique_ptr<SongPlayback> playback_;

@@ -117,6 +117,47 @@ TEST_F(SongFormTest, DecodingAndOnsetFindingShowTheirProgress) {
     ASSERT_NE(form.song().onsets(), nullptr);
 }
 
+struct PressWhileLoading {
+    int presses;                  // F2 before the first chunk is in
+    SongDecoding::State outcome;  // how that decoding ends
+    bool playing;                 // once a song can play
+};
+
+class SongLoadingTest : public SongFormTest,
+                        public ::testing::WithParamInterface<PressWhileLoading> {};
+
+TEST_P(SongLoadingTest, F2BeforeTheFirstChunkPlaysTheSongOnceItCan) {
+    const PressWhileLoading& c = GetParam();
+    const auto script = songs.files["song.flac"];
+    const auto whole = script->song;
+    script->state = SongDecoding::State::Decoding;
+    script->song = nullptr;
+    form.openSong("song.flac");
+    for (int i = 0; i < c.presses; ++i) {
+        form.keyDown(kVkF2, 0);
+    }
+    EXPECT_FALSE(form.song().playing()) << "nothing to play yet";
+    script->state = c.outcome;
+    script->song = whole;
+    form.songTick();
+    if (c.outcome == SongDecoding::State::Failed) {
+        script->state = SongDecoding::State::Done;
+        form.openSong("song.flac");  // the same file again, once it can be read
+        form.songTick();
+    }
+    ASSERT_TRUE(form.song().loaded());
+    EXPECT_EQ(form.song().playing(), c.playing);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Presses, SongLoadingTest,
+    ::testing::Values(PressWhileLoading{0, SongDecoding::State::Decoding, false},
+                      PressWhileLoading{1, SongDecoding::State::Decoding, true},
+                      // played, then paused again
+                      PressWhileLoading{2, SongDecoding::State::Decoding, false},
+                      // the request goes with the file that failed
+                      PressWhileLoading{1, SongDecoding::State::Failed, false}));
+
 struct TapCase {
     int speedPercent;
     std::vector<uint32_t> tapMs;      // X server times of the key presses
