@@ -3,24 +3,13 @@
   timings   the melody list's タイミング column, one number a line
   labels    the name of every label (the status panels among them), one a line
 """
+import os
 import sys
 
 import pyatspi
 
-
-def kavrel_app():
-    for app in pyatspi.Registry.getDesktop(0):
-        if app is not None and app.name == "kavrel":
-            return app
-    return None
-
-
-def descendants(node):
-    yield node
-    for i in range(node.childCount):
-        child = node.getChildAtIndex(i)
-        if child is not None:
-            yield from descendants(child)
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "e2e", "lib"))
+from kavrel_atspi import descendants, kavrel_app  # noqa: E402
 
 
 app = kavrel_app()

@@ -9,6 +9,7 @@ import subprocess
 import sys
 
 import pyatspi
+from kavrel_atspi import descendants, kavrel_app
 from gi.repository import GLib
 
 recorder_tool = sys.argv[1]
@@ -29,21 +30,6 @@ def on_name_changed(event):
 
 def on_key(event):
     return False  # heard, never consumed
-
-
-def kavrel_app():
-    for app in pyatspi.Registry.getDesktop(0):
-        if app is not None and app.name == "kavrel":
-            return app
-    return None
-
-
-def descendants(node):
-    yield node
-    for i in range(node.childCount):
-        child = node.getChildAtIndex(i)
-        if child is not None:
-            yield from descendants(child)
 
 
 def label_named(app, caption):
