@@ -15,6 +15,11 @@ if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$integrity" ] && [ -f "$destination
   exit 0
 fi
 
+# npm trusts its own copy of the root certificates; a machine whose traffic passes a proxy with
+# a certificate of its own trusts that one only in the system's store.
+if [ -z "${NODE_EXTRA_CA_CERTS:-}" ] && [ -f /etc/ssl/certs/ca-certificates.crt ]; then
+  export NODE_EXTRA_CA_CERTS=/etc/ssl/certs/ca-certificates.crt
+fi
 command -v npm >/dev/null || { echo "npm is needed to fetch the note model (Debian: nodejs npm)" >&2; exit 1; }
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
