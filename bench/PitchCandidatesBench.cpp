@@ -4,7 +4,8 @@
 // seed). Then the whole path's time per minute of song on one core: the song's mono mix at the
 // model's rate, the note model, the candidates.
 //
-//   bench_pitch_candidates [notes per song] [jitter ms] [verbose]
+//   bench_pitch_candidates [notes per song] [jitter ms] [verbose 0|1] [onset weight]
+//                          [octave penalty] [held penalty] [carried penalty]
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -41,7 +42,13 @@ double secondsSince(Clock::time_point start) {
 int main(int argc, char** argv) {
     const int count = argc > 1 ? std::atoi(argv[1]) : 150;
     const int jitterMs = argc > 2 ? std::atoi(argv[2]) : 25;
-    const bool verbose = argc > 3;
+    const bool verbose = argc > 3 && std::atoi(argv[3]) != 0;
+    // Scoring weights to try: onset, octave penalty, held and carried penalties.
+    PitchCandidateOptions options;
+    options.onsetWeight = argc > 4 ? std::atof(argv[4]) : options.onsetWeight;
+    options.octavePenalty = argc > 5 ? std::atof(argv[5]) : options.octavePenalty;
+    options.heldPenalty = argc > 6 ? std::atof(argv[6]) : options.heldPenalty;
+    options.carriedPenalty = argc > 7 ? std::atof(argv[7]) : options.carriedPenalty;
     const std::unique_ptr<LazyPitchBackend> backend = LazyPitchBackend::besideProgram();
     const NoteModelLoad load = backend->noteModel();
     if (!load.model) {
@@ -80,7 +87,8 @@ int main(int argc, char** argv) {
             }
             taps.push_back(endMs);
             start = Clock::now();
-            const std::vector<NoteCandidates> found = pitchCandidates(run.activations, taps);
+            const std::vector<NoteCandidates> found =
+                pitchCandidates(run.activations, taps, options);
             candidateSeconds += secondsSince(start);
             int first = 0;
             int three = 0;

@@ -31,7 +31,33 @@ struct PitchScore {
     double score = 0;
 };
 
-std::vector<PitchScore> scoresOf(const PitchActivations& a, FrameSpan inner, FrameSpan start,
+double meanNote(const PitchActivations& a, FrameSpan span, int pitch) {
+    double sum = 0;
+    for (int f = span.first; f < span.last; ++f) {
+        sum += a.note(f, pitch);
+    }
+    return span.size() > 0 ? sum / span.size() : 0.0;
+}
+
+// Where to look around one note: inside it, at its start, just before it, at the next tap and
+// just after it.
+struct NoteFrames {
+    FrameSpan inner;
+    FrameSpan start;
+    FrameSpan before;
+    FrameSpan end;
+    FrameSpan after;
+};
+
+float maxOnset(const PitchActivations& a, FrameSpan span, int pitch) {
+    float onset = 0;
+    for (int f = span.first; f < span.last; ++f) {
+        onset = std::max(onset, a.onset(f, pitch));
+    }
+    return onset;
+}
+
+std::vector<PitchScore> scoresOf(const PitchActivations& a, const NoteFrames& frames,
                                  const PitchCandidateOptions& options) {
     std::vector<PitchScore> scores;
     for (int note = options.lowestNote; note <= options.highestNote; ++note) {
@@ -39,16 +65,14 @@ std::vector<PitchScore> scoresOf(const PitchActivations& a, FrameSpan inner, Fra
         if (pitch < 0 || pitch >= PitchActivations::kPitches) {
             continue;
         }
-        double sum = 0;
-        for (int f = inner.first; f < inner.last; ++f) {
-            sum += a.note(f, pitch);
-        }
-        float onset = 0;
-        for (int f = start.first; f < start.last; ++f) {
-            onset = std::max(onset, a.onset(f, pitch));
-        }
-        const double sounding = sum / inner.size();
-        scores.push_back({note, sounding, sounding + options.onsetWeight * onset});
+        const double onset = maxOnset(a, frames.start, pitch);
+        const double sounding = meanNote(a, frames.inner, pitch);
+        const double held = std::min(sounding, meanNote(a, frames.before, pitch)) * (1.0 - onset);
+        const double carried = std::min(sounding, meanNote(a, frames.after, pitch)) *
+                               (1.0 - maxOnset(a, frames.end, pitch));
+        scores.push_back({note, sounding,
+                          sounding + options.onsetWeight * onset - options.heldPenalty * held -
+                              options.carriedPenalty * carried});
     }
     return scores;
 }
@@ -82,9 +106,18 @@ NoteCandidates candidatesOf(const PitchActivations& a, double fromMs, double toM
         inner = whole;
     }
     // An attack shows a frame or two either side of the tap.
-    const FrameSpan start{std::max(0, whole.first - 1),
-                          std::min(whole.last, frameAt(fromMs + options.onsetWindowMs) + 1)};
-    std::vector<PitchScore> scores = scoresOf(a, inner, start, options);
+    const auto attackAt = [&](double ms) {
+        return FrameSpan{std::max(0, frameAt(ms) - 1),
+                         std::min(a.frames, frameAt(ms + options.onsetWindowMs) + 1)};
+    };
+    const auto clipped = [&](double from, double to) {
+        return FrameSpan{std::clamp(frameAt(from), 0, a.frames),
+                         std::clamp(frameAt(to), 0, a.frames)};
+    };
+    const NoteFrames frames{inner, attackAt(fromMs),
+                            clipped(fromMs - options.heldLookMs, fromMs - 20), attackAt(toMs),
+                            clipped(toMs + 40, toMs + 40 + options.heldLookMs)};
+    std::vector<PitchScore> scores = scoresOf(a, frames, options);
     if (scores.empty()) {
         return {};
     }

@@ -17,6 +17,13 @@ struct PitchCandidateOptions {
     // How much a pitch starting inside the note's first frames counts beside its sounding.
     double onsetWeight = 0.5;
     double onsetWindowMs = 60;
+    // A pitch already sounding just before the note and not starting again at it is held into
+    // it (a pad, the last note ringing on), and one sounding on past the next tap without
+    // starting again there is held beyond it (a pad chord that began with the note): this share
+    // of what sounds on either side is taken off.
+    double heldPenalty = 0.8;
+    double carriedPenalty = 0.8;
+    double heldLookMs = 100;
     // An octave above or below a stronger pitch is mostly its overtone or undertone: what is
     // left after this share of the stronger one's score is taken off.
     double octavePenalty = 0.6;
