@@ -49,12 +49,20 @@ struct NoteFrames {
     FrameSpan after;
 };
 
-float maxOnset(const PitchActivations& a, FrameSpan span, int pitch) {
+double maxOnset(const PitchActivations& a, FrameSpan span, int pitch) {
     float onset = 0;
     for (int f = span.first; f < span.last; ++f) {
         onset = std::max(onset, a.onset(f, pitch));
     }
     return onset;
+}
+
+double meanOnset(const PitchActivations& a, FrameSpan span, int pitch) {
+    double sum = 0;
+    for (int f = span.first; f < span.last; ++f) {
+        sum += a.onset(f, pitch);
+    }
+    return span.size() > 0 ? sum / span.size() : 0.0;
 }
 
 std::vector<PitchScore> scoresOf(const PitchActivations& a, const NoteFrames& frames,
@@ -65,11 +73,17 @@ std::vector<PitchScore> scoresOf(const PitchActivations& a, const NoteFrames& fr
         if (pitch < 0 || pitch >= PitchActivations::kPitches) {
             continue;
         }
-        const double onset = maxOnset(a, frames.start, pitch);
+        // A held pitch's onsets ripple all along it: an attack counts by how far it stands out
+        // from the pitch's onsets inside the note.
+        const double ripple = meanOnset(a, frames.inner, pitch);
+        const auto attack = [&](FrameSpan span) {
+            return std::clamp(maxOnset(a, span, pitch) - ripple, 0.0, 1.0);
+        };
+        const double onset = attack(frames.start);
         const double sounding = meanNote(a, frames.inner, pitch);
         const double held = std::min(sounding, meanNote(a, frames.before, pitch)) * (1.0 - onset);
-        const double carried = std::min(sounding, meanNote(a, frames.after, pitch)) *
-                               (1.0 - maxOnset(a, frames.end, pitch));
+        const double carried =
+            std::min(sounding, meanNote(a, frames.after, pitch)) * (1.0 - attack(frames.end));
         scores.push_back({note, sounding,
                           sounding + options.onsetWeight * onset - options.heldPenalty * held -
                               options.carriedPenalty * carried});
