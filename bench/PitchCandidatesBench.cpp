@@ -105,15 +105,6 @@ int main(int argc, char** argv) {
                         std::printf(" %d", n);
                     }
                     std::printf(" conf %.2f%s\n", found[i].confidence, among ? "" : " MISSED");
-                    const int f0 = static_cast<int>(model_windows::frameOfSample(taps[i] * 22.05));
-                    const int f1 = static_cast<int>(model_windows::frameOfSample(taps[i + 1] * 22.05));
-                    for (const int p : {played, notes.empty() ? played : notes[0]}) {
-                        std::printf("    %d:", p);
-                        for (int f = f0 - 3; f < f1 + 3 && f < run.activations.frames; f += 2) {
-                            std::printf(" %.0f/%.0f", 10 * run.activations.note(f, p - 21), 10 * run.activations.onset(f, p - 21));
-                        }
-                        std::printf("\n");
-                    }
                 }
             }
             std::printf("| %s | %s | %.1f %% | %.1f %% |\n", timbre.name,
