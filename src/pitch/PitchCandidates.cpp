@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numeric>
 
 #include "pitch/ModelWindows.h"
 
@@ -12,10 +11,16 @@ namespace {
 
 constexpr int kCandidates = 3;
 constexpr int kOctave = 12;
+// What sounds just before a tap and just after the next is read this far off the taps, clear of
+// the attacks a tap lands a few tens of ms either side of.
+constexpr double kBeforeGapMs = 20;
+constexpr double kAfterGapMs = 40;
 
+// Frames far outside any song are clamped, so that no time overflows an int.
 int frameAt(double ms) {
-    return static_cast<int>(
-        std::floor(model_windows::frameOfSample(ms * NoteModel::kSampleRate / 1000.0)));
+    const double frame =
+        std::floor(model_windows::frameOfSample(ms * NoteModel::kSampleRate / 1000.0));
+    return static_cast<int>(std::clamp(frame, -1.0, 1e9));
 }
 
 // Frames [first, last) of one note.
@@ -109,6 +114,9 @@ void penaliseOctaves(std::vector<PitchScore>& scores, const PitchCandidateOption
 
 NoteCandidates candidatesOf(const PitchActivations& a, double fromMs, double toMs,
                             const PitchCandidateOptions& options) {
+    if (!std::isfinite(fromMs) || !std::isfinite(toMs)) {
+        return {};
+    }
     const FrameSpan whole{std::max(0, frameAt(fromMs)), std::min(a.frames, frameAt(toMs))};
     if (whole.size() <= 0 || options.lowestNote > options.highestNote) {
         return {};
@@ -128,9 +136,9 @@ NoteCandidates candidatesOf(const PitchActivations& a, double fromMs, double toM
         return FrameSpan{std::clamp(frameAt(from), 0, a.frames),
                          std::clamp(frameAt(to), 0, a.frames)};
     };
-    const NoteFrames frames{inner, attackAt(fromMs),
-                            clipped(fromMs - options.heldLookMs, fromMs - 20), attackAt(toMs),
-                            clipped(toMs + 40, toMs + 40 + options.heldLookMs)};
+    const NoteFrames frames{
+        inner, attackAt(fromMs), clipped(fromMs - options.heldLookMs, fromMs - kBeforeGapMs),
+        attackAt(toMs), clipped(toMs + kAfterGapMs, toMs + kAfterGapMs + options.heldLookMs)};
     std::vector<PitchScore> scores = scoresOf(a, frames, options);
     if (scores.empty()) {
         return {};

@@ -143,6 +143,10 @@ TEST(PitchCandidates, NotesWithoutFramesOfTheirOwnGetNone) {
     EXPECT_TRUE(found[3].notes.empty());
     EXPECT_EQ(found[3].confidence, 0);
     EXPECT_TRUE(pitchCandidates(drawn.a, {100}).empty());
+    // Times no song has give nothing rather than overflow.
+    for (const auto& far : pitchCandidates(drawn.a, {1e12, 1e300, NAN, INFINITY})) {
+        EXPECT_TRUE(far.notes.empty());
+    }
 }
 
 }  // namespace
