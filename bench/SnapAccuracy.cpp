@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "AccompaniedSongs.h"
 #include "KnownTunes.h"
 #include "RenderedSongs.h"
 #include "analysis/Quantisation.h"
@@ -27,51 +28,15 @@ using namespace kavrel::testing;
 
 constexpr double kLeadInMs = 1000;
 constexpr int kJitterMs = 35;
-// GM channel volume is 40·log10(value / 127) dB: 90 is 6 dB under full.
-constexpr std::uint8_t kSixDbUnder = 90;
-
-enum class Mix { Melody, PadAndBass, Drums };
 const char* const kMixNames[] = {"melody alone", "with pad and bass (-6 dB)",
                                  "with pad, bass and drums (-6 dB)"};
 
-std::vector<SongNote> accompaniment(const Tune& tune, double endMs, Mix mix) {
-    std::vector<SongNote> notes;
-    const double beatMs = 60000.0 / tune.bpm;
-    static const std::uint8_t kRoots[] = {48, 53, 55, 48};
-    int beat = 0;
-    for (double at = kLeadInMs; at < endMs; at += beatMs, ++beat) {
-        const std::uint8_t root = kRoots[(beat / 4) % 4];
-        notes.push_back({at, 0.9 * beatMs, 1, static_cast<std::uint8_t>(root - 12), 100});
-        if (beat % 4 == 0) {
-            for (const int step : {0, 4, 7}) {
-                notes.push_back(
-                    {at, 4 * beatMs - 20, 2, static_cast<std::uint8_t>(root + step), 90});
-            }
-        }
-        if (mix == Mix::Drums) {
-            notes.push_back({at, 50, 9, static_cast<std::uint8_t>(beat % 2 == 0 ? 36 : 38), 110});
-            notes.push_back({at, 30, 9, 42, 80});
-            notes.push_back({at + beatMs / 2, 30, 9, 42, 70});
-        }
-    }
-    return notes;
-}
-
-std::shared_ptr<Song> renderTune(const Tune& tune, const std::vector<double>& onsets, Mix mix) {
+std::shared_ptr<Song> renderTune(const Tune& tune, const std::vector<double>& onsets,
+                                 Backing backing) {
     std::vector<SongNote> notes = melodyNotes(onsets);
     notes.push_back({onsets.back(), 800, 0, 60, 100});  // the closing note, tapped too
-    std::vector<ChannelProgram> programs = {{0, 0}};
-    if (mix != Mix::Melody) {
-        const auto backing = accompaniment(tune, onsets.back(), mix);
-        notes.insert(notes.end(), backing.begin(), backing.end());
-        programs.push_back({1, 33});  // fingered bass
-        programs.push_back({2, 89});  // warm pad
-    }
-    std::vector<ShortMessage> setup;
-    for (const std::uint8_t channel : {1, 2, 9}) {
-        setup.push_back({static_cast<std::uint8_t>(0xB0 | channel), 7, kSixDbUnder});
-    }
-    return renderSong(notes, programs, onsets.back() + 1500, setup);
+    return renderAccompanied(notes, 0, backing, tune.bpm, kLeadInMs, onsets.back(),
+                             onsets.back() + 1500);
 }
 
 struct Tally {
@@ -120,7 +85,7 @@ int main(int argc, char** argv) {
     std::printf(
         "| song | 解析 (tune's minimum note) | テンポで解析 | snapped taps within 5 ms | "
         "onsets: ms per song second |\n|---|---|---|---|---|\n");
-    for (const Mix mix : {Mix::Melody, Mix::PadAndBass, Mix::Drums}) {
+    for (const Backing mix : {Backing::None, Backing::PadAndBass, Backing::Drums}) {
         Row row;
         double detectMs = 0;
         double songMs = 0;

@@ -16,6 +16,12 @@ std::int64_t framesOf(std::int64_t samples) {
     return static_cast<std::int64_t>(std::floor(static_cast<double>(samples) * kFramesPerSample));
 }
 
+double frameOfSample(double sample) {
+    const double window = std::floor(sample / kHopSamples);
+    const double inWindow = (sample - window * kHopSamples) / NoteModel::kFrameHop;
+    return window * kKeptFrames + std::min(inWindow, static_cast<double>(kKeptFrames));
+}
+
 std::vector<std::vector<float>> windowsOf(std::span<const float> audio) {
     const auto lead = static_cast<std::int64_t>(kOverlapSamples / 2);
     const auto padded = lead + static_cast<std::int64_t>(audio.size());

@@ -22,6 +22,12 @@ inline constexpr int kKeptFrames = NoteModel::kWindowFrames - kOverlapFrames;
 // The frames the whole of `samples` audio gives.
 std::int64_t framesOf(std::int64_t samples);
 
+// Where audio sample `sample` lies in the frames activationsOf gives (a fraction of a frame
+// past the frame it falls in). Inside a window frames follow 256 samples apart, but each window
+// keeps 142 frames for the 141.3 frames' worth of audio it steps on by, so a frame index is not
+// simply the sample over 256: that drifts by a frame every 3.3 s.
+double frameOfSample(double sample);
+
 // The windows of `audio`, each NoteModel::kWindowSamples long.
 std::vector<std::vector<float>> windowsOf(std::span<const float> audio);
 

@@ -1,11 +1,11 @@
 #include "QuantiseCommand.h"
 
-#include <fstream>
 #include <optional>
 #include <stdexcept>
 
 #include "../analysis/Quantisation.h"
 #include "../model/DecimalText.h"
+#include "TapFile.h"
 
 namespace kavrel {
 
@@ -82,28 +82,15 @@ QuantiseOptions parseOptions(const std::vector<std::string>& args) {
     return options;
 }
 
-// Tap times, one a line; blank lines and the CR of CR LF line ends are passed over.
-std::vector<uint32_t> readTaps(std::istream& in, const std::string& name) {
+// Tap times as the timing column holds them.
+std::vector<uint32_t> readTaps(const std::string& path, std::istream& in) {
     std::vector<uint32_t> taps;
-    std::string line;
-    for (int number = 1; std::getline(in, line); ++number) {
-        const auto first = line.find_first_not_of(" \t\r");
-        if (first == std::string::npos) {
-            continue;
-        }
-        const auto last = line.find_last_not_of(" \t\r");
-        const std::string text = line.substr(first, last - first + 1);
+    for (const TapLine& line : readTapLines(path, in)) {
         try {
-            taps.push_back(toUInt32(text));
+            taps.push_back(toUInt32(line.text));
         } catch (const ConversionError&) {
-            std::string message = name;
-            message += " の" + toText(number) + "行目がタップ時刻(ms)ではありません: ";
-            message += text;
-            throw QuantiseError(message);
+            throw QuantiseError(notATapTime(path, line));
         }
-    }
-    if (in.bad()) {
-        throw QuantiseError(name + " を読めません");
     }
     return taps;
 }
@@ -123,16 +110,7 @@ int runQuantise(const std::vector<std::string>& args, std::istream& in, std::ost
                 std::ostream& err) {
     try {
         const QuantiseOptions options = parseOptions(args);
-        std::vector<uint32_t> taps;
-        if (options.taps == "-") {
-            taps = readTaps(in, "標準入力");
-        } else {
-            std::ifstream file(options.taps, std::ios::binary);
-            if (!file) {
-                throw QuantiseError(options.taps + " を開けません");
-            }
-            taps = readTaps(file, options.taps);
-        }
+        const std::vector<uint32_t> taps = readTaps(options.taps, in);
         if (taps.size() < 2) {
             throw QuantiseError("タップ時刻が2つ以上必要です");
         }

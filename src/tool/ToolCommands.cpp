@@ -20,6 +20,7 @@
 #include "../phrases/PhraseLines.h"
 #include "../phrases/TextCodec.h"
 #include "QuantiseCommand.h"
+#include "SongCommands.h"
 
 #ifndef KAVREL_VERSION
 #define KAVREL_VERSION "unknown"
@@ -35,6 +36,8 @@ constexpr const char* kUsage =
     "        kavrel-tool keys WORK-kvrl.txt --phrase 名前か番号 [--start-bar N]\n"
     "        kavrel-tool quantise TAPS --quarter-ms N [--by tempo|shortest]"
     " [--minimum-note 16|8|4|2]\n"
+    "        kavrel-tool pitches SONG --taps TAPS\n"
+    "        kavrel-tool snap SONG --taps TAPS\n"
     "        kavrel-tool --help | --version\n"
     "\n"
     "list    フレーズファイルのタイトル、作品の設定、すべてのフレーズを表示します\n"
@@ -43,6 +46,10 @@ constexpr const char* kUsage =
     "keys    フレーズを送信するときにSendKeyが打つキーを、1行に1つずつ表示します\n"
     "quantise タップの時刻(ms、1行に1つ、- で標準入力)の間隔ごとに、音符長を16分音符の数で\n"
     "        表示します。単位はテンポの16分音符(--quarter-ms ÷ 4)か、最短の間隔です\n"
+    "pitches 曲の中のタップ(ms、1行に1つ、- で標準入力)から次のタップまでを1音として、\n"
+    "        音の高さの候補を3つまで(MIDIノート番号、有力な順)とタブ、1つ目の確からしさ(0〜1)を\n"
+    "        1行に表示します。最後のタップは最後の音の終わりです\n"
+    "snap    タップを「発音に合わせる」と同じように曲の発音の位置へ動かし、1行に1つ表示します\n"
     "\n"
     "WORK-kvrl.txt を - にすると標準入力から読み、-o - で標準出力に書き出します。\n"
     "終了ステータス: 0 成功、1 出力を書き込めない、2 入力の誤り(使い方、ファイルがない・\n"
@@ -406,6 +413,11 @@ void keys(const Work& work, const Options& options, std::ostream& out) {
 
 int runTool(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
             std::ostream& err) {
+    return runTool(args, in, out, err, SongToolBackends{});
+}
+
+int runTool(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+            std::ostream& err, const SongToolBackends& backends) {
     for (const std::string& arg : args) {
         if (arg == "--") {
             break;
@@ -425,6 +437,12 @@ int runTool(const std::vector<std::string>& args, std::istream& in, std::ostream
     }
     if (!args.empty() && args[0] == "quantise") {
         return runQuantise({args.begin() + 1, args.end()}, in, out, err);
+    }
+    if (!args.empty() && args[0] == "pitches") {
+        return runPitches({args.begin() + 1, args.end()}, in, out, err, backends);
+    }
+    if (!args.empty() && args[0] == "snap") {
+        return runSnap({args.begin() + 1, args.end()}, in, out, err, backends);
     }
     try {
         const Options options = parse(args);

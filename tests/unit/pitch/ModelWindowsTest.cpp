@@ -71,6 +71,27 @@ TEST(ModelWindows, StitchesTheMiddleOfEachWindowAndCutsToTheAudio) {
     }
 }
 
+// The fake tells each frame's window and frame within it, so where the frame starts in the
+// audio; a frame found by dividing by 256 is a frame off every 3.3 s.
+TEST(ModelWindows, ASampleLiesInTheFrameThatHearsIt) {
+    FakeNoteModel model;
+    const std::vector<float> audio(static_cast<std::size_t>(4 * kHopSamples), 0.1F);
+    const PitchActivations a = activationsOf(model, audio).activations;
+    for (const std::int64_t sample :
+         {std::int64_t{0}, std::int64_t{255}, std::int64_t{256}, std::int64_t{kHopSamples - 1},
+          std::int64_t{kHopSamples}, std::int64_t{kHopSamples + 100 * 256 + 3},
+          std::int64_t{3 * kHopSamples + 5}}) {
+        const auto frame = static_cast<int>(frameOfSample(static_cast<double>(sample)));
+        ASSERT_LT(frame, a.frames) << sample;
+        const auto window = static_cast<std::int64_t>(a.note(frame, 0));
+        const auto inWindow = static_cast<std::int64_t>(a.onset(frame, 0));
+        const std::int64_t start =
+            window * kHopSamples - kOverlapSamples / 2 + inWindow * NoteModel::kFrameHop;
+        EXPECT_LE(start, sample) << sample;
+        EXPECT_LT(sample, start + NoteModel::kFrameHop) << sample;
+    }
+}
+
 TEST(ModelWindows, AFailingWindowStopsTheRunWithItsReason) {
     FakeNoteModel model;
     model.failOn = 1;

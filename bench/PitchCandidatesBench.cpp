@@ -1,0 +1,122 @@
+// How often the pitch candidates of tapped notes hold the played pitch: a leaping melody of
+// piano, flute and voice (General MIDI), alone, over a pad and bass 6 dB under it, and with
+// drums besides, tapped at every note start early or late by up to the jitter (uniform, fixed
+// seed). Then the whole path's time per minute of song on one core: the song's mono mix at the
+// model's rate, the note model, the candidates.
+//
+//   bench_pitch_candidates [notes per song] [jitter ms] [verbose 0|1] [onset weight]
+//                          [octave penalty] [held penalty] [carried penalty]
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <random>
+
+#include "AccompaniedSongs.h"
+#include "pitch/ModelWindows.h"
+#include "pitch/PitchCandidates.h"
+#include "pitch/SongModelInput.h"
+#include "platform/LazyPitchBackend.h"
+
+namespace {
+
+using namespace kavrel;
+using namespace kavrel::testing;
+using Clock = std::chrono::steady_clock;
+
+constexpr double kBpm = 100;
+constexpr double kLeadInMs = 1000;
+
+struct Timbre {
+    const char* name;
+    std::uint8_t program;
+};
+const Timbre kTimbres[] = {{"piano", 0}, {"flute", 73}, {"voice (Voice Oohs)", 53}};
+const char* const kBackingNames[] = {"alone", "pad and bass -6 dB", "pad, bass, drums"};
+
+double secondsSince(Clock::time_point start) {
+    return std::chrono::duration<double>(Clock::now() - start).count();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int count = argc > 1 ? std::atoi(argv[1]) : 150;
+    const int jitterMs = argc > 2 ? std::atoi(argv[2]) : 25;
+    const bool verbose = argc > 3 && std::atoi(argv[3]) != 0;
+    // Scoring weights to try: onset, octave penalty, held and carried penalties.
+    PitchCandidateOptions options;
+    options.onsetWeight = argc > 4 ? std::atof(argv[4]) : options.onsetWeight;
+    options.octavePenalty = argc > 5 ? std::atof(argv[5]) : options.octavePenalty;
+    options.heldPenalty = argc > 6 ? std::atof(argv[6]) : options.heldPenalty;
+    options.carriedPenalty = argc > 7 ? std::atof(argv[7]) : options.carriedPenalty;
+    const std::unique_ptr<LazyPitchBackend> backend = LazyPitchBackend::besideProgram();
+    const NoteModelLoad load = backend->noteModel();
+    if (!load.model) {
+        std::fprintf(stderr, "no note model: %s\n", load.error.c_str());
+        return 1;
+    }
+    std::printf("%d notes a song, taps within ±%d ms of each note start\n\n", count, jitterMs);
+    std::printf("| timbre | mix | first right | among three |\n|---|---|---|---|\n");
+    double songSeconds = 0;
+    double inputSeconds = 0;
+    double modelSeconds = 0;
+    double candidateSeconds = 0;
+    for (const Timbre& timbre : kTimbres) {
+        for (const Backing backing : {Backing::None, Backing::PadAndBass, Backing::Drums}) {
+            const auto seed = static_cast<unsigned>(timbre.program * 3 + static_cast<int>(backing));
+            const std::vector<SongNote> melody = leapingMelody(seed, count, kBpm, kLeadInMs);
+            const double endMs = melody.back().startMs + melody.back().lengthMs / 0.92;
+            const auto song = renderAccompanied(melody, timbre.program, backing, kBpm, kLeadInMs,
+                                                endMs, endMs + 1000);
+            songSeconds += static_cast<double>(song->totalFrames()) / song->sampleRate();
+            auto start = Clock::now();
+            const std::vector<float> input = modelInputOf(*song, *backend->resampler());
+            inputSeconds += secondsSince(start);
+            start = Clock::now();
+            const NoteModelRun run = activationsOf(*load.model, input);
+            modelSeconds += secondsSince(start);
+            if (!run.ok()) {
+                std::fprintf(stderr, "the model failed: %s\n", run.error.c_str());
+                return 1;
+            }
+            std::mt19937 random(seed + 1);
+            std::uniform_int_distribution<int> jitter(-jitterMs, jitterMs);
+            std::vector<double> taps;
+            for (const SongNote& n : melody) {
+                taps.push_back(n.startMs + jitter(random));
+            }
+            taps.push_back(endMs);
+            start = Clock::now();
+            const std::vector<NoteCandidates> found =
+                pitchCandidates(run.activations, taps, options);
+            candidateSeconds += secondsSince(start);
+            int first = 0;
+            int three = 0;
+            for (std::size_t i = 0; i < melody.size(); ++i) {
+                const std::vector<int>& notes = found[i].notes;
+                const int played = melody[i].note;
+                first += !notes.empty() && notes[0] == played ? 1 : 0;
+                const bool among = std::find(notes.begin(), notes.end(), played) != notes.end();
+                three += among ? 1 : 0;
+                if (verbose && (notes.empty() || notes[0] != played)) {
+                    std::printf("  note %zu played %d (prev %d) got", i, played,
+                                i > 0 ? melody[i - 1].note : 0);
+                    for (const int n : notes) {
+                        std::printf(" %d", n);
+                    }
+                    std::printf(" conf %.2f%s\n", found[i].confidence, among ? "" : " MISSED");
+                }
+            }
+            std::printf("| %s | %s | %.1f %% | %.1f %% |\n", timbre.name,
+                        kBackingNames[static_cast<int>(backing)], 100.0 * first / count,
+                        100.0 * three / count);
+        }
+    }
+    const double minutes = songSeconds / 60;
+    std::printf(
+        "\nper minute of song (%.1f min in all): mono mix and resampling %.2f s, note model "
+        "%.2f s, candidates %.4f s; whole path %.2f s\n",
+        minutes, inputSeconds / minutes, modelSeconds / minutes, candidateSeconds / minutes,
+        (inputSeconds + modelSeconds + candidateSeconds) / minutes);
+    return 0;
+}

@@ -1,0 +1,176 @@
+#include "pitch/PitchCandidates.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "pitch/ModelWindows.h"
+
+namespace kavrel {
+
+namespace {
+
+constexpr int kCandidates = 3;
+constexpr int kOctave = 12;
+// What sounds just before a tap and just after the next is read this far off the taps, clear of
+// the attacks a tap lands a few tens of ms either side of.
+constexpr double kBeforeGapMs = 20;
+constexpr double kAfterGapMs = 40;
+
+// Frames far outside any song are clamped, so that no time overflows an int.
+int frameAt(double ms) {
+    const double frame =
+        std::floor(model_windows::frameOfSample(ms * NoteModel::kSampleRate / 1000.0));
+    return static_cast<int>(std::clamp(frame, -1.0, 1e9));
+}
+
+// Frames [first, last) of one note.
+struct FrameSpan {
+    int first = 0;
+    int last = 0;
+    int size() const { return last - first; }
+};
+
+struct PitchScore {
+    int note = 0;
+    double sounding = 0;  // mean note activation over the trimmed note
+    double score = 0;
+};
+
+double meanNote(const PitchActivations& a, FrameSpan span, int pitch) {
+    double sum = 0;
+    for (int f = span.first; f < span.last; ++f) {
+        sum += a.note(f, pitch);
+    }
+    return span.size() > 0 ? sum / span.size() : 0.0;
+}
+
+// Where to look around one note: inside it, at its start, just before it, at the next tap and
+// just after it.
+struct NoteFrames {
+    FrameSpan inner;
+    FrameSpan start;
+    FrameSpan before;
+    FrameSpan end;
+    FrameSpan after;
+};
+
+double maxOnset(const PitchActivations& a, FrameSpan span, int pitch) {
+    float onset = 0;
+    for (int f = span.first; f < span.last; ++f) {
+        onset = std::max(onset, a.onset(f, pitch));
+    }
+    return onset;
+}
+
+double meanOnset(const PitchActivations& a, FrameSpan span, int pitch) {
+    double sum = 0;
+    for (int f = span.first; f < span.last; ++f) {
+        sum += a.onset(f, pitch);
+    }
+    return span.size() > 0 ? sum / span.size() : 0.0;
+}
+
+std::vector<PitchScore> scoresOf(const PitchActivations& a, const NoteFrames& frames,
+                                 const PitchCandidateOptions& options) {
+    std::vector<PitchScore> scores;
+    for (int note = options.lowestNote; note <= options.highestNote; ++note) {
+        const int pitch = note - PitchActivations::kLowestMidiNote;
+        if (pitch < 0 || pitch >= PitchActivations::kPitches) {
+            continue;
+        }
+        // A held pitch's onsets ripple all along it: an attack counts by how far it stands out
+        // from the pitch's onsets inside the note.
+        const double ripple = meanOnset(a, frames.inner, pitch);
+        const auto attack = [&](FrameSpan span) {
+            return std::clamp(maxOnset(a, span, pitch) - ripple, 0.0, 1.0);
+        };
+        const double onset = attack(frames.start);
+        const double sounding = meanNote(a, frames.inner, pitch);
+        const double held = std::min(sounding, meanNote(a, frames.before, pitch)) * (1.0 - onset);
+        const double carried =
+            std::min(sounding, meanNote(a, frames.after, pitch)) * (1.0 - attack(frames.end));
+        scores.push_back({note, sounding,
+                          sounding + options.onsetWeight * onset - options.heldPenalty * held -
+                              options.carriedPenalty * carried});
+    }
+    return scores;
+}
+
+// Takes off part of the score of each pitch an octave from a stronger one.
+void penaliseOctaves(std::vector<PitchScore>& scores, const PitchCandidateOptions& options) {
+    std::vector<double> raw(scores.size());
+    std::transform(scores.begin(), scores.end(), raw.begin(),
+                   [](const PitchScore& s) { return s.score; });
+    for (std::size_t i = 0; i < scores.size(); ++i) {
+        double stronger = 0;
+        for (const std::size_t other : {i - kOctave, i + kOctave}) {
+            if (other < raw.size() && raw[other] > raw[i]) {
+                stronger = std::max(stronger, raw[other]);
+            }
+        }
+        scores[i].score = raw[i] - options.octavePenalty * stronger;
+    }
+}
+
+NoteCandidates candidatesOf(const PitchActivations& a, double fromMs, double toMs,
+                            const PitchCandidateOptions& options) {
+    if (!std::isfinite(fromMs) || !std::isfinite(toMs)) {
+        return {};
+    }
+    const FrameSpan whole{std::max(0, frameAt(fromMs)), std::min(a.frames, frameAt(toMs))};
+    if (whole.size() <= 0 || options.lowestNote > options.highestNote) {
+        return {};
+    }
+    const double trimMs = std::min(options.trimMs, options.maxTrimShare * (toMs - fromMs));
+    FrameSpan inner{std::max(0, frameAt(fromMs + trimMs)),
+                    std::min(a.frames, frameAt(toMs - trimMs))};
+    if (inner.size() <= 0) {
+        inner = whole;
+    }
+    // An attack shows a frame or two either side of the tap.
+    const auto attackAt = [&](double ms) {
+        return FrameSpan{std::max(0, frameAt(ms) - 1),
+                         std::min(a.frames, frameAt(ms + options.onsetWindowMs) + 1)};
+    };
+    const auto clipped = [&](double from, double to) {
+        return FrameSpan{std::clamp(frameAt(from), 0, a.frames),
+                         std::clamp(frameAt(to), 0, a.frames)};
+    };
+    const NoteFrames frames{
+        inner, attackAt(fromMs), clipped(fromMs - options.heldLookMs, fromMs - kBeforeGapMs),
+        attackAt(toMs), clipped(toMs + kAfterGapMs, toMs + kAfterGapMs + options.heldLookMs)};
+    std::vector<PitchScore> scores = scoresOf(a, frames, options);
+    if (scores.empty()) {
+        return {};
+    }
+    penaliseOctaves(scores, options);
+    const auto shown = std::min<std::size_t>(kCandidates, scores.size());
+    std::partial_sort(scores.begin(), scores.begin() + static_cast<std::ptrdiff_t>(shown),
+                      scores.end(), [](const PitchScore& x, const PitchScore& y) {
+                          return x.score != y.score ? x.score > y.score : x.note < y.note;
+                      });
+    NoteCandidates result;
+    for (std::size_t i = 0; i < shown; ++i) {
+        result.notes.push_back(scores[i].note);
+    }
+    // Sure when the first clearly sounds and clearly beats the second.
+    const double best = std::max(0.0, scores[0].score);
+    const double second = shown > 1 ? std::max(0.0, scores[1].score) : 0.0;
+    const double margin = best > 0 ? (best - second) / best : 0.0;
+    result.confidence = std::clamp(scores[0].sounding, 0.0, 1.0) * (0.5 + 0.5 * margin);
+    return result;
+}
+
+}  // namespace
+
+std::vector<NoteCandidates> pitchCandidates(const PitchActivations& activations,
+                                            const std::vector<double>& taps,
+                                            const PitchCandidateOptions& options) {
+    std::vector<NoteCandidates> notes;
+    for (std::size_t i = 0; i + 1 < taps.size(); ++i) {
+        notes.push_back(candidatesOf(activations, taps[i], taps[i + 1], options));
+    }
+    return notes;
+}
+
+}  // namespace kavrel

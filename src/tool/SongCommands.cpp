@@ -1,0 +1,181 @@
+#include "SongCommands.h"
+
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <system_error>
+
+#include "../model/DecimalText.h"
+#include "../pitch/ModelWindows.h"
+#include "../pitch/NoteModel.h"
+#include "../pitch/PitchBackend.h"
+#include "../pitch/PitchCandidates.h"
+#include "../pitch/SongModelInput.h"
+#include "../song/SongBackend.h"
+#include "../song/TapSnapping.h"
+#include "TapFile.h"
+#include "ToolCommands.h"
+
+namespace kavrel {
+
+namespace {
+
+// Bad input or a song that cannot be heard: the message goes to stderr and the status is 2.
+class SongCommandError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+struct SongArguments {
+    std::string song;
+    std::string taps;
+};
+
+SongArguments parseArguments(const std::vector<std::string>& args) {
+    SongArguments parsed;
+    std::vector<std::string> positional;
+    std::optional<std::string> taps;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--taps") {
+            if (i + 1 >= args.size()) {
+                throw SongCommandError("--taps の値がありません");
+            }
+            taps = args[++i];
+        } else if (arg.starts_with("--taps=")) {
+            taps = arg.substr(7);
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            throw SongCommandError("不明なオプションです: " + arg);
+        } else {
+            positional.push_back(arg);
+        }
+    }
+    if (positional.size() != 1) {
+        throw SongCommandError("曲のファイルを1つ指定してください");
+    }
+    if (!taps) {
+        throw SongCommandError("--taps でタップ時刻のファイルを指定してください(標準入力は -)");
+    }
+    parsed.song = positional[0];
+    parsed.taps = *taps;
+    return parsed;
+}
+
+// Tap times in ms of song time, each later than the one before.
+std::vector<double> readSongTaps(const std::string& path, std::istream& in) {
+    std::vector<double> taps;
+    for (const TapLine& line : readTapLines(path, in)) {
+        std::optional<std::int32_t> time;
+        try {
+            time = toInt(line.text);
+        } catch (const ConversionError&) {
+        }
+        if (!time || *time < 0) {
+            throw SongCommandError(notATapTime(path, line));
+        }
+        if (!taps.empty() && *time <= taps.back()) {
+            throw SongCommandError("タップ時刻は早い順に並べてください: " + toText(line.number) +
+                                   "行目の " + line.text + " が前の時刻より後ではありません");
+        }
+        taps.push_back(*time);
+    }
+    return taps;
+}
+
+std::shared_ptr<const Song> decodedSong(const std::string& path, SongBackend* songs) {
+    std::error_code error;
+    if (!std::filesystem::exists(path, error)) {
+        throw SongCommandError("曲のファイルがありません: " + path);
+    }
+    if (!songs) {
+        throw SongCommandError("この環境では曲を開けません");
+    }
+    const std::unique_ptr<SongDecoding> decoding = songs->open(path, SongLimits{});
+    decoding->wait();
+    std::shared_ptr<const Song> song = decoding->song();
+    if (decoding->state() != SongDecoding::State::Done || !song) {
+        const std::string why = decoding->failure();
+        throw SongCommandError(why.empty() ? "曲を読めません: " + path : why);
+    }
+    return song;
+}
+
+// Runs `command` with the song and the taps of `args`, turning every failure into a message.
+template <typename Command>
+int runSongCommand(const char* name, const std::vector<std::string>& args, std::istream& in,
+                   std::ostream& out, std::ostream& err, SongBackend* songs, std::size_t minimumTaps,
+                   const char* tooFewTaps, Command command) {
+    try {
+        const SongArguments parsed = parseArguments(args);
+        const std::vector<double> taps = readSongTaps(parsed.taps, in);
+        if (taps.size() < minimumTaps) {
+            throw SongCommandError(tooFewTaps);
+        }
+        command(*decodedSong(parsed.song, songs), taps);
+        if (!out.flush()) {
+            err << "kavrel-tool " << name << ": 標準出力に書き込めません\n";
+            return kToolWriteFailed;
+        }
+        return kToolDone;
+    } catch (const std::exception& e) {
+        err << "kavrel-tool " << name << ": " << e.what() << '\n';
+        return kToolBadInput;
+    }
+}
+
+std::string twoDecimals(double value) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%.2f", value);
+    return text;
+}
+
+}  // namespace
+
+int runPitches(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+               std::ostream& err, const SongToolBackends& backends) {
+    return runSongCommand(
+        "pitches", args, in, out, err, backends.songs, 2,
+        "音符の始まりと最後の音符の終わりに、タップ時刻が2つ以上必要です",
+        [&](const Song& song, const std::vector<double>& taps) {
+            if (!backends.pitch) {
+                throw SongCommandError("この環境では音の高さを聴き取れません");
+            }
+            const NoteModelLoad load = backends.pitch->noteModel();
+            const std::shared_ptr<Resampler> resampler = backends.pitch->resampler();
+            if (!load.model || !resampler) {
+                throw SongCommandError("音の高さを聴き取るモデルを読み込めません: " + load.error);
+            }
+            const NoteModelRun run = activationsOf(*load.model, modelInputOf(song, *resampler));
+            if (!run.ok()) {
+                throw SongCommandError("音の高さを聴き取れませんでした: " + run.error);
+            }
+            for (const NoteCandidates& note : pitchCandidates(run.activations, taps)) {
+                for (std::size_t i = 0; i < note.notes.size(); ++i) {
+                    out << (i > 0 ? " " : "") << note.notes[i];
+                }
+                out << '\t' << twoDecimals(note.confidence) << '\n';
+            }
+        });
+}
+
+int runSnap(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
+            std::ostream& err, const SongToolBackends& backends) {
+    return runSongCommand("snap", args, in, out, err, backends.songs, 1, "タップ時刻がありません",
+                          [&](const Song& song, const std::vector<double>& taps) {
+                              const std::shared_ptr<OnsetDetection> detection =
+                                  backends.songs->onsetDetection();
+                              OnsetProgress progress;
+                              const std::optional<OnsetCurve> curve =
+                                  detection ? detection->detect(song, progress) : std::nullopt;
+                              if (!curve) {
+                                  throw SongCommandError("曲の発音の位置を調べられません");
+                              }
+                              for (const double tap : snapTaps(taps, *curve)) {
+                                  out << std::llround(tap) << '\n';
+                              }
+                          });
+}
+
+}  // namespace kavrel

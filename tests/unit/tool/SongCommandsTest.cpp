@@ -1,0 +1,162 @@
+// kavrel-tool pitches and snap over fake songs, a fake note model and set onsets.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "FakePitchBackend.h"
+#include "FakeSongBackend.h"
+#include "TempFolder.h"
+#include "tool/SongCommands.h"
+#include "tool/ToolCommands.h"
+
+namespace kavrel::testing {
+namespace {
+
+struct Outcome {
+    int status;
+    std::string out, err;
+};
+
+class SongCommands : public ::testing::Test {
+  protected:
+    TempFolder folder;
+    FakeSongBackend songs;
+    FakePitchBackend pitch;
+    std::string song = folder.file("song.wav");
+
+    SongCommands() {
+        std::ofstream(song) << "decoded by the fake";
+        songs.files[song] = std::make_shared<DecodingScript>();
+        songs.files[song]->song = pitchedSong({64, 67, 0, 72});
+    }
+
+    Outcome run(const std::vector<std::string>& args, const std::string& taps,
+                SongToolBackends backends) {
+        std::istringstream in(taps);
+        std::ostringstream out, err;
+        const int status = runTool(args, in, out, err, backends);
+        return {status, out.str(), err.str()};
+    }
+    Outcome run(const std::vector<std::string>& args, const std::string& taps) {
+        return run(args, taps, {&songs, &pitch});
+    }
+};
+
+TEST_F(SongCommands, PitchesPrintsTheCandidatesAndConfidenceOfEachNote) {
+    const Outcome r = run({"pitches", song, "--taps", "-"}, "0\n1000\n2000\n3000\n4000\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    std::istringstream lines(r.out);
+    std::string line;
+    const std::regex format(R"((\d+) \d+ \d+\t([01]\.\d\d))");
+    const struct {
+        int first;
+        bool sure;
+    } expected[] = {{64, true}, {67, true}, {0, false}, {72, true}};
+    for (const auto& note : expected) {
+        ASSERT_TRUE(std::getline(lines, line));
+        std::smatch parts;
+        ASSERT_TRUE(std::regex_match(line, parts, format)) << line;
+        if (note.sure) {
+            EXPECT_EQ(std::stoi(parts[1]), note.first) << line;
+            EXPECT_GT(std::stod(parts[2]), 0.5) << line;
+        } else {
+            EXPECT_LT(std::stod(parts[2]), 0.1) << line;
+        }
+    }
+    EXPECT_FALSE(std::getline(lines, line));
+}
+
+TEST_F(SongCommands, SnapMovesTapsOntoTheOnsetsAsTheWindowDoes) {
+    // A clear attack at 1,000 ms on a flat curve, 10 ms a step.
+    OnsetCurve curve{0, 10, std::vector<float>(400, 0.1F)};
+    curve.strength[99] = 0.5F;
+    curve.strength[100] = 1.0F;
+    songs.onsets = curve;
+    const Outcome r = run({"snap", song, "--taps=-"}, "0\n970\n2000\n");
+    ASSERT_EQ(r.status, 0) << r.err;
+    std::istringstream lines(r.out);
+    std::vector<long> taps;
+    for (long tap = 0; lines >> tap;) {
+        taps.push_back(tap);
+    }
+    ASSERT_EQ(taps.size(), 3U) << r.out;
+    EXPECT_EQ(taps[0], 0);
+    EXPECT_GE(taps[1], 990);
+    EXPECT_LE(taps[1], 1000);
+    EXPECT_EQ(taps[2], 2000);
+}
+
+TEST_F(SongCommands, RefusesBadInputWithAMessageAndStatus2) {
+    const std::string undecodable = folder.file("noise.mp3");
+    std::ofstream(undecodable) << "not a song";
+    const std::string missing = folder.file("missing.wav");
+    struct Case {
+        std::vector<std::string> args;
+        std::string taps;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {{"pitches", missing, "--taps", "-"}, "0\n500\n", "曲のファイルがありません: " + missing},
+        {{"snap", missing, "--taps", "-"}, "0\n", "曲のファイルがありません: " + missing},
+        {{"pitches", undecodable, "--taps", "-"}, "0\n500\n", "この曲は開けません: " + undecodable},
+        {{"pitches", song, "--taps", "-"},
+         "0\n500\n400\n",
+         "タップ時刻は早い順に並べてください: 3行目の 400 が前の時刻より後ではありません"},
+        {{"snap", song, "--taps", "-"},
+         "0\n500\n500\n",
+         "タップ時刻は早い順に並べてください: 3行目の 500 が前の時刻より後ではありません"},
+        {{"pitches", song, "--taps", "-"},
+         "0\n\nabc\n",
+         "標準入力 の3行目がタップ時刻(ms)ではありません: abc"},
+        {{"snap", song, "--taps", "-"},
+         "-20\n",
+         "標準入力 の1行目がタップ時刻(ms)ではありません: -20"},
+        {{"snap", song, "--taps", "-"}, "\n\n", "タップ時刻がありません"},
+        {{"pitches", song, "--taps", "-"},
+         "500\n",
+         "音符の始まりと最後の音符の終わりに、タップ時刻が2つ以上必要です"},
+        {{"pitches", song, "--taps", missing}, "", missing + " を開けません"},
+        {{"pitches", song},
+         "0\n500\n",
+         "--taps でタップ時刻のファイルを指定してください(標準入力は -)"},
+        {{"snap", "--taps", "-"}, "0\n", "曲のファイルを1つ指定してください"},
+        {{"snap", song, song, "--taps", "-"}, "0\n", "曲のファイルを1つ指定してください"},
+        {{"snap", song, "--taps"}, "", "--taps の値がありません"},
+        {{"pitches", song, "--tap", "-"}, "0\n500\n", "不明なオプションです: --tap"},
+    };
+    for (const Case& c : cases) {
+        const Outcome r = run(c.args, c.taps);
+        EXPECT_EQ(r.status, 2) << c.message;
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, "kavrel-tool " + c.args[0] + ": " + c.message + "\n");
+    }
+}
+
+TEST_F(SongCommands, SaysWhenTheSongCannotBeHeard) {
+    pitch.failure = "model.json がありません";
+    const struct {
+        std::vector<std::string> args;
+        SongToolBackends backends;
+        std::string message;
+    } cases[] = {
+        {{"pitches", song, "--taps", "-"},
+         {&songs, &pitch},
+         "音の高さを聴き取るモデルを読み込めません: model.json がありません"},
+        {{"pitches", song, "--taps", "-"},
+         {&songs, nullptr},
+         "この環境では音の高さを聴き取れません"},
+        {{"snap", song, "--taps", "-"}, {&songs, &pitch}, "曲の発音の位置を調べられません"},
+        {{"snap", song, "--taps", "-"}, {}, "この環境では曲を開けません"},
+    };
+    for (const auto& c : cases) {
+        const Outcome r = run(c.args, "0\n500\n", c.backends);
+        EXPECT_EQ(r.status, 2) << c.message;
+        EXPECT_EQ(r.err, "kavrel-tool " + c.args[0] + ": " + c.message + "\n");
+    }
+}
+
+}  // namespace
+}  // namespace kavrel::testing
