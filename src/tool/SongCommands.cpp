@@ -105,8 +105,8 @@ std::shared_ptr<const Song> decodedSong(const std::string& path, SongBackend* so
 // Runs `command` with the song and the taps of `args`, turning every failure into a message.
 template <typename Command>
 int runSongCommand(const char* name, const std::vector<std::string>& args, std::istream& in,
-                   std::ostream& out, std::ostream& err, SongBackend* songs, std::size_t minimumTaps,
-                   const char* tooFewTaps, Command command) {
+                   std::ostream& out, std::ostream& err, SongBackend* songs,
+                   std::size_t minimumTaps, const char* tooFewTaps, Command command) {
     try {
         const SongArguments parsed = parseArguments(args);
         const std::vector<double> taps = readSongTaps(parsed.taps, in);
