@@ -138,7 +138,9 @@ std::vector<double> snapTaps(const std::vector<double>& taps, const OnsetCurve& 
             continue;
         }
         if (const std::optional<double> onset = snapOne(taps[i], *reach, curve, options)) {
-            snapped[i] = *onset;
+            // A note that starts the song is heard from its first frame, whatever the
+            // detector's delay puts its attack at.
+            snapped[i] = std::max(*onset, std::min(taps[i], 0.0));
         }
     }
     return snapped;

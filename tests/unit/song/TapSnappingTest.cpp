@@ -56,6 +56,15 @@ TEST(TapSnappingTest, TapsMoveToTheOnsetsNearThem) {
     }
 }
 
+TEST(TapSnappingTest, NoTapMovesBeforeTheSongsStart) {
+    // The detector's curve starts before the song, its first attack rising there.
+    OnsetCurve curve = curveWith({{20, 1}, {460, 1}});
+    curve.firstMs = -40;  // the attacks rise at -20 ms and 420 ms of song time
+    const auto snapped = snapTaps({10, 440}, curve);
+    EXPECT_EQ(snapped[0], 0.0);
+    EXPECT_NEAR(snapped[1], 420, 1.0) << "later taps snap as the curve says";
+}
+
 TEST(TapSnappingTest, TapsNeverMeetNorPassEachOther) {
     // One strong onset between taps that each could reach it alone.
     const OnsetCurve curve = curveWith({{500, 1}});
