@@ -34,6 +34,10 @@ packages=(
 
 missing=()
 for p in "${packages[@]}"; do
+  # A Node.js packaged elsewhere (NodeSource's) brings its own npm and conflicts with Debian's.
+  if [ "$p" = npm ] && command -v npm >/dev/null; then
+    continue
+  fi
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
     missing+=("$p")
   fi
