@@ -10,7 +10,7 @@ inline constexpr const char* kGeneralKeysHelp =
 
 // The song's keys, shown under the general keys. F-keys, so that they work in an edit box too.
 inline constexpr const char* kSongKeysHelp =
-    "曲 Ctrl+O 開く ,F2 再生/一時停止 ,F3 頭出し ,F4 A ,F6 B ,F11 ループ ,-/+ 速さ";
+    "曲: Ctrl+O 開く F2 再生/停止 F3 頭出し F4/F6 A/B F11 ループ -/+ 速さ";
 
 inline constexpr const char* kBarRollKeysHelp =
     "○バーロールがアクティブなので、以下の操作ができます○\n"
