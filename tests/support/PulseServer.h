@@ -22,7 +22,9 @@ namespace kavrel::testing {
 // A PulseAudio server of the test's own with one null sink (no sound card needed), run as an
 // ordinary process in a folder of its own and stopped by its process id. Clients of this
 // process reach it through PULSE_SERVER. The sink takes float32 stereo at 48 kHz, so what a
-// stream of that format plays arrives in its monitor sample for sample.
+// stream of that format plays arrives in its monitor sample for sample. The sink never rewinds:
+// a rewind replaces frames the monitor has already sent, so a stream's first frames, which a
+// sound card would play, would be missing from the recording.
 class PulseServer {
   public:
     static constexpr const char* kSink = "kavrel_null";
@@ -41,7 +43,7 @@ class PulseServer {
             setenv("PULSE_STATE_PATH", folder_.file("state").c_str(), 1);
             unsetenv("DBUS_SESSION_BUS_ADDRESS");
             const std::string sink = std::string("--load=module-null-sink sink_name=") + kSink +
-                                     " rate=48000 format=float32le channels=2";
+                                     " rate=48000 format=float32le channels=2 norewinds=1";
             const std::string protocol =
                 "--load=module-native-protocol-unix auth-anonymous=1 socket=" + socket_;
             execlp("pulseaudio", "pulseaudio", "-n", "--daemonize=no", "--exit-idle-time=-1",
@@ -92,7 +94,9 @@ class PulseServer {
 };
 
 // What the null sink plays, recorded from its monitor by parec into a file as interleaved
-// float32 stereo at 48 kHz, from construction until stop().
+// float32 stereo at 48 kHz, from construction until stop(). The sink never suspends, so its
+// monitor sends silence as soon as parec is connected: construction waits for the first bytes,
+// or a loaded machine would start the sound under test before the recording and lose its head.
 class SinkRecording {
   public:
     explicit SinkRecording(const PulseServer& server) : path_(server.folder().file("monitor.raw")) {
@@ -104,6 +108,7 @@ class SinkRecording {
                    static_cast<char*>(nullptr));
             _exit(127);
         }
+        until([](const std::vector<float>& samples) { return !samples.empty(); });
     }
     ~SinkRecording() { stop(); }
     SinkRecording(const SinkRecording&) = delete;
