@@ -98,15 +98,22 @@ void SongSession::takeDecodedSong(std::shared_ptr<Song> decoded) {
     playback_ = std::move(playback);
     speedPercent_ = playback_->setSpeedPercent(speedPercent_);
     playback_->transport().setVolume(static_cast<float>(volumePercent_) / 100.0F);
-    if (play) {
+    if (joinSoundOutput() && play) {
         playback_->transport().setPlaying(true);
     }
+}
+
+bool SongSession::joinSoundOutput() {
+    if (playbackAdded_) {
+        return true;
+    }
     if (const auto failure = output_->add(*playback_)) {
-        // The song stays loaded, shown and ready for when a sound server is there.
+        // The song stays loaded and shown; playing it tries the sound server again.
         dialogs_.showError(outputErrorMessage(*failure));
-        return;
+        return false;
     }
     playbackAdded_ = true;
+    return true;
 }
 
 void SongSession::close() {
@@ -149,6 +156,9 @@ void SongSession::playOrPause() {
     if (playing()) {
         cued_ = position();
         playback_->transport().setPlaying(false);
+        return;
+    }
+    if (!joinSoundOutput()) {
         return;
     }
     if (playback_->ended()) {
@@ -207,7 +217,7 @@ void SongSession::applyLoop() {
 
 int SongSession::setSpeedPercent(int percent) {
     speedPercent_ =
-        playback_ ? playback_->setSpeedPercent(percent) : SongTransport().setSpeedPercent(percent);
+        playback_ ? playback_->setSpeedPercent(percent) : SongTransport::steppedSpeed(percent);
     return speedPercent_;
 }
 
@@ -266,7 +276,7 @@ void SongSession::previewStarts(int row) {
     if (const auto ms = rowTime_ ? rowTime_(row) : std::nullopt) {
         seek(std::llround(*ms * song_->sampleRate() / 1000.0));
     }
-    if (!playing()) {
+    if (!playing() && joinSoundOutput()) {
         playback_->transport().setPlaying(true);
         playingForPreview_ = true;
     }

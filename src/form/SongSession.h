@@ -89,6 +89,8 @@ class SongSession : public PreviewAccompaniment {
 
   private:
     void takeDecodedSong(std::shared_ptr<Song> decoded);
+    // Mixes the playback into the sound output unless it is in; says why when it cannot be.
+    bool joinSoundOutput();
     void close();
     void applyLoop();
     std::optional<AudioClockReading> streamClock() const;

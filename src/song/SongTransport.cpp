@@ -5,9 +5,13 @@
 
 namespace kavrel {
 
-int SongTransport::setSpeedPercent(int percent) {
+int SongTransport::steppedSpeed(int percent) {
     const int clamped = std::clamp(percent, kSlowestPercent, kFastestPercent);
-    const int stepped = (clamped + kPercentStep / 2) / kPercentStep * kPercentStep;
+    return (clamped + kPercentStep / 2) / kPercentStep * kPercentStep;
+}
+
+int SongTransport::setSpeedPercent(int percent) {
+    const int stepped = steppedSpeed(percent);
     speedPercent_.store(stepped, std::memory_order_relaxed);
     return stepped;
 }

@@ -30,6 +30,8 @@ class SongTransport {
     // records the choice: the window sets the speed through SongPlayback::setSpeedPercent,
     // which also readies a stretcher for it.
     int setSpeedPercent(int percent);
+    // `percent` rounded to the nearest step within the slowest and the fastest speed.
+    static int steppedSpeed(int percent);
     void setVolume(float volume);
     // A and B in either order: the earlier becomes A.
     void setLoop(std::int64_t a, std::int64_t b, bool on);

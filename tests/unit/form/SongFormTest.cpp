@@ -26,13 +26,17 @@ constexpr int kBlock = 512;
 // The backends outlive the form, as the program's do.
 struct SongBackends {
     SongBackends()
-        : sound(kStreamRate, [this] {
+        : sound(kStreamRate, [this]() -> std::unique_ptr<AudioStream> {
+              if (serverDown) {
+                  return nullptr;
+              }
               auto made = std::make_unique<FakeAudioStream>(kStreamRate);
               stream = made.get();
               return made;
           }) {}
 
     FakeSongBackend songs;
+    bool serverDown = false;
     FakeAudioStream* stream = nullptr;
     SharedSoundOutput sound;
 };
@@ -275,6 +279,27 @@ TEST_F(SongFormTest, TransportKeysDriveTheSong) {
     form.keyPress(u'=');
     EXPECT_EQ(form.song().speedPercent(), 60);
     EXPECT_TRUE(dialogs.texts().empty());
+}
+
+TEST_F(SongFormTest, ASongLoadedWithoutASoundServerPlaysOnceTheServerIsBack) {
+    serverDown = true;
+    form.openSong("song.flac");
+    form.songTick();
+    ASSERT_TRUE(form.song().loaded()) << "loaded and shown all the same";
+    ASSERT_EQ(dialogs.texts().size(), 1U);
+    EXPECT_NE(dialogs.texts()[0].find("サウンドサーバー"), std::string::npos);
+    form.keyDown(kVkF2, 0);
+    EXPECT_FALSE(form.song().playing()) << "nothing would play it";
+    EXPECT_EQ(dialogs.texts().size(), 2U) << "each try says why";
+
+    serverDown = false;
+    form.keyDown(kVkF2, 0);
+    EXPECT_TRUE(form.song().playing());
+    ASSERT_NE(stream, nullptr);
+    playFor(1.0);
+    clock.advanceToMs(500);
+    EXPECT_NEAR(form.song().position(), kSongRate / 2, kSongRate / 100) << "heard half a second in";
+    EXPECT_EQ(dialogs.texts().size(), 2U);
 }
 
 TEST_F(SongFormTest, LoopWithoutBothMarksSaysWhatIsMissing) {
