@@ -236,6 +236,14 @@ int SongSession::speedPercent() const {
     return playback_ ? speedPercent_ : SongTransport::kFastestPercent;
 }
 
+int SongSession::soundDelayMs() const {
+    const AudioStream* stream = playbackAdded_ ? output_->stream() : nullptr;
+    return stream && stream->sampleRate() > 0
+               ? static_cast<int>(
+                     std::lround(stream->latencyFrames() * 1000.0 / stream->sampleRate()))
+               : 0;
+}
+
 std::optional<AudioClockReading> SongSession::streamClock() const {
     const AudioStream* stream = playbackAdded_ ? output_->stream() : nullptr;
     return stream ? stream->clock() : std::nullopt;

@@ -84,6 +84,7 @@ class SongSession : public PreviewAccompaniment {
     const OnsetCurve* onsets() const { return curve_ ? &*curve_ : nullptr; }
 
     int speedPercent() const override;
+    int soundDelayMs() const override;
     void previewStarts(int row) override;
     void previewEnds() override;
 

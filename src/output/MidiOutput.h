@@ -22,6 +22,9 @@ struct PortOpened {
     // The destinations the open found when it listed them, so that the chooser can show them
     // without asking the system a second time; nothing when it could not list.
     std::optional<std::vector<std::string>> listed;
+    // The destination sounds through the program's sound output (the built-in synthesizer), so
+    // its notes are heard as late as a song playing there.
+    bool inSoundOutput = false;
 
     bool operator==(const PortOpened&) const = default;
 };

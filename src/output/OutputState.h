@@ -50,6 +50,7 @@ struct OutputState {
     MidiPort port;
     bool playing = false;  // a preview plays the melody
     PortStatus portStatus = PortStatus::Closed;
+    bool portInSoundOutput = false;  // what the open said
     // The open in progress; an outcome arriving in a mailbox no longer held here is stale.
     std::shared_ptr<OpenMailbox> opening;
     // What the last open found listed, until the window's chooser has shown it.

@@ -78,6 +78,12 @@ void followSpeed(PreviewSchedule& schedule, int speedPercent) {
     }
 }
 
+void delaySchedule(PreviewSchedule& schedule, int delayMs) {
+    for (PreviewNote& note : schedule.notes) {
+        note.onsetMs += delayMs;
+    }
+}
+
 void startRun(Workspace& ws, OutputCommand command) {
     silenceRun(ws);  // an audition that still sounds
     if (command.kind == RunKind::Preview) {
@@ -97,6 +103,11 @@ void startRun(Workspace& ws, OutputCommand command) {
     const auto& notes = started.command.schedule.notes;
     if (started.command.kind == RunKind::Preview && ws.output.accompaniment && !notes.empty()) {
         ws.output.accompaniment->previewStarts(notes.front().row);
+        if (!ws.output.portInSoundOutput) {
+            // The song is heard a stream's latency after it is mixed, a port's notes as they
+            // are sent: they wait for it.
+            delaySchedule(started.command.schedule, ws.output.accompaniment->soundDelayMs());
+        }
     }
     started.player = std::make_unique<PreviewPlayer>(ws.output.port, *ws.output.clock,
                                                      started.command.schedule.notes, ws.output.wake,
@@ -154,6 +165,7 @@ void collectOpen(Workspace& ws) {
     switch (outcome->result) {
         case PortOpened::Result::Open:
             ws.output.portStatus = PortStatus::Open;
+            ws.output.portInSoundOutput = outcome->inSoundOutput;
             break;
         case PortOpened::Result::NoDestination:  // the command runs silently
             ws.output.portStatus = PortStatus::Closed;

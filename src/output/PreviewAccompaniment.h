@@ -12,6 +12,8 @@ class PreviewAccompaniment {
     virtual int speedPercent() const = 0;
     // The preview's first note, row `row` of the melody, is about to sound.
     virtual void previewStarts(int row) = 0;
+    // How long after it is mixed the song is heard, in ms.
+    virtual int soundDelayMs() const = 0;
     // The preview ended or was cut off.
     virtual void previewEnds() = 0;
 };

@@ -51,6 +51,7 @@ PortOpened SystemMidiOutput::open() {
         failure = synth_.startAudio();
         if (!failure) {
             opened_ = Opened::Synthesizer;
+            opened.inSoundOutput = true;
         }
     } else {
         failure = ports_.open(destination);

@@ -21,6 +21,9 @@ class RecordingMidiOutput : public MidiOutput {
 
     explicit RecordingMidiOutput(PlayerClock& clock) : clock_(clock) {}
 
+    // Whether the open says it sounds through the program's sound output.
+    bool inSoundOutput = false;
+
     // What destinations() lists; none: every open finds nothing to open.
     std::vector<std::string> offered = {"KavrelTestIn:in"};
     std::optional<OutputError> openFailure;  // what an open of an offered destination answers
@@ -58,7 +61,7 @@ class RecordingMidiOutput : public MidiOutput {
         if (openFailure) {
             return {PortOpened::Result::Failed, *openFailure, offered};
         }
-        return {PortOpened::Result::Open, {}, offered};
+        return {PortOpened::Result::Open, {}, offered, inSoundOutput};
     }
     std::optional<OutputError> send(const ShortMessage& message) override {
         const auto now = clock_.now();

@@ -22,6 +22,7 @@ using namespace std::chrono_literals;
 constexpr int kStreamRate = 48000;
 constexpr int kSongRate = 44100;
 constexpr int kBlock = 512;
+constexpr int kStreamLatencyMs = 10;
 
 // The backends outlive the form, as the program's do.
 struct SongBackends {
@@ -30,7 +31,8 @@ struct SongBackends {
               if (serverDown) {
                   return nullptr;
               }
-              auto made = std::make_unique<FakeAudioStream>(kStreamRate);
+              auto made = std::make_unique<FakeAudioStream>(kStreamRate,
+                                                            kStreamRate * kStreamLatencyMs / 1000);
               stream = made.get();
               return made;
           }) {}
@@ -78,9 +80,49 @@ class SongFormTest : public SongBackends, public FormFixture {
         return result;
     }
 
+    // Previews a tapped melody against the song: how long after the preview starts its first
+    // note goes out.
+    int64_t firstNoteDelayMs() {
+        openSong();
+        ws().view.mode = ws().view.page = kMelodyPage;
+        form.keyDown(kVkF2, 0);
+        playFor(3.0);
+        clock.advanceToMs(3000);
+        tapAt({1000, 1500, 2000});
+        form.analyse();
+        ws().work.settings.resolution = "125";
+        clock.holdWaits();
+        form.previewToEnd(10);
+        const auto noteOnAt = [&]() -> std::optional<int64_t> {
+            for (const auto& sent : midi.sent()) {
+                if (sent.message == noteOn(sent.message.data1)) {
+                    return ManualClock::ms(sent.at);
+                }
+            }
+            return std::nullopt;
+        };
+        // The player waits for the first onset, or has sent it and waits for its end.
+        const std::optional<int64_t> deadline = clock.nextDeadlineMs();
+        if (!noteOnAt() && deadline) {
+            clock.advanceToMs(*deadline);
+            clock.nextDeadlineMs();
+        }
+        const std::optional<int64_t> at = noteOnAt();
+        return at ? *at - 3000 : -1;
+    }
+
     ManualClock clock;
     RecordingMidiOutput midi{clock};
 };
+
+TEST_F(SongFormTest, APortOutsideTheSoundOutputWaitsForTheSongToBeHeard) {
+    EXPECT_EQ(firstNoteDelayMs(), kStreamLatencyMs);
+}
+
+TEST_F(SongFormTest, TheBuiltInSynthesizerIsHeardWithTheSongWithoutWaiting) {
+    midi.inSoundOutput = true;
+    EXPECT_EQ(firstNoteDelayMs(), 0);
+}
 
 TEST_F(SongFormTest, AFileThatCannotBeDecodedSaysWhyAndKeepsTheSongLoaded) {
     form.openSong("broken.mp3");
@@ -328,6 +370,9 @@ TEST_F(SongFormTest, APreviewPlaysAtTheSongsSpeedFromTheRowsSongTime) {
     EXPECT_TRUE(form.song().playing());
     playFor(0.05, clock.nowMs());
     EXPECT_NEAR(static_cast<double>(form.song().position()) * 1000 / kSongRate, secondNoteStart, 2);
+    const std::optional<int64_t> firstOnset = clock.nextDeadlineMs();
+    ASSERT_TRUE(firstOnset);
+    clock.advanceToMs(*firstOnset);
     const std::optional<int64_t> noteEnd = clock.nextDeadlineMs();
     ASSERT_TRUE(noteEnd);
     clock.advanceToMs(*noteEnd);
