@@ -23,13 +23,6 @@ constexpr int kPositionLineWidth = 2;
 constexpr int kWaveformMargin = 2;
 constexpr int kLabelGap = 2;
 
-const QColor kWaveformColour(60, 100, 170);
-const QColor kNotDecodedColour(200, 200, 200);
-const QColor kPositionColour(220, 0, 0);
-const QColor kMarkerColour(0, 130, 60);
-const QColor kLoopShade(255, 190, 0, 70);
-const QColor kPlaceholderColour(128, 128, 128);
-
 // The widest time the strip makes room for, so that the waveform keeps its width while playing.
 const char* const kWidestTime = "00:00.0 / 00:00.0";
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QColor>
 #include <QImage>
 #include <QString>
 #include <QWidget>
@@ -19,6 +20,13 @@ class Song;
 class SongStripView : public QWidget {
     Q_OBJECT
   public:
+    static inline const QColor kWaveformColour{60, 100, 170};
+    static inline const QColor kNotDecodedColour{200, 200, 200};
+    static inline const QColor kPositionColour{220, 0, 0};
+    static inline const QColor kMarkerColour{0, 130, 60};
+    static inline const QColor kLoopShade{255, 190, 0, 70};
+    static inline const QColor kPlaceholderColour{128, 128, 128};
+
     explicit SongStripView(QWidget* parent = nullptr);
 
     // nullptr: no song; the strip says how to get one. A new song starts at its beginning

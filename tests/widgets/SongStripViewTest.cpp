@@ -31,10 +31,10 @@ constexpr int kSilentX = 300;
 constexpr int kUpperY = 12;
 constexpr int kLowerY = 48;
 
-const QColor kWaveform(60, 100, 170);
-const QColor kNotDecoded(200, 200, 200);
-const QColor kPosition(220, 0, 0);
-const QColor kMarker(0, 130, 60);
+const QColor kWaveform = SongStripView::kWaveformColour;
+const QColor kNotDecoded = SongStripView::kNotDecodedColour;
+const QColor kPosition = SongStripView::kPositionColour;
+const QColor kMarker = SongStripView::kMarkerColour;
 
 void appendBlock(Song& song, float level) {
     std::vector<float> samples;
