@@ -1,14 +1,18 @@
 // Note lengths right from jittered taps before and after snapping them to the song's onsets.
-// Each known tune is rendered by the built-in synthesizer: the melody alone, with a pad and a
-// bass 6 dB under it, and with drums besides. Taps land at every note start and on a closing
-// note, early or late by up to the jitter (uniform, fixed seed); the lengths quantise() gives
-// are compared with the tune's, under the shortest-note rule with the tune's minimum note
-// and under the tempo rule with the tune's own quarter note (bench_snap_accuracy [tappings] [aubio
-// method] [minimum contrast]).
+// Each known tune is rendered by the built-in synthesizer in three timbres: the melody alone,
+// with a pad and a bass 6 dB under it, and with drums besides. Taps land at every note start
+// and on a closing note, early or late by up to the jitter (uniform, fixed seed); the lengths
+// quantise() gives are compared with the tune's, under the shortest-note rule with the tune's
+// minimum note and under the tempo rule with the tune's own quarter note. The taps snap to each
+// curve in turn: aubio's onsets of the whole mix, the note model's onsets of the melody's range,
+// and aubio's onsets weighted by the model's.
+//
+//   bench_snap_accuracy [tappings] [aubio method] [minimum contrast] [note rise weight]
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -18,7 +22,12 @@
 #include "RenderedSongs.h"
 #include "analysis/Quantisation.h"
 #include "model/NoteValue.h"
+#include "pitch/MelodyOnsets.h"
+#include "pitch/ModelWindows.h"
+#include "pitch/SnapCurve.h"
+#include "pitch/SongModelInput.h"
 #include "platform/AubioOnsetDetection.h"
+#include "platform/LazyPitchBackend.h"
 #include "song/TapSnapping.h"
 
 namespace {
@@ -28,14 +37,19 @@ using namespace kavrel::testing;
 
 constexpr double kLeadInMs = 1000;
 constexpr int kJitterMs = 35;
-const char* const kMixNames[] = {"melody alone", "with pad and bass (-6 dB)",
-                                 "with pad, bass and drums (-6 dB)"};
+const char* const kMixNames[] = {"alone", "pad and bass -6 dB", "pad, bass, drums"};
+
+struct Timbre {
+    const char* name;
+    std::uint8_t program;
+};
+const Timbre kTimbres[] = {{"piano", 0}, {"flute", 73}, {"voice", 53}};
 
 std::shared_ptr<Song> renderTune(const Tune& tune, const std::vector<double>& onsets,
-                                 Backing backing) {
+                                 std::uint8_t program, Backing backing) {
     std::vector<SongNote> notes = melodyNotes(onsets);
     notes.push_back({onsets.back(), 800, 0, 60, 100});  // the closing note, tapped too
-    return renderAccompanied(notes, 0, backing, tune.bpm, kLeadInMs, onsets.back(),
+    return renderAccompanied(notes, program, backing, tune.bpm, kLeadInMs, onsets.back(),
                              onsets.back() + 1500);
 }
 
@@ -56,14 +70,31 @@ struct Tally {
         notes += static_cast<long>(lengths.size());
     }
     double percent() const {
-        return 100.0 * static_cast<double>(right) / static_cast<double>(notes);
+        return notes > 0 ? 100.0 * static_cast<double>(right) / static_cast<double>(notes) : 0;
     }
 };
 
 struct Row {
-    Tally shortestBefore, shortestAfter, tempoBefore, tempoAfter;
-    double worstMs = 0;  // the farthest a snapped tap of a note start lay from it
+    Tally shortest, tempo;
+    double offSum = 0;  // signed, snapped tap less note start
     long withinFiveMs = 0, taps = 0;
+    void count(const std::vector<double>& snapped, const std::vector<double>& onsets,
+               const Tune& tune, const QuantiseSettings& byShortest,
+               const QuantiseSettings& byTempo) {
+        shortest.count(snapped, byShortest, tune.lengths);
+        tempo.count(snapped, byTempo, tune.lengths);
+        for (std::size_t i = 0; i < onsets.size(); ++i) {
+            offSum += snapped[i] - onsets[i];
+            withinFiveMs += std::abs(snapped[i] - onsets[i]) <= 5 ? 1 : 0;
+            ++taps;
+        }
+    }
+};
+
+// The curves the taps snap to, from aubio's curve of the mix and the note model's activations.
+struct Candidate {
+    const char* name;
+    std::function<OnsetCurve(const OnsetCurve&, const PitchActivations&)> curve;
 };
 
 }  // namespace
@@ -78,61 +109,95 @@ int main(int argc, char** argv) {
     if (argc > 3) {
         snapping.minimumContrast = std::atof(argv[3]);
     }
+    MelodyOnsetOptions melody;
+    if (argc > 4) {
+        melody.noteRiseWeight = std::atof(argv[4]);
+    }
+    const std::unique_ptr<LazyPitchBackend> pitch = LazyPitchBackend::besideProgram();
+    const NoteModelLoad load = pitch->noteModel();
+    if (!load.model || !pitch->resampler()) {
+        std::fprintf(stderr, "no note model: %s\n", load.error.c_str());
+        return 1;
+    }
+    const std::vector<Candidate> candidates = {
+        {"none", nullptr},
+        {"aubio", [](const OnsetCurve& aubio, const PitchActivations&) { return aubio; }},
+        {"model",
+         [&](const OnsetCurve&, const PitchActivations& a) { return melodyOnsetCurve(a, melody); }},
+        {"aubio × model",
+         [&](const OnsetCurve& aubio, const PitchActivations& a) {
+             return onsetsOfMelody(aubio, melodyOnsetCurve(a, melody));
+         }},
+    };
     std::printf(
         "Lengths right from taps jittered by up to ±%d ms, %d tappings of each of %zu "
-        "tunes, before → after snapping\n\n",
+        "tunes, unsnapped and snapped to each curve\n\n",
         kJitterMs, tappings, kTunes.size());
     std::printf(
-        "| song | 解析 (tune's minimum note) | テンポで解析 | snapped taps within 5 ms | "
-        "onsets: ms per song second |\n|---|---|---|---|---|\n");
-    for (const Backing mix : {Backing::None, Backing::PadAndBass, Backing::Drums}) {
-        Row row;
-        double detectMs = 0;
-        double songMs = 0;
-        for (std::size_t t = 0; t < kTunes.size(); ++t) {
-            const Tune& tune = kTunes[t];
-            const std::vector<double> onsets = onsetsOf(tune.lengths, tune.bpm, kLeadInMs);
-            const auto song = renderTune(tune, onsets, mix);
-            OnsetProgress progress;
-            const auto start = std::chrono::steady_clock::now();
-            const auto curve = AubioOnsetDetection(detection).detect(*song, progress);
-            detectMs +=
-                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                    .count();
-            songMs += 1000.0 * static_cast<double>(song->totalFrames()) / song->sampleRate();
-            if (!curve) {
-                std::fprintf(stderr, "no onset curve\n");
-                return 1;
-            }
-            const QuantiseSettings shortest{UnitRule::Shortest, 0, noteValueAt(tune.minimumNote)};
-            const QuantiseSettings tempo{
-                UnitRule::Tempo, static_cast<std::int32_t>(std::lround(60000.0 / tune.bpm))};
-            std::mt19937 random(static_cast<unsigned>(0x736e6170 + t * 7 + static_cast<int>(mix)));
-            std::uniform_int_distribution<int> jitter(-kJitterMs, kJitterMs);
-            for (int tapping = 0; tapping < tappings; ++tapping) {
-                std::vector<double> taps;
-                for (const double at : onsets) {
-                    taps.push_back(at + jitter(random));
+        "| timbre | mix | curve | 解析 (tune's minimum note) | テンポで解析 | within 5 ms | "
+        "mean offset |\n|---|---|---|---|---|---|---|\n");
+    double detectMs = 0;
+    double modelMs = 0;
+    double songMs = 0;
+    for (const Timbre& timbre : kTimbres) {
+        for (const Backing mix : {Backing::None, Backing::PadAndBass, Backing::Drums}) {
+            std::vector<Row> rows(candidates.size());
+            for (std::size_t t = 0; t < kTunes.size(); ++t) {
+                const Tune& tune = kTunes[t];
+                const std::vector<double> onsets = onsetsOf(tune.lengths, tune.bpm, kLeadInMs);
+                const auto song = renderTune(tune, onsets, timbre.program, mix);
+                OnsetProgress progress;
+                auto start = std::chrono::steady_clock::now();
+                const auto aubio = AubioOnsetDetection(detection).detect(*song, progress);
+                detectMs += std::chrono::duration<double, std::milli>(
+                                std::chrono::steady_clock::now() - start)
+                                .count();
+                start = std::chrono::steady_clock::now();
+                const NoteModelRun run =
+                    activationsOf(*load.model, modelInputOf(*song, *pitch->resampler()));
+                modelMs += std::chrono::duration<double, std::milli>(
+                               std::chrono::steady_clock::now() - start)
+                               .count();
+                songMs += 1000.0 * static_cast<double>(song->totalFrames()) / song->sampleRate();
+                if (!aubio || !run.ok()) {
+                    std::fprintf(stderr, "no onset curve or activations\n");
+                    return 1;
                 }
-                const std::vector<double> snapped = snapTaps(taps, *curve, snapping);
-                row.shortestBefore.count(taps, shortest, tune.lengths);
-                row.shortestAfter.count(snapped, shortest, tune.lengths);
-                row.tempoBefore.count(taps, tempo, tune.lengths);
-                row.tempoAfter.count(snapped, tempo, tune.lengths);
-                for (std::size_t i = 0; i < onsets.size(); ++i) {
-                    const double off = std::abs(snapped[i] - onsets[i]);
-                    row.worstMs = std::max(row.worstMs, off);
-                    row.withinFiveMs += off <= 5 ? 1 : 0;
-                    ++row.taps;
+                std::vector<OnsetCurve> curves;
+                for (const Candidate& c : candidates) {
+                    curves.push_back(c.curve ? c.curve(*aubio, run.activations) : OnsetCurve{});
+                }
+                const QuantiseSettings shortest{UnitRule::Shortest, 0,
+                                                noteValueAt(tune.minimumNote)};
+                const QuantiseSettings tempo{
+                    UnitRule::Tempo, static_cast<std::int32_t>(std::lround(60000.0 / tune.bpm))};
+                std::mt19937 random(
+                    static_cast<unsigned>(0x736e6170 + t * 7 + static_cast<int>(mix)));
+                std::uniform_int_distribution<int> jitter(-kJitterMs, kJitterMs);
+                for (int tapping = 0; tapping < tappings; ++tapping) {
+                    std::vector<double> taps;
+                    for (const double at : onsets) {
+                        taps.push_back(at + jitter(random));
+                    }
+                    for (std::size_t c = 0; c < candidates.size(); ++c) {
+                        rows[c].count(snapTaps(taps, curves[c], snapping), onsets, tune, shortest,
+                                      tempo);
+                    }
                 }
             }
+            for (std::size_t c = 0; c < candidates.size(); ++c) {
+                const Row& row = rows[c];
+                std::printf(
+                    "| %s | %s | %s | %.2f %% | %.2f %% | %.1f %% | %+.1f ms |\n", timbre.name,
+                    kMixNames[static_cast<int>(mix)], candidates[c].name, row.shortest.percent(),
+                    row.tempo.percent(),
+                    100.0 * static_cast<double>(row.withinFiveMs) / static_cast<double>(row.taps),
+                    row.offSum / static_cast<double>(row.taps));
+            }
+            std::fflush(stdout);
         }
-        std::printf(
-            "| %s | %.2f %% → %.2f %% | %.2f %% → %.2f %% | %.1f %% (worst %.0f ms) | %.1f |\n",
-            kMixNames[static_cast<int>(mix)], row.shortestBefore.percent(),
-            row.shortestAfter.percent(), row.tempoBefore.percent(), row.tempoAfter.percent(),
-            100.0 * static_cast<double>(row.withinFiveMs) / static_cast<double>(row.taps),
-            row.worstMs, detectMs / (songMs / 1000));
     }
+    std::printf("\naubio: %.1f ms per song second; note model: %.1f ms per song second\n",
+                detectMs / (songMs / 1000), modelMs / (songMs / 1000));
     return 0;
 }
