@@ -8,8 +8,10 @@
 // and aubio's onsets weighted by the model's.
 //
 //   bench_snap_accuracy [tappings] [aubio method] [minimum contrast] [note rise weight]
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
@@ -77,6 +79,7 @@ struct Tally {
 struct Row {
     Tally shortest, tempo;
     double offSum = 0;  // signed, snapped tap less note start
+    double offSquares = 0;
     long withinFiveMs = 0, taps = 0;
     void count(const std::vector<double>& snapped, const std::vector<double>& onsets,
                const Tune& tune, const QuantiseSettings& byShortest,
@@ -85,16 +88,39 @@ struct Row {
         tempo.count(snapped, byTempo, tune.lengths);
         for (std::size_t i = 0; i < onsets.size(); ++i) {
             offSum += snapped[i] - onsets[i];
+            offSquares += (snapped[i] - onsets[i]) * (snapped[i] - onsets[i]);
             withinFiveMs += std::abs(snapped[i] - onsets[i]) <= 5 ? 1 : 0;
             ++taps;
         }
     }
 };
 
-// The curves the taps snap to, from aubio's curve of the mix and the note model's activations.
+// `onsets` weighted at each step by the strongest start of `melody` within `spreadMs` of it:
+// the mix's attack times, kept where the melody starts a note.
+OnsetCurve onsetsOfMelody(const OnsetCurve& onsets, const OnsetCurve& melody,
+                          double spreadMs = 12) {
+    OnsetCurve weighted = onsets;
+    const auto size = static_cast<double>(melody.strength.size());
+    for (std::size_t i = 0; i < onsets.strength.size(); ++i) {
+        const double ms = onsets.timeOf(static_cast<double>(i));
+        const double from =
+            std::clamp(std::ceil((ms - spreadMs - melody.firstMs) / melody.hopMs), 0.0, size);
+        const double to =
+            std::clamp(std::floor((ms + spreadMs - melody.firstMs) / melody.hopMs), -1.0, size - 1);
+        float strongest = 0;
+        for (auto k = static_cast<std::int64_t>(from); k <= static_cast<std::int64_t>(to); ++k) {
+            strongest = std::max(strongest, melody.strength[static_cast<std::size_t>(k)]);
+        }
+        weighted.strength[i] *= strongest;
+    }
+    return weighted;
+}
+
+// A curve the taps snap to and how, from aubio's curve of the mix and the note model's
+// activations.
 struct Candidate {
     const char* name;
-    std::function<OnsetCurve(const OnsetCurve&, const PitchActivations&)> curve;
+    std::function<SnapCurve(const OnsetCurve&, const PitchActivations&)> curve;
 };
 
 }  // namespace
@@ -119,14 +145,27 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no note model: %s\n", load.error.c_str());
         return 1;
     }
+    SnapOptions halfWay = snapping;
+    halfWay.riseShare = 0.5;
     const std::vector<Candidate> candidates = {
-        {"none", nullptr},
-        {"aubio", [](const OnsetCurve& aubio, const PitchActivations&) { return aubio; }},
-        {"model",
-         [&](const OnsetCurve&, const PitchActivations& a) { return melodyOnsetCurve(a, melody); }},
+        {"none", [](const OnsetCurve&, const PitchActivations&) { return SnapCurve{}; }},
+        {"aubio",
+         [&](const OnsetCurve& aubio, const PitchActivations&) {
+             return SnapCurve{aubio, snapping};
+         }},
+        {"model, half way up",
+         [&](const OnsetCurve&, const PitchActivations& a) {
+             return SnapCurve{melodyOnsetCurve(a, melody), halfWay};
+         }},
+        {"model, top (snapCurveOf)",
+         [&](const OnsetCurve& aubio, const PitchActivations& a) {
+             SnapCurve chosen = snapCurveOf(&a, aubio, melody).value_or(SnapCurve{});
+             chosen.options.minimumContrast = snapping.minimumContrast;
+             return chosen;
+         }},
         {"aubio × model",
          [&](const OnsetCurve& aubio, const PitchActivations& a) {
-             return onsetsOfMelody(aubio, melodyOnsetCurve(a, melody));
+             return SnapCurve{onsetsOfMelody(aubio, melodyOnsetCurve(a, melody)), snapping};
          }},
     };
     std::printf(
@@ -135,7 +174,7 @@ int main(int argc, char** argv) {
         kJitterMs, tappings, kTunes.size());
     std::printf(
         "| timbre | mix | curve | 解析 (tune's minimum note) | テンポで解析 | within 5 ms | "
-        "mean offset |\n|---|---|---|---|---|---|---|\n");
+        "offset: mean, spread |\n|---|---|---|---|---|---|---|\n");
     double detectMs = 0;
     double modelMs = 0;
     double songMs = 0;
@@ -163,9 +202,9 @@ int main(int argc, char** argv) {
                     std::fprintf(stderr, "no onset curve or activations\n");
                     return 1;
                 }
-                std::vector<OnsetCurve> curves;
+                std::vector<SnapCurve> curves;
                 for (const Candidate& c : candidates) {
-                    curves.push_back(c.curve ? c.curve(*aubio, run.activations) : OnsetCurve{});
+                    curves.push_back(c.curve(*aubio, run.activations));
                 }
                 const QuantiseSettings shortest{UnitRule::Shortest, 0,
                                                 noteValueAt(tune.minimumNote)};
@@ -180,19 +219,21 @@ int main(int argc, char** argv) {
                         taps.push_back(at + jitter(random));
                     }
                     for (std::size_t c = 0; c < candidates.size(); ++c) {
-                        rows[c].count(snapTaps(taps, curves[c], snapping), onsets, tune, shortest,
-                                      tempo);
+                        rows[c].count(snapTaps(taps, curves[c].curve, curves[c].options), onsets,
+                                      tune, shortest, tempo);
                     }
                 }
             }
             for (std::size_t c = 0; c < candidates.size(); ++c) {
                 const Row& row = rows[c];
+                const double n = static_cast<double>(row.taps);
+                const double mean = row.offSum / n;
                 std::printf(
-                    "| %s | %s | %s | %.2f %% | %.2f %% | %.1f %% | %+.1f ms |\n", timbre.name,
-                    kMixNames[static_cast<int>(mix)], candidates[c].name, row.shortest.percent(),
-                    row.tempo.percent(),
+                    "| %s | %s | %s | %.2f %% | %.2f %% | %.1f %% | %+.1f ms, %.1f ms |\n",
+                    timbre.name, kMixNames[static_cast<int>(mix)], candidates[c].name,
+                    row.shortest.percent(), row.tempo.percent(),
                     100.0 * static_cast<double>(row.withinFiveMs) / static_cast<double>(row.taps),
-                    row.offSum / static_cast<double>(row.taps));
+                    mean, std::sqrt(std::max(0.0, row.offSquares / n - mean * mean)));
             }
             std::fflush(stdout);
         }

@@ -43,8 +43,14 @@ OnsetCurve melodyOnsetCurve(const PitchActivations& activations,
         return curve;
     }
     const std::vector<float> strength = strengthPerFrame(activations, options);
-    // Linear between the two frames around each step, by where the frames lie in the audio:
-    // across a window's edge two frames are only 68 samples apart.
+    const auto valueAt = [&](std::int64_t f) {
+        return strength[static_cast<std::size_t>(
+            std::clamp<std::int64_t>(f, 0, activations.frames - 1))];
+    };
+    // Between the two frames around each step, by where the frames lie in the audio (across a
+    // window's edge two frames are only 68 samples apart), along a Catmull-Rom spline through
+    // the frames around them: a start's top then falls between frames as the frames' values
+    // lean, which a straight line would put on a frame.
     const double lastSample = model_windows::sampleOfFrame(activations.frames - 1);
     std::int64_t frame = 0;
     for (std::int64_t step = 0;; ++step) {
@@ -56,16 +62,20 @@ OnsetCurve melodyOnsetCurve(const PitchActivations& activations,
                model_windows::sampleOfFrame(frame + 1) <= sample) {
             ++frame;
         }
-        const double from = model_windows::sampleOfFrame(frame);
-        const float here = strength[static_cast<std::size_t>(frame)];
         if (frame + 1 >= activations.frames) {
-            curve.strength.push_back(here);
+            curve.strength.push_back(valueAt(frame));
             continue;
         }
-        const double to = model_windows::sampleOfFrame(frame + 1);
-        const double fraction = (sample - from) / (to - from);
-        const float next = strength[static_cast<std::size_t>(frame + 1)];
-        curve.strength.push_back(here + static_cast<float>(fraction) * (next - here));
+        const double from = model_windows::sampleOfFrame(frame);
+        const double t = (sample - from) / (model_windows::sampleOfFrame(frame + 1) - from);
+        const double p0 = valueAt(frame - 1);
+        const double p1 = valueAt(frame);
+        const double p2 = valueAt(frame + 1);
+        const double p3 = valueAt(frame + 2);
+        const double value =
+            0.5 * (2 * p1 + (p2 - p0) * t + (2 * p0 - 5 * p1 + 4 * p2 - p3) * t * t +
+                   (3 * (p1 - p2) + p3 - p0) * t * t * t);
+        curve.strength.push_back(static_cast<float>(std::max(value, 0.0)));
     }
     return curve;
 }

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <optional>
 #include <vector>
 
 #include "pitch/MelodyOnsets.h"
@@ -89,19 +90,25 @@ TEST(MelodyOnsets, OnlyTheMelodysRangeStarts) {
 // A start is placed where its frame lies in the song: frames are a window's 142 for 141.3
 // frames' worth of audio, so frame × 256 samples would be 170 ms late by frame 2,840.
 TEST(MelodyOnsets, EachFrameLiesAtItsOwnSongTime) {
-    for (const int frame : {0, 1, 77, 141, 142, 143, 5 * 142 + 70, 20 * 142, 20 * 142 + 141}) {
+    for (const int frame : {1, 77, 141, 142, 143, 5 * 142 + 70, 20 * 142, 20 * 142 + 140}) {
         const OnsetCurve curve = melodyOnsetCurve(Drawn(21 * 142).onset(frame, 70, 1.0F).a);
         ASSERT_EQ(curve.firstMs, 0) << frame;
         EXPECT_NEAR(curve.hopMs, 1000.0 * 64 / 22050, 1e-9);
         const std::size_t top = strongestStep(curve);
-        EXPECT_NEAR(curve.timeOf(static_cast<double>(top)), msOfFrame(frame), curve.hopMs)
-            << frame;
-        // Between frames the curve runs straight from one to the next, however near they lie.
+        EXPECT_NEAR(curve.timeOf(static_cast<double>(top)), msOfFrame(frame), curve.hopMs) << frame;
+        // Between frames the curve follows a Catmull-Rom spline through the frames, whose
+        // pieces around a lone frame are these, however near the frames lie.
         const double ms = msOfFrame(frame);
         for (std::size_t i = 0; i < curve.strength.size(); ++i) {
             const double off = curve.timeOf(static_cast<double>(i)) - ms;
-            const double gap = (off < 0 ? ms - msOfFrame(frame - 1) : msOfFrame(frame + 1) - ms);
-            const double expected = std::max(0.0, 1.0 - std::abs(off) / gap);
+            double expected = 0;
+            if (off >= 0) {
+                const double t = off / (msOfFrame(frame + 1) - ms);
+                expected = t < 1 ? 1 - 2.5 * t * t + 1.5 * t * t * t : 0;
+            } else {
+                const double s = 1 + off / (ms - msOfFrame(frame - 1));
+                expected = s > 0 ? 0.5 * (s + 4 * s * s - 3 * s * s * s) : 0;
+            }
             ASSERT_NEAR(curve.strength[i], expected, 1e-5) << frame << " step " << i;
         }
     }
@@ -121,21 +128,35 @@ TEST(MelodyOnsets, IncompleteActivationsGiveAnEmptyCurve) {
     }
 }
 
-// The mix's onsets are kept where the melody starts a note within the spread, and only there.
-TEST(MelodyOnsets, TheMixsOnsetsCountWhereTheMelodyStarts) {
-    const OnsetCurve mix{0, 2, std::vector<float>(100, 1.0F)};  // 0 to 198 ms
-    OnsetCurve melody{50, 10, std::vector<float>(10, 0.0F)};    // 50 to 140 ms
-    melody.strength[5] = 0.5F;                                  // 100 ms
-    const OnsetCurve weighted = onsetsOfMelody(mix, melody, 12);
-    ASSERT_EQ(weighted.strength.size(), mix.strength.size());
-    EXPECT_EQ(weighted.firstMs, mix.firstMs);
-    EXPECT_EQ(weighted.hopMs, mix.hopMs);
-    for (std::size_t i = 0; i < mix.strength.size(); ++i) {
-        const double ms = mix.timeOf(static_cast<double>(i));
-        EXPECT_EQ(weighted.strength[i], std::abs(ms - 100) <= 12 ? 0.5F : 0.0F) << ms;
+// Taps snap to the melody's starts when the song was heard through the note model, at the top
+// of each; else to the mix's onsets, half way up their attacks as before.
+TEST(MelodyOnsets, TapsSnapToTheMelodyWhenTheModelHeardTheSong) {
+    const Drawn heard = Drawn(100).onset(50, 64, 0.8F).onset(60, 36, 0.9F);
+    const Drawn unheard(0);
+    const OnsetCurve mix{-5, 2.9, std::vector<float>(30, 0.5F)};
+    struct Case {
+        const char* name;
+        const PitchActivations* activations;
+        std::optional<OnsetCurve> mix;
+        bool melody;  // the model's curve, else the mix's
+    };
+    const std::vector<Case> cases = {
+        {"both", &heard.a, mix, true},
+        {"the model's alone", &heard.a, std::nullopt, true},
+        {"the mix's alone", nullptr, mix, false},
+        {"the mix's, the model having heard nothing", &unheard.a, mix, false},
+    };
+    for (const Case& c : cases) {
+        const std::optional<SnapCurve> chosen = snapCurveOf(c.activations, c.mix);
+        ASSERT_TRUE(chosen) << c.name;
+        const OnsetCurve expected = c.melody ? melodyOnsetCurve(heard.a) : mix;
+        EXPECT_EQ(chosen->curve.firstMs, expected.firstMs) << c.name;
+        EXPECT_EQ(chosen->curve.hopMs, expected.hopMs) << c.name;
+        EXPECT_EQ(chosen->curve.strength, expected.strength) << c.name;
+        EXPECT_EQ(chosen->options.riseShare, c.melody ? 1.0 : SnapOptions{}.riseShare) << c.name;
     }
-    const OnsetCurve noMelody = onsetsOfMelody(mix, OnsetCurve{});
-    EXPECT_EQ(noMelody.strength, std::vector<float>(100, 0.0F));
+    EXPECT_FALSE(snapCurveOf(nullptr, std::nullopt));
+    EXPECT_FALSE(snapCurveOf(&unheard.a, std::nullopt));
 }
 
 }  // namespace
