@@ -1,15 +1,16 @@
 #pragma once
 
 #include "pitch/PitchActivations.h"
+#include "pitch/PitchCandidates.h"
 #include "song/OnsetCurve.h"
 
 namespace kavrel {
 
 struct MelodyOnsetOptions {
-    // The melody's range in MIDI notes (C3–C6, as the pitch candidates read it): the bass and
-    // most of a drum kit start notes below or above it.
-    int lowestNote = 48;
-    int highestNote = 84;
+    // The melody's range in MIDI notes, the pitch candidates' (C3–C6): the bass and most of a
+    // drum kit start notes below or above it.
+    int lowestNote = PitchCandidateOptions{}.lowestNote;
+    int highestNote = PitchCandidateOptions{}.highestNote;
     // How much a pitch's sounding rising from one frame to the next counts beside its onset.
     double noteRiseWeight = 0;
 };
