@@ -8,6 +8,7 @@
 // and aubio's onsets weighted by the model's.
 //
 //   bench_snap_accuracy [tappings] [aubio method] [minimum contrast] [note rise weight]
+//                       [lowest and highest MIDI note of the melody]
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -138,6 +139,10 @@ int main(int argc, char** argv) {
     MelodyOnsetOptions melody;
     if (argc > 4) {
         melody.noteRiseWeight = std::atof(argv[4]);
+    }
+    if (argc > 6) {
+        melody.lowestNote = std::atoi(argv[5]);
+        melody.highestNote = std::atoi(argv[6]);
     }
     const std::unique_ptr<LazyPitchBackend> pitch = LazyPitchBackend::besideProgram();
     const NoteModelLoad load = pitch->noteModel();
