@@ -1,14 +1,21 @@
 // Note lengths right from jittered taps before and after snapping them to the song's onsets.
-// Each known tune is rendered by the built-in synthesizer: the melody alone, with a pad and a
-// bass 6 dB under it, and with drums besides. Taps land at every note start and on a closing
-// note, early or late by up to the jitter (uniform, fixed seed); the lengths quantise() gives
-// are compared with the tune's, under the shortest-note rule with the tune's minimum note
-// and under the tempo rule with the tune's own quarter note (bench_snap_accuracy [tappings] [aubio
-// method] [minimum contrast]).
+// Each known tune is rendered by the built-in synthesizer in three timbres: the melody alone,
+// with a pad and a bass 6 dB under it, and with drums besides. Taps land at every note start
+// and on a closing note, early or late by up to the jitter (uniform, fixed seed); the lengths
+// quantise() gives are compared with the tune's, under the shortest-note rule with the tune's
+// minimum note and under the tempo rule with the tune's own quarter note. The taps snap to each
+// curve in turn: aubio's onsets of the whole mix, the note model's onsets of the melody's range,
+// and aubio's onsets weighted by the model's.
+//
+//   bench_snap_accuracy [tappings] [aubio method] [minimum contrast] [note rise weight]
+//                       [lowest and highest MIDI note of the melody]
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -18,7 +25,12 @@
 #include "RenderedSongs.h"
 #include "analysis/Quantisation.h"
 #include "model/NoteValue.h"
+#include "pitch/MelodyOnsets.h"
+#include "pitch/ModelWindows.h"
+#include "pitch/SnapCurve.h"
+#include "pitch/SongModelInput.h"
 #include "platform/AubioOnsetDetection.h"
+#include "platform/LazyPitchBackend.h"
 #include "song/TapSnapping.h"
 
 namespace {
@@ -28,14 +40,19 @@ using namespace kavrel::testing;
 
 constexpr double kLeadInMs = 1000;
 constexpr int kJitterMs = 35;
-const char* const kMixNames[] = {"melody alone", "with pad and bass (-6 dB)",
-                                 "with pad, bass and drums (-6 dB)"};
+const char* const kMixNames[] = {"alone", "pad and bass -6 dB", "pad, bass, drums"};
+
+struct Timbre {
+    const char* name;
+    std::uint8_t program;
+};
+const Timbre kTimbres[] = {{"piano", 0}, {"flute", 73}, {"voice", 53}};
 
 std::shared_ptr<Song> renderTune(const Tune& tune, const std::vector<double>& onsets,
-                                 Backing backing) {
+                                 std::uint8_t program, Backing backing) {
     std::vector<SongNote> notes = melodyNotes(onsets);
     notes.push_back({onsets.back(), 800, 0, 60, 100});  // the closing note, tapped too
-    return renderAccompanied(notes, 0, backing, tune.bpm, kLeadInMs, onsets.back(),
+    return renderAccompanied(notes, program, backing, tune.bpm, kLeadInMs, onsets.back(),
                              onsets.back() + 1500);
 }
 
@@ -56,14 +73,55 @@ struct Tally {
         notes += static_cast<long>(lengths.size());
     }
     double percent() const {
-        return 100.0 * static_cast<double>(right) / static_cast<double>(notes);
+        return notes > 0 ? 100.0 * static_cast<double>(right) / static_cast<double>(notes) : 0;
     }
 };
 
 struct Row {
-    Tally shortestBefore, shortestAfter, tempoBefore, tempoAfter;
-    double worstMs = 0;  // the farthest a snapped tap of a note start lay from it
+    Tally shortest, tempo;
+    double offSum = 0;  // signed, snapped tap less note start
+    double offSquares = 0;
     long withinFiveMs = 0, taps = 0;
+    void count(const std::vector<double>& snapped, const std::vector<double>& onsets,
+               const Tune& tune, const QuantiseSettings& byShortest,
+               const QuantiseSettings& byTempo) {
+        shortest.count(snapped, byShortest, tune.lengths);
+        tempo.count(snapped, byTempo, tune.lengths);
+        for (std::size_t i = 0; i < onsets.size(); ++i) {
+            offSum += snapped[i] - onsets[i];
+            offSquares += (snapped[i] - onsets[i]) * (snapped[i] - onsets[i]);
+            withinFiveMs += std::abs(snapped[i] - onsets[i]) <= 5 ? 1 : 0;
+            ++taps;
+        }
+    }
+};
+
+// `onsets` weighted at each step by the strongest start of `melody` within `spreadMs` of it:
+// the mix's attack times, kept where the melody starts a note.
+OnsetCurve onsetsOfMelody(const OnsetCurve& onsets, const OnsetCurve& melody,
+                          double spreadMs = 12) {
+    OnsetCurve weighted = onsets;
+    const auto size = static_cast<double>(melody.strength.size());
+    for (std::size_t i = 0; i < onsets.strength.size(); ++i) {
+        const double ms = onsets.timeOf(static_cast<double>(i));
+        const double from =
+            std::clamp(std::ceil((ms - spreadMs - melody.firstMs) / melody.hopMs), 0.0, size);
+        const double to =
+            std::clamp(std::floor((ms + spreadMs - melody.firstMs) / melody.hopMs), -1.0, size - 1);
+        float strongest = 0;
+        for (auto k = static_cast<std::int64_t>(from); k <= static_cast<std::int64_t>(to); ++k) {
+            strongest = std::max(strongest, melody.strength[static_cast<std::size_t>(k)]);
+        }
+        weighted.strength[i] *= strongest;
+    }
+    return weighted;
+}
+
+// A curve the taps snap to and how, from aubio's curve of the mix and the note model's
+// activations.
+struct Candidate {
+    const char* name;
+    std::function<SnapCurve(const OnsetCurve&, const PitchActivations&)> curve;
 };
 
 }  // namespace
@@ -78,61 +136,114 @@ int main(int argc, char** argv) {
     if (argc > 3) {
         snapping.minimumContrast = std::atof(argv[3]);
     }
+    MelodyOnsetOptions melody;
+    if (argc > 4) {
+        melody.noteRiseWeight = std::atof(argv[4]);
+    }
+    if (argc > 6) {
+        melody.lowestNote = std::atoi(argv[5]);
+        melody.highestNote = std::atoi(argv[6]);
+    }
+    const std::unique_ptr<LazyPitchBackend> pitch = LazyPitchBackend::besideProgram();
+    const NoteModelLoad load = pitch->noteModel();
+    if (!load.model || !pitch->resampler()) {
+        std::fprintf(stderr, "no note model: %s\n", load.error.c_str());
+        return 1;
+    }
+    SnapOptions halfWay = snapping;
+    halfWay.riseShare = 0.5;
+    const std::vector<Candidate> candidates = {
+        {"none", [](const OnsetCurve&, const PitchActivations&) { return SnapCurve{}; }},
+        {"aubio",
+         [&](const OnsetCurve& aubio, const PitchActivations&) {
+             return SnapCurve{aubio, snapping};
+         }},
+        {"model, half way up",
+         [&](const OnsetCurve&, const PitchActivations& a) {
+             return SnapCurve{melodyOnsetCurve(a, melody), halfWay};
+         }},
+        {"model, top (snapCurveOf)",
+         [&](const OnsetCurve& aubio, const PitchActivations& a) {
+             SnapCurve chosen = snapCurveOf(&a, aubio, melody).value_or(SnapCurve{});
+             chosen.options.minimumContrast = snapping.minimumContrast;
+             return chosen;
+         }},
+        {"aubio × model",
+         [&](const OnsetCurve& aubio, const PitchActivations& a) {
+             return SnapCurve{onsetsOfMelody(aubio, melodyOnsetCurve(a, melody)), snapping};
+         }},
+    };
     std::printf(
         "Lengths right from taps jittered by up to ±%d ms, %d tappings of each of %zu "
-        "tunes, before → after snapping\n\n",
+        "tunes, unsnapped and snapped to each curve\n\n",
         kJitterMs, tappings, kTunes.size());
     std::printf(
-        "| song | 解析 (tune's minimum note) | テンポで解析 | snapped taps within 5 ms | "
-        "onsets: ms per song second |\n|---|---|---|---|---|\n");
-    for (const Backing mix : {Backing::None, Backing::PadAndBass, Backing::Drums}) {
-        Row row;
-        double detectMs = 0;
-        double songMs = 0;
-        for (std::size_t t = 0; t < kTunes.size(); ++t) {
-            const Tune& tune = kTunes[t];
-            const std::vector<double> onsets = onsetsOf(tune.lengths, tune.bpm, kLeadInMs);
-            const auto song = renderTune(tune, onsets, mix);
-            OnsetProgress progress;
-            const auto start = std::chrono::steady_clock::now();
-            const auto curve = AubioOnsetDetection(detection).detect(*song, progress);
-            detectMs +=
-                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
-                    .count();
-            songMs += 1000.0 * static_cast<double>(song->totalFrames()) / song->sampleRate();
-            if (!curve) {
-                std::fprintf(stderr, "no onset curve\n");
-                return 1;
-            }
-            const QuantiseSettings shortest{UnitRule::Shortest, 0, noteValueAt(tune.minimumNote)};
-            const QuantiseSettings tempo{
-                UnitRule::Tempo, static_cast<std::int32_t>(std::lround(60000.0 / tune.bpm))};
-            std::mt19937 random(static_cast<unsigned>(0x736e6170 + t * 7 + static_cast<int>(mix)));
-            std::uniform_int_distribution<int> jitter(-kJitterMs, kJitterMs);
-            for (int tapping = 0; tapping < tappings; ++tapping) {
-                std::vector<double> taps;
-                for (const double at : onsets) {
-                    taps.push_back(at + jitter(random));
+        "| timbre | mix | curve | 解析 (tune's minimum note) | テンポで解析 | within 5 ms | "
+        "offset: mean, spread |\n|---|---|---|---|---|---|---|\n");
+    double detectMs = 0;
+    double modelMs = 0;
+    double songMs = 0;
+    for (const Timbre& timbre : kTimbres) {
+        for (const Backing mix : {Backing::None, Backing::PadAndBass, Backing::Drums}) {
+            std::vector<Row> rows(candidates.size());
+            for (std::size_t t = 0; t < kTunes.size(); ++t) {
+                const Tune& tune = kTunes[t];
+                const std::vector<double> onsets = onsetsOf(tune.lengths, tune.bpm, kLeadInMs);
+                const auto song = renderTune(tune, onsets, timbre.program, mix);
+                OnsetProgress progress;
+                auto start = std::chrono::steady_clock::now();
+                const auto aubio = AubioOnsetDetection(detection).detect(*song, progress);
+                detectMs += std::chrono::duration<double, std::milli>(
+                                std::chrono::steady_clock::now() - start)
+                                .count();
+                start = std::chrono::steady_clock::now();
+                const NoteModelRun run =
+                    activationsOf(*load.model, modelInputOf(*song, *pitch->resampler()));
+                modelMs += std::chrono::duration<double, std::milli>(
+                               std::chrono::steady_clock::now() - start)
+                               .count();
+                songMs += 1000.0 * static_cast<double>(song->totalFrames()) / song->sampleRate();
+                if (!aubio || !run.ok()) {
+                    std::fprintf(stderr, "no onset curve or activations\n");
+                    return 1;
                 }
-                const std::vector<double> snapped = snapTaps(taps, *curve, snapping);
-                row.shortestBefore.count(taps, shortest, tune.lengths);
-                row.shortestAfter.count(snapped, shortest, tune.lengths);
-                row.tempoBefore.count(taps, tempo, tune.lengths);
-                row.tempoAfter.count(snapped, tempo, tune.lengths);
-                for (std::size_t i = 0; i < onsets.size(); ++i) {
-                    const double off = std::abs(snapped[i] - onsets[i]);
-                    row.worstMs = std::max(row.worstMs, off);
-                    row.withinFiveMs += off <= 5 ? 1 : 0;
-                    ++row.taps;
+                std::vector<SnapCurve> curves;
+                for (const Candidate& c : candidates) {
+                    curves.push_back(c.curve(*aubio, run.activations));
+                }
+                const QuantiseSettings shortest{UnitRule::Shortest, 0,
+                                                noteValueAt(tune.minimumNote)};
+                const QuantiseSettings tempo{
+                    UnitRule::Tempo, static_cast<std::int32_t>(std::lround(60000.0 / tune.bpm))};
+                std::mt19937 random(
+                    static_cast<unsigned>(0x736e6170 + t * 7 + static_cast<int>(mix)));
+                std::uniform_int_distribution<int> jitter(-kJitterMs, kJitterMs);
+                for (int tapping = 0; tapping < tappings; ++tapping) {
+                    std::vector<double> taps;
+                    for (const double at : onsets) {
+                        taps.push_back(at + jitter(random));
+                    }
+                    for (std::size_t c = 0; c < candidates.size(); ++c) {
+                        rows[c].count(snapTaps(taps, curves[c].curve, curves[c].options), onsets,
+                                      tune, shortest, tempo);
+                    }
                 }
             }
+            for (std::size_t c = 0; c < candidates.size(); ++c) {
+                const Row& row = rows[c];
+                const double n = static_cast<double>(row.taps);
+                const double mean = row.offSum / n;
+                std::printf(
+                    "| %s | %s | %s | %.2f %% | %.2f %% | %.1f %% | %+.1f ms, %.1f ms |\n",
+                    timbre.name, kMixNames[static_cast<int>(mix)], candidates[c].name,
+                    row.shortest.percent(), row.tempo.percent(),
+                    100.0 * static_cast<double>(row.withinFiveMs) / static_cast<double>(row.taps),
+                    mean, std::sqrt(std::max(0.0, row.offSquares / n - mean * mean)));
+            }
+            std::fflush(stdout);
         }
-        std::printf(
-            "| %s | %.2f %% → %.2f %% | %.2f %% → %.2f %% | %.1f %% (worst %.0f ms) | %.1f |\n",
-            kMixNames[static_cast<int>(mix)], row.shortestBefore.percent(),
-            row.shortestAfter.percent(), row.tempoBefore.percent(), row.tempoAfter.percent(),
-            100.0 * static_cast<double>(row.withinFiveMs) / static_cast<double>(row.taps),
-            row.worstMs, detectMs / (songMs / 1000));
     }
+    std::printf("\naubio: %.1f ms per song second; note model: %.1f ms per song second\n",
+                detectMs / (songMs / 1000), modelMs / (songMs / 1000));
     return 0;
 }

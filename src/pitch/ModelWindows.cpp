@@ -22,6 +22,13 @@ double frameOfSample(double sample) {
     return window * kKeptFrames + std::min(inWindow, static_cast<double>(kKeptFrames));
 }
 
+double sampleOfFrame(std::int64_t frame) {
+    const std::int64_t window = frame >= 0 ? frame / kKeptFrames : (frame + 1) / kKeptFrames - 1;
+    const std::int64_t inWindow = frame - window * kKeptFrames;
+    return static_cast<double>(window) * kHopSamples +
+           static_cast<double>(inWindow) * NoteModel::kFrameHop;
+}
+
 std::vector<std::vector<float>> windowsOf(std::span<const float> audio) {
     const auto lead = static_cast<std::int64_t>(kOverlapSamples / 2);
     const auto padded = lead + static_cast<std::int64_t>(audio.size());

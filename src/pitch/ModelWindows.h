@@ -28,6 +28,10 @@ std::int64_t framesOf(std::int64_t samples);
 // simply the sample over 256: that drifts by a frame every 3.3 s.
 double frameOfSample(double sample);
 
+// The audio sample frame `frame` of activationsOf starts at: the inverse of frameOfSample at
+// whole frames. Frames are 256 samples apart inside a window and 68 across a window's edge.
+double sampleOfFrame(std::int64_t frame);
+
 // The windows of `audio`, each NoteModel::kWindowSamples long.
 std::vector<std::vector<float>> windowsOf(std::span<const float> audio);
 

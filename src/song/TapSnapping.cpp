@@ -75,19 +75,36 @@ bool isPeak(const OnsetCurve& curve, std::int64_t k, const SnapOptions& options)
     return true;
 }
 
-// Where the curve climbs through half way from the trough before peak `k` to the peak, between
-// hops: a note is heard from where its attack rises, and the rise depends less on how long the
-// attack takes than the top does.
-double riseTime(const OnsetCurve& curve, std::int64_t k) {
+// The vertex of the parabola through peak `k` and its neighbours: the top between hops.
+double topTime(const OnsetCurve& curve, std::int64_t k) {
+    const auto last = static_cast<std::int64_t>(curve.strength.size()) - 1;
+    if (k <= 0 || k >= last) {
+        return curve.timeOf(static_cast<double>(k));
+    }
+    const double before = at(curve, k - 1);
+    const double peak = at(curve, k);
+    const double after = at(curve, k + 1);
+    const double bend = before - 2 * peak + after;
+    const double shift = bend < 0 ? std::clamp(0.5 * (before - after) / bend, -0.5, 0.5) : 0.0;
+    return curve.timeOf(static_cast<double>(k) + shift);
+}
+
+// Where the curve climbs through `share` of the way from the trough before peak `k` to the
+// peak, between hops.
+double riseTime(const OnsetCurve& curve, std::int64_t k, double share) {
+    if (share >= 1) {
+        return topTime(curve, k);
+    }
     std::int64_t trough = k;
     while (trough > 0 && at(curve, trough - 1) < at(curve, trough)) {
         --trough;
     }
-    const double half = 0.5 * (at(curve, trough) + at(curve, k));
+    const double level =
+        at(curve, trough) + std::max(share, 0.0) * (at(curve, k) - at(curve, trough));
     for (std::int64_t j = k; j > trough; --j) {
         const double below = at(curve, j - 1);
-        if (below < half) {
-            const double fraction = (half - below) / (at(curve, j) - below);
+        if (below < level) {
+            const double fraction = (level - below) / (at(curve, j) - below);
             return curve.timeOf(static_cast<double>(j - 1) + fraction);
         }
     }
@@ -106,7 +123,7 @@ std::optional<double> snapOne(double tap, Reach reach, const OnsetCurve& curve,
         if (at(curve, k) <= floor || !isPeak(curve, k, options)) {
             continue;
         }
-        const double time = riseTime(curve, k);
+        const double time = riseTime(curve, k, options.riseShare);
         if (time < tap - reach.before || time > tap + reach.after) {
             continue;
         }

@@ -17,6 +17,10 @@ struct SnapOptions {
     double contextMs = 400;
     // One note's attack: the curve's lesser bumps this close to a higher one are part of it.
     double attackMs = 25;
+    // How far up its attack, from the trough before it to its top, an onset is placed: a note
+    // is heard from where its attack rises (half way on the mix's own curve, whose top depends
+    // on how long the attack takes); a curve that peaks where a note starts places it at 1.
+    double riseShare = 0.5;
     // How much less a peak at the edge of the reach counts than one under the tap.
     double edgePenalty = 0.5;
 };

@@ -12,6 +12,7 @@
 #include "../pitch/NoteModel.h"
 #include "../pitch/PitchBackend.h"
 #include "../pitch/PitchCandidates.h"
+#include "../pitch/SnapCurve.h"
 #include "../pitch/SongModelInput.h"
 #include "../song/SongBackend.h"
 #include "../song/TapSnapping.h"
@@ -131,6 +132,33 @@ std::string twoDecimals(double value) {
     return text;
 }
 
+// The note model's activations of the whole of `song`, or the message saying why it could not
+// hear it.
+NoteModelRun heardThroughModel(const Song& song, PitchBackend* pitch) {
+    NoteModelRun run;
+    if (!pitch) {
+        run.error = "この環境では音の高さを聴き取れません";
+        return run;
+    }
+    const NoteModelLoad load = pitch->noteModel();
+    const std::shared_ptr<Resampler> resampler = pitch->resampler();
+    if (!load.model || !resampler) {
+        run.error = "音の高さを聴き取るモデルを読み込めません: " + load.error;
+        return run;
+    }
+    run = activationsOf(*load.model, modelInputOf(song, *resampler));
+    if (!run.ok()) {
+        run.error = "音の高さを聴き取れませんでした: " + run.error;
+    }
+    return run;
+}
+
+std::optional<OnsetCurve> mixOnsetsOf(const Song& song, SongBackend& songs) {
+    const std::shared_ptr<OnsetDetection> detection = songs.onsetDetection();
+    OnsetProgress progress;
+    return detection ? detection->detect(song, progress) : std::nullopt;
+}
+
 }  // namespace
 
 int runPitches(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
@@ -139,17 +167,9 @@ int runPitches(const std::vector<std::string>& args, std::istream& in, std::ostr
         "pitches", args, in, out, err, backends.songs, 2,
         "音符の始まりと最後の音符の終わりに、タップ時刻が2つ以上必要です",
         [&](const Song& song, const std::vector<double>& taps) {
-            if (!backends.pitch) {
-                throw SongCommandError("この環境では音の高さを聴き取れません");
-            }
-            const NoteModelLoad load = backends.pitch->noteModel();
-            const std::shared_ptr<Resampler> resampler = backends.pitch->resampler();
-            if (!load.model || !resampler) {
-                throw SongCommandError("音の高さを聴き取るモデルを読み込めません: " + load.error);
-            }
-            const NoteModelRun run = activationsOf(*load.model, modelInputOf(song, *resampler));
+            const NoteModelRun run = heardThroughModel(song, backends.pitch);
             if (!run.ok()) {
-                throw SongCommandError("音の高さを聴き取れませんでした: " + run.error);
+                throw SongCommandError(run.error);
             }
             for (const NoteCandidates& note : pitchCandidates(run.activations, taps)) {
                 for (std::size_t i = 0; i < note.notes.size(); ++i) {
@@ -162,20 +182,24 @@ int runPitches(const std::vector<std::string>& args, std::istream& in, std::ostr
 
 int runSnap(const std::vector<std::string>& args, std::istream& in, std::ostream& out,
             std::ostream& err, const SongToolBackends& backends) {
-    return runSongCommand("snap", args, in, out, err, backends.songs, 1, "タップ時刻がありません",
-                          [&](const Song& song, const std::vector<double>& taps) {
-                              const std::shared_ptr<OnsetDetection> detection =
-                                  backends.songs->onsetDetection();
-                              OnsetProgress progress;
-                              const std::optional<OnsetCurve> curve =
-                                  detection ? detection->detect(song, progress) : std::nullopt;
-                              if (!curve) {
-                                  throw SongCommandError("曲の発音の位置を調べられません");
-                              }
-                              for (const double tap : snapTaps(taps, *curve)) {
-                                  out << std::llround(tap) << '\n';
-                              }
-                          });
+    return runSongCommand(
+        "snap", args, in, out, err, backends.songs, 1, "タップ時刻がありません",
+        [&](const Song& song, const std::vector<double>& taps) {
+            // The melody's starts as the note model hears them, else (no pitch module, no
+            // weights, too short a song) the whole mix's onsets.
+            const NoteModelRun run = heardThroughModel(song, backends.pitch);
+            std::optional<SnapCurve> chosen =
+                run.ok() ? snapCurveOf(&run.activations, std::nullopt) : std::nullopt;
+            if (!chosen) {
+                chosen = snapCurveOf(nullptr, mixOnsetsOf(song, *backends.songs));
+            }
+            if (!chosen) {
+                throw SongCommandError("曲の発音の位置を調べられません");
+            }
+            for (const double tap : snapTaps(taps, chosen->curve, chosen->options)) {
+                out << std::llround(tap) << '\n';
+            }
+        });
 }
 
 }  // namespace kavrel

@@ -92,6 +92,23 @@ TEST(ModelWindows, ASampleLiesInTheFrameThatHearsIt) {
     }
 }
 
+// sampleOfFrame is where the fake says each frame's audio starts, and frameOfSample takes it
+// back to the same frame: 256 samples apart inside a window, 68 across its edge.
+TEST(ModelWindows, EveryFrameStartsWhereItsWindowPutsIt) {
+    FakeNoteModel model;
+    const std::vector<float> audio(static_cast<std::size_t>(4 * kHopSamples), 0.1F);
+    const PitchActivations a = activationsOf(model, audio).activations;
+    for (int f = 0; f < a.frames; ++f) {
+        const auto window = static_cast<std::int64_t>(a.note(f, 0));
+        const auto inWindow = static_cast<std::int64_t>(a.onset(f, 0));
+        const std::int64_t start =
+            window * kHopSamples - kOverlapSamples / 2 + inWindow * NoteModel::kFrameHop;
+        ASSERT_EQ(sampleOfFrame(f), static_cast<double>(start)) << f;
+        ASSERT_EQ(frameOfSample(sampleOfFrame(f)), static_cast<double>(f)) << f;
+    }
+    EXPECT_EQ(sampleOfFrame(kKeptFrames) - sampleOfFrame(kKeptFrames - 1), 68.0);
+}
+
 TEST(ModelWindows, AFailingWindowStopsTheRunWithItsReason) {
     FakeNoteModel model;
     model.failOn = 1;

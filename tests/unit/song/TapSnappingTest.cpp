@@ -83,14 +83,32 @@ TEST(TapSnappingTest, TapsNeverMeetNorPassEachOther) {
     }
 }
 
+// An attack is placed the chosen share of the way up its rise, the top (1) at the vertex of
+// the parabola through the peak's hop and its neighbours.
 TEST(TapSnappingTest, AttacksAreFoundBetweenHops) {
-    OnsetCurve curve{0, kHopMs, std::vector<float>(100, 0.1F)};
-    // Half way up (0.55) a quarter of the way from hop 41 to 42.
-    curve.strength[41] = 0.4F;
-    curve.strength[42] = 1;
-    curve.strength[43] = 0.3F;
-    const auto snapped = snapTaps({420}, curve);
-    EXPECT_NEAR(snapped[0], 412.5, 0.01);
+    struct Case {
+        const char* what;
+        float before, peak, after;  // hops 41 to 43, over a floor of 0.1
+        double riseShare;
+        double expected;
+    };
+    const Case cases[] = {
+        {"half way up (0.55), a quarter of the way from hop 41 to 42", 0.4F, 1, 0.3F, 0.5, 412.5},
+        {"a quarter of the way up (0.325), in the hop before", 0.4F, 1, 0.3F, 0.25, 407.5},
+        {"the top of an even peak", 0.5F, 1, 0.5F, 1, 420},
+        {"the top leaning to a high next hop", 0.1F, 1, 0.9F, 1, 424},
+        {"the top leaning a little to a higher hop before", 0.4F, 1, 0.3F, 1, 420 - 5 / 13.0},
+    };
+    for (const Case& c : cases) {
+        OnsetCurve curve{0, kHopMs, std::vector<float>(100, 0.1F)};
+        curve.strength[41] = c.before;
+        curve.strength[42] = c.peak;
+        curve.strength[43] = c.after;
+        SnapOptions options;
+        options.riseShare = c.riseShare;
+        const auto snapped = snapTaps({420}, curve, options);
+        EXPECT_NEAR(snapped[0], c.expected, 0.01) << c.what;
+    }
 }
 
 TEST(TapSnappingTest, OddInputLeavesTapsAlone) {

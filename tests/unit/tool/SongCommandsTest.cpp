@@ -69,24 +69,39 @@ TEST_F(SongCommands, PitchesPrintsTheCandidatesAndConfidenceOfEachNote) {
     EXPECT_FALSE(std::getline(lines, line));
 }
 
-TEST_F(SongCommands, SnapMovesTapsOntoTheOnsetsAsTheWindowDoes) {
-    // A clear attack at 1,000 ms on a flat curve, 10 ms a step.
+// The song's second note (67) starts at 1,000 ms, which the note model hears; the mix's onsets
+// have a clear attack at 950 ms besides (a drum), which only a tool without the model takes.
+TEST_F(SongCommands, SnapMovesTapsOntoTheMelodysStartsAsTheWindowDoes) {
     OnsetCurve curve{0, 10, std::vector<float>(400, 0.1F)};
-    curve.strength[99] = 0.5F;
-    curve.strength[100] = 1.0F;
+    curve.strength[94] = 0.5F;
+    curve.strength[95] = 1.0F;
     songs.onsets = curve;
-    const Outcome r = run({"snap", song, "--taps=-"}, "0\n970\n2000\n");
-    ASSERT_EQ(r.status, 0) << r.err;
-    std::istringstream lines(r.out);
-    std::vector<long> taps;
-    for (long tap = 0; lines >> tap;) {
-        taps.push_back(tap);
+    FakePitchBackend failingPitch;
+    failingPitch.failure = "model.json がありません";
+    const struct {
+        const char* name;
+        SongToolBackends backends;
+        long from, to;  // where the second tap lands
+    } cases[] = {
+        {"the model's melody", {&songs, &pitch}, 995, 1001},
+        {"the mix's onsets without a pitch module", {&songs, nullptr}, 935, 950},
+        {"the mix's onsets without the model's weights", {&songs, &failingPitch}, 935, 950},
+    };
+    for (const auto& c : cases) {
+        const Outcome r = run({"snap", song, "--taps=-"}, "0\n970\n2000\n", c.backends);
+        ASSERT_EQ(r.status, 0) << c.name << r.err;
+        EXPECT_EQ(r.err, "") << c.name;
+        std::istringstream lines(r.out);
+        std::vector<long> taps;
+        for (long tap = 0; lines >> tap;) {
+            taps.push_back(tap);
+        }
+        ASSERT_EQ(taps.size(), 3U) << c.name << r.out;
+        EXPECT_EQ(taps[0], 0) << c.name;
+        EXPECT_GE(taps[1], c.from) << c.name;
+        EXPECT_LE(taps[1], c.to) << c.name;
+        EXPECT_EQ(taps[2], 2000) << c.name;
     }
-    ASSERT_EQ(taps.size(), 3U) << r.out;
-    EXPECT_EQ(taps[0], 0);
-    EXPECT_GE(taps[1], 990);
-    EXPECT_LE(taps[1], 1000);
-    EXPECT_EQ(taps[2], 2000);
 }
 
 TEST_F(SongCommands, RefusesBadInputWithAMessageAndStatus2) {
