@@ -116,21 +116,25 @@ TEST_F(PulseAudioStreamTest, APatternRenderedIntoTheStreamArrivesWholeAndInOrder
         << missing << " frames missing with " << stream.underruns() << " underruns";
 }
 
+// Read either way, through libpulse's interpolation or from the server's timing reports.
 TEST_F(PulseAudioStreamTest, TheClockFollowsTheFramesTheServerPlayed) {
-    PatternSource pattern;
-    PulseAudioStream stream(kRate);
-    ASSERT_EQ(stream.start(pattern), std::nullopt);
-    // Wait for a reading past the first second of frames (bounded against a hang).
-    std::optional<AudioClockReading> reading;
-    for (int i = 0; i < 400 && !(reading && reading->frame > kRate); ++i) {
-        std::this_thread::sleep_for(50ms);
-        reading = stream.clock();
+    for (const PulseClock clockReading : {PulseClock::Interpolated, PulseClock::TimingReport}) {
+        SCOPED_TRACE(clockReading == PulseClock::Interpolated ? "interpolated" : "timing report");
+        PatternSource pattern;
+        PulseAudioStream stream(kRate, {}, "Kavrel", clockReading);
+        ASSERT_EQ(stream.start(pattern), std::nullopt);
+        // Wait for a reading past the first second of frames (bounded against a hang).
+        std::optional<AudioClockReading> reading;
+        for (int i = 0; i < 400 && !(reading && reading->frame > kRate); ++i) {
+            std::this_thread::sleep_for(50ms);
+            reading = stream.clock();
+        }
+        ASSERT_TRUE(reading);
+        EXPECT_EQ(reading->sampleRate, kRate);
+        EXPECT_GT(reading->frame, kRate);
+        // Nothing is heard that was not rendered yet.
+        EXPECT_LE(reading->frame, pattern.pulledTo.load());
     }
-    ASSERT_TRUE(reading);
-    EXPECT_EQ(reading->sampleRate, kRate);
-    EXPECT_GT(reading->frame, kRate);
-    // Nothing is heard that was not rendered yet.
-    EXPECT_LE(reading->frame, pattern.pulledTo.load());
 }
 
 // Sleeps on the audio thread once, far longer than the buffer lasts.
