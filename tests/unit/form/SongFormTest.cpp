@@ -23,6 +23,13 @@ constexpr int kStreamRate = 48000;
 constexpr int kSongRate = 44100;
 constexpr int kBlock = 512;
 
+// Counts the asks to get ready ahead of the first sound.
+struct PreparedSoundOutput : SharedSoundOutput {
+    using SharedSoundOutput::SharedSoundOutput;
+    void prepare() override { ++prepared; }
+    int prepared = 0;
+};
+
 // The backends outlive the form, as the program's do.
 struct SongBackends {
     SongBackends()
@@ -34,7 +41,7 @@ struct SongBackends {
 
     FakeSongBackend songs;
     FakeAudioStream* stream = nullptr;
-    SharedSoundOutput sound;
+    PreparedSoundOutput sound;
 };
 
 // A window's form with a song backend and one sound output over a stream the test pulls, so
@@ -77,6 +84,13 @@ class SongFormTest : public SongBackends, public FormFixture {
     ManualClock clock;
     RecordingMidiOutput midi{clock};
 };
+
+// The sound output loads beside the song rather than after its first chunk.
+TEST_F(SongFormTest, OpeningASongReadiesTheSoundOutput) {
+    EXPECT_EQ(sound.prepared, 0) << "nothing before a song";
+    openSong();
+    EXPECT_EQ(sound.prepared, 1);
+}
 
 TEST_F(SongFormTest, AFileThatCannotBeDecodedSaysWhyAndKeepsTheSongLoaded) {
     form.openSong("broken.mp3");
