@@ -161,7 +161,7 @@ struct PulseAudioStream::State {
             return;
         }
         lastReport = info->timestamp;
-        const double frame = static_cast<double>(info->read_index / kFrameBytes) -
+        const double frame = static_cast<double>(info->read_index) / kFrameBytes -
                              static_cast<double>(info->sink_usec) * sampleRate / 1e6;
         clock->publish({std::llround(frame), steadyNow - age, sampleRate});
     }
