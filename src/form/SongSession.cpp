@@ -47,6 +47,8 @@ void SongSession::open(const std::string& path) {
         decoding_->cancel();
         decoding_->wait();
     }
+    // The sound output's own loading runs beside the song's, not after its first chunk.
+    output_->prepare();
     decoding_ = backend_->open(path, SongLimits{});
     openingName_ = fileNameOf(path);
     poll();

@@ -28,6 +28,10 @@ class SoundOutput {
     virtual void remove(AudioSource& source) = 0;
     virtual void setVolume(AudioSource& source, float volume) = 0;
 
+    // Readies what the first add needs (a module to load) in the background and returns at
+    // once: a song about to play need not wait for it after its own loading.
+    virtual void prepare() {}
+
     // The stream's rate, known before it starts, so that sources can be made for it.
     virtual int sampleRate() const = 0;
     // The running stream, for its latency, clock and underruns; null while no source is in.

@@ -6,19 +6,34 @@ namespace kavrel {
 
 LazySoundOutput::LazySoundOutput(MidiModule& module) : module_(module) {}
 
-LazySoundOutput::~LazySoundOutput() = default;
+LazySoundOutput::~LazySoundOutput() {
+    if (preparing_.joinable()) {
+        preparing_.join();
+    }
+}
+
+std::optional<OutputError> LazySoundOutput::make() {
+    std::lock_guard lock(makeMutex_);
+    if (!output_) {
+        const MidiModule::Entries* entries = module_.load();
+        if (!entries) {
+            return module_.failure();
+        }
+        output_.reset(entries->makeSoundOutput());
+        made_.store(output_.get(), std::memory_order_release);
+    }
+    return std::nullopt;
+}
+
+void LazySoundOutput::prepare() {
+    if (!preparing_.joinable() && !made()) {
+        preparing_ = std::thread([this] { make(); });
+    }
+}
 
 std::optional<OutputError> LazySoundOutput::add(AudioSource& source, float volume) {
-    {
-        std::lock_guard lock(makeMutex_);
-        if (!output_) {
-            const MidiModule::Entries* entries = module_.load();
-            if (!entries) {
-                return module_.failure();
-            }
-            output_.reset(entries->makeSoundOutput());
-            made_.store(output_.get(), std::memory_order_release);
-        }
+    if (auto failure = make()) {
+        return failure;
     }
     return output_->add(source, volume);
 }

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #include "MidiModule.h"
 #include "output/SoundOutput.h"
@@ -10,8 +11,8 @@
 namespace kavrel {
 
 // The program's sound output, made from the MIDI module (where libpulse is) at the first
-// source added, so that the program starts without the sound server's library. When the
-// module does not load, adding fails saying so.
+// source added, or in the background once asked to prepare, so that the program starts without
+// the sound server's library. When the module does not load, adding fails saying so.
 class LazySoundOutput : public SoundOutput {
   public:
     explicit LazySoundOutput(MidiModule& module);
@@ -20,6 +21,7 @@ class LazySoundOutput : public SoundOutput {
     LazySoundOutput& operator=(const LazySoundOutput&) = delete;
 
     std::optional<OutputError> add(AudioSource& source, float volume = 1.0F) override;
+    void prepare() override;
     void remove(AudioSource& source) override;
     void setVolume(AudioSource& source, float volume) override;
     int sampleRate() const override;
@@ -28,11 +30,14 @@ class LazySoundOutput : public SoundOutput {
   private:
     // Null until made; a source can only be in once it was.
     SoundOutput* made() const { return made_.load(std::memory_order_acquire); }
+    // Loads the module and makes the output once; what failed otherwise.
+    std::optional<OutputError> make();
 
     MidiModule& module_;
     std::mutex makeMutex_;
     std::unique_ptr<SoundOutput> output_;
     std::atomic<SoundOutput*> made_{nullptr};
+    std::thread preparing_;  // joined by the destructor
 };
 
 }  // namespace kavrel

@@ -4,9 +4,12 @@
 
 #include <pulse/pulseaudio.h>
 
+#include <sys/time.h>
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstring>
 
 namespace kavrel {
@@ -15,6 +18,9 @@ namespace {
 
 constexpr int kChannels = 2;
 constexpr std::size_t kFrameBytes = kChannels * sizeof(float);
+// A clock read taking longer than this was preempted: the reading is dropped, as its moment
+// could be anywhere in between (a loaded machine without real-time priority does this).
+constexpr auto kLongestClockRead = std::chrono::microseconds(500);
 
 }  // namespace
 
@@ -28,10 +34,17 @@ struct PulseAudioStream::State {
     int sampleRate = 0;
     std::int64_t framesWritten = 0;  // the stream frame the next block starts at
     bool prioritised = false;
-    PulseGrantedBuffer granted;
+    PulseBufferRequest request;
+    PulseClock clockReading = PulseClock::Interpolated;
+    timeval lastReport{};
+    bool updatingTiming = false;
+    bool growing = false;  // a larger buffer was asked for and not granted yet
     PublishedClock* clock = nullptr;
     std::atomic<std::int64_t>* underruns = nullptr;
     std::atomic<bool>* realTime = nullptr;
+    std::atomic<int>* targetFrames = nullptr;
+    std::atomic<int>* requestFrames = nullptr;
+    std::atomic<int>* latencyFrames = nullptr;
 
     ~State() { close(); }
 
@@ -39,17 +52,122 @@ struct PulseAudioStream::State {
 
     static void contextChanged(pa_context*, void* self) { static_cast<State*>(self)->signal(); }
     static void streamChanged(pa_stream*, void* self) { static_cast<State*>(self)->signal(); }
-    static void underflowed(pa_stream*, void* self) { ++*static_cast<State*>(self)->underruns; }
+    static void underflowed(pa_stream*, void* self) {
+        auto& state = *static_cast<State*>(self);
+        ++*state.underruns;
+        state.grow();
+    }
+
+    pa_buffer_attr attributesFor(int periods) const {
+        const auto periodBytes = static_cast<std::uint32_t>(request.periodFrames * kFrameBytes);
+        pa_buffer_attr attributes{};
+        attributes.maxlength = static_cast<std::uint32_t>(-1);
+        attributes.tlength = periodBytes * static_cast<std::uint32_t>(periods);
+        attributes.prebuf = static_cast<std::uint32_t>(-1);  // the whole target: nothing skipped
+        attributes.minreq = periodBytes;
+        attributes.fragsize = static_cast<std::uint32_t>(-1);
+        return attributes;
+    }
+
+    // Takes what the server granted. With ADJUST_LATENCY the target length is the whole
+    // latency, the sink's part included (its timing reports say otherwise until it has rewound
+    // after our stream joined). A message placed this far ahead of what is heard is never late:
+    // the target, the request being rendered, and one more for a sender that sent a request's
+    // time before the thread woke.
+    void takeGranted() {
+        const pa_buffer_attr* granted = pa_stream_get_buffer_attr(stream);
+        if (!granted) {
+            return;
+        }
+        const auto target = static_cast<int>(granted->tlength / kFrameBytes);
+        const auto minimum = static_cast<int>(granted->minreq / kFrameBytes);
+        targetFrames->store(target);
+        requestFrames->store(minimum);
+        latencyFrames->store(target + 2 * minimum);
+    }
+
+    // Doubles the buffer up to its bound. One change at a time: an underrun reported while
+    // the server answers the last one came from the buffer before it.
+    void grow() {
+        const int periods = targetFrames->load() / std::max(request.periodFrames, 1);
+        const int wanted = std::min(2 * std::max(periods, 1), request.mostPeriods);
+        if (growing || wanted <= periods) {
+            return;
+        }
+        const pa_buffer_attr attributes = attributesFor(wanted);
+        if (pa_operation* operation =
+                pa_stream_set_buffer_attr(stream, &attributes, &State::grown, this)) {
+            growing = true;
+            pa_operation_unref(operation);
+        }
+    }
+
+    static void grown(pa_stream*, int, void* self) {
+        auto& state = *static_cast<State*>(self);
+        state.growing = false;
+        state.takeGranted();
+    }
 
     // The frame being heard now: pa_stream_get_time() interpolates the server's last timing
     // report to this moment and takes the sink's latency off it.
     void readClock() {
+        if (clockReading == PulseClock::TimingReport) {
+            readTimingReport();
+            return;
+        }
         pa_usec_t usecs = 0;
+        const auto before = std::chrono::steady_clock::now();
         if (pa_stream_get_time(stream, &usecs) != 0) {
             return;  // no timing report yet
         }
+        const auto after = std::chrono::steady_clock::now();
+        if (after - before > kLongestClockRead) {
+            return;  // preempted meanwhile: when the time was read is not known
+        }
         const auto frame = static_cast<std::int64_t>(static_cast<double>(usecs) * sampleRate / 1e6);
-        clock->publish({frame, std::chrono::steady_clock::now(), sampleRate});
+        clock->publish({frame, before + (after - before) / 2, sampleRate});
+    }
+
+    // The frame being heard when the server answered its last timing request: what it had
+    // taken from the stream less what its sink still held. The report's time is the server's
+    // wall clock, as old now as it is by the wall clock here. A report older than a tenth of a
+    // second is asked anew, so that an underrun is followed soon.
+    void readTimingReport() {
+        const pa_timing_info* info = pa_stream_get_timing_info(stream);
+        const auto before = std::chrono::steady_clock::now();
+        timeval wallNow{};
+        gettimeofday(&wallNow, nullptr);
+        const auto after = std::chrono::steady_clock::now();
+        if (after - before > kLongestClockRead) {
+            return;  // preempted meanwhile
+        }
+        const auto steadyNow = before + (after - before) / 2;
+        const bool valid = info && !info->read_index_corrupt && info->read_index >= 0;
+        const auto age =
+            valid ? std::chrono::microseconds(
+                        static_cast<std::int64_t>(pa_timeval_diff(&wallNow, &info->timestamp)) *
+                        (pa_timeval_cmp(&wallNow, &info->timestamp) >= 0 ? 1 : -1))
+                  : std::chrono::microseconds(0);
+        if (!updatingTiming && (!valid || age > std::chrono::milliseconds(100))) {
+            if (pa_operation* update =
+                    pa_stream_update_timing_info(stream, &State::timingUpdated, this)) {
+                updatingTiming = true;
+                pa_operation_unref(update);
+            }
+        }
+        if (!valid || !info->playing ||
+            (info->timestamp.tv_sec == lastReport.tv_sec &&
+             info->timestamp.tv_usec == lastReport.tv_usec)) {
+            return;
+        }
+        lastReport = info->timestamp;
+        const double frame = static_cast<double>(info->read_index) / kFrameBytes -
+                             static_cast<double>(info->sink_usec) * sampleRate / 1e6;
+        clock->publish({std::llround(frame), steadyNow - age, sampleRate});
+    }
+
+    static void timingUpdated(pa_stream*, int, void* self) {
+        static_cast<State*>(self)->updatingTiming = false;
     }
 
     // libpulse's thread asks for `bytes` more: the renderer fills them, block by block as the
@@ -121,11 +239,17 @@ struct PulseAudioStream::State {
         pa_threaded_mainloop_free(mainloop);
         mainloop = nullptr;
         clock->clear();
+        targetFrames->store(0);
+        requestFrames->store(0);
     }
 };
 
-PulseAudioStream::PulseAudioStream(int sampleRate, PulseBufferRequest request, std::string name)
-    : sampleRate_(sampleRate), request_(request), name_(std::move(name)) {}
+PulseAudioStream::PulseAudioStream(int sampleRate, PulseBufferRequest request, std::string name,
+                                   PulseClock clockReading)
+    : sampleRate_(sampleRate),
+      request_(request),
+      name_(std::move(name)),
+      clockReading_(clockReading) {}
 
 PulseAudioStream::~PulseAudioStream() {
     stop();
@@ -136,9 +260,14 @@ std::optional<OutputError> PulseAudioStream::start(AudioSource& renderer) {
     auto state = std::make_unique<State>();
     state->renderer = &renderer;
     state->sampleRate = sampleRate_;
+    state->request = request_;
+    state->clockReading = clockReading_;
     state->clock = &clock_;
     state->underruns = &underruns_;
     state->realTime = &realTime_;
+    state->targetFrames = &targetFrames_;
+    state->requestFrames = &requestFrames_;
+    state->latencyFrames = &latencyFrames_;
     underruns_ = 0;
     const auto failure = [&](const std::string& detail) {
         return OutputError{OutputError::Cause::SoundServer, {}, detail};
@@ -180,13 +309,7 @@ std::optional<OutputError> PulseAudioStream::start(AudioSource& renderer) {
     pa_stream_set_state_callback(stream, &State::streamChanged, state.get());
     pa_stream_set_write_callback(stream, &State::requested, state.get());
     pa_stream_set_underflow_callback(stream, &State::underflowed, state.get());
-    const auto periodBytes = static_cast<std::uint32_t>(request_.periodFrames * kFrameBytes);
-    pa_buffer_attr attributes{};
-    attributes.maxlength = static_cast<std::uint32_t>(-1);
-    attributes.tlength = periodBytes * static_cast<std::uint32_t>(request_.periods);
-    attributes.prebuf = static_cast<std::uint32_t>(-1);  // the whole target: no data is skipped
-    attributes.minreq = periodBytes;
-    attributes.fragsize = static_cast<std::uint32_t>(-1);
+    const pa_buffer_attr attributes = state->attributesFor(request_.periods);
     const auto flags = static_cast<pa_stream_flags_t>(
         PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
     if (pa_stream_connect_playback(stream, nullptr, &attributes, flags, nullptr, nullptr) < 0) {
@@ -196,16 +319,7 @@ std::optional<OutputError> PulseAudioStream::start(AudioSource& renderer) {
                         [&] { return !PA_STREAM_IS_GOOD(pa_stream_get_state(stream)); })) {
         return unlockedFailure(state->lastError());
     }
-    if (const pa_buffer_attr* granted = pa_stream_get_buffer_attr(stream)) {
-        state->granted.targetFrames = static_cast<int>(granted->tlength / kFrameBytes);
-        state->granted.requestFrames = static_cast<int>(granted->minreq / kFrameBytes);
-    }
-    // With ADJUST_LATENCY the target length is the whole latency, the sink's part included
-    // (its timing reports say otherwise until it has rewound after our stream joined). A
-    // message placed this far ahead of what is heard is never late: the target, the request
-    // being rendered, and one more for a sender that sent a request's time before the thread
-    // woke.
-    latencyFrames_ = state->granted.targetFrames + 2 * state->granted.requestFrames;
+    state->takeGranted();
     pa_threaded_mainloop_unlock(state->mainloop);
     state_ = std::move(state);
     return std::nullopt;
@@ -228,7 +342,7 @@ std::int64_t PulseAudioStream::underruns() const {
 }
 
 PulseGrantedBuffer PulseAudioStream::granted() const {
-    return state_ ? state_->granted : PulseGrantedBuffer{};
+    return {targetFrames_.load(), requestFrames_.load()};
 }
 
 }  // namespace kavrel

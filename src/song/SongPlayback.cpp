@@ -106,8 +106,13 @@ void SongPlayback::seek(std::int64_t songFrame) {
 }
 
 int SongPlayback::setSpeedPercent(int percent) {
+    const int before = transport_.speedPercent();
     const int taken = transport_.setSpeedPercent(percent);
-    handOver(kWhereItIs, taken);
+    // The speed it plays at already (a new song takes the box's speed): readying a stretcher
+    // would only cost the window thread and replay a few milliseconds.
+    if (taken != before) {
+        handOver(kWhereItIs, taken);
+    }
     return taken;
 }
 

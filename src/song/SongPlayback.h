@@ -40,7 +40,7 @@ class SongPlayback : public AudioSource {
     SongTransport& transport() { return transport_; }
     void seek(std::int64_t songFrame);
     // Rounded to the nearest 5 % step within 50–100 %; returns the speed taken. Playing goes
-    // on from the frame being played.
+    // on from the frame being played; the speed it plays at already changes nothing.
     int setSpeedPercent(int percent);
 
     const PlaybackMap& map() const { return map_; }

@@ -2,7 +2,11 @@
 // sound plays; a module that does not load fails that sound with the module's reason.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
+#include <string>
+#include <thread>
+#include <vector>
 
 #include "platform/LazySoundOutput.h"
 
@@ -35,6 +39,47 @@ TEST(LazySoundOutputTest, KnowsItsRateWithoutLoadingAndLoadsAtTheFirstSource) {
         output.remove(source);
         EXPECT_EQ(output.stream(), nullptr);
     }
+}
+
+// Preparing loads the module in the background and starts no stream; the first source then
+// plays through the output made there, or fails with the module's reason, as without it.
+TEST(LazySoundOutputTest, PreparingLoadsTheModuleWithoutStartingTheStream) {
+    for (const bool present : {true, false}) {
+        SCOPED_TRACE(present ? "module present" : "module missing");
+        MidiModule module(present ? MidiModule::besideProgram()
+                                  : std::vector<std::string>{"/nonexistent/libkavrel_midi.so"});
+        LazySoundOutput output(module);
+        output.prepare();
+        output.prepare();  // once is enough
+        if (present) {
+            // Bounded only against a hang.
+            for (int i = 0; i < 1000 && !module.isLoaded(); ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+            EXPECT_TRUE(module.isLoaded());
+        }
+        EXPECT_EQ(output.stream(), nullptr) << "nothing plays yet";
+        SilentSource source;
+        const auto failure = output.add(source);
+        if (!present) {
+            ASSERT_TRUE(failure);
+            EXPECT_EQ(failure->cause, OutputError::Cause::Backends);
+        } else if (!failure) {
+            EXPECT_NE(output.stream(), nullptr);
+            output.remove(source);
+        } else {
+            EXPECT_EQ(failure->cause, OutputError::Cause::SoundServer) << failure->detail;
+        }
+    }
+}
+
+TEST(LazySoundOutputTest, GoingAwayWhilePreparingWaitsForTheLoading) {
+    MidiModule module(MidiModule::besideProgram());
+    {
+        LazySoundOutput output(module);
+        output.prepare();
+    }
+    EXPECT_TRUE(module.isLoaded()) << "the loading finished before the output went";
 }
 
 TEST(LazySoundOutputTest, AModuleThatDoesNotLoadFailsTheFirstSoundSayingWhy) {

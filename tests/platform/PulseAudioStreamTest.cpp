@@ -116,21 +116,25 @@ TEST_F(PulseAudioStreamTest, APatternRenderedIntoTheStreamArrivesWholeAndInOrder
         << missing << " frames missing with " << stream.underruns() << " underruns";
 }
 
+// Read either way, through libpulse's interpolation or from the server's timing reports.
 TEST_F(PulseAudioStreamTest, TheClockFollowsTheFramesTheServerPlayed) {
-    PatternSource pattern;
-    PulseAudioStream stream(kRate);
-    ASSERT_EQ(stream.start(pattern), std::nullopt);
-    // Wait for a reading past the first second of frames (bounded against a hang).
-    std::optional<AudioClockReading> reading;
-    for (int i = 0; i < 400 && !(reading && reading->frame > kRate); ++i) {
-        std::this_thread::sleep_for(50ms);
-        reading = stream.clock();
+    for (const PulseClock clockReading : {PulseClock::Interpolated, PulseClock::TimingReport}) {
+        SCOPED_TRACE(clockReading == PulseClock::Interpolated ? "interpolated" : "timing report");
+        PatternSource pattern;
+        PulseAudioStream stream(kRate, {}, "Kavrel", clockReading);
+        ASSERT_EQ(stream.start(pattern), std::nullopt);
+        // Wait for a reading past the first second of frames (bounded against a hang).
+        std::optional<AudioClockReading> reading;
+        for (int i = 0; i < 400 && !(reading && reading->frame > kRate); ++i) {
+            std::this_thread::sleep_for(50ms);
+            reading = stream.clock();
+        }
+        ASSERT_TRUE(reading);
+        EXPECT_EQ(reading->sampleRate, kRate);
+        EXPECT_GT(reading->frame, kRate);
+        // Nothing is heard that was not rendered yet.
+        EXPECT_LE(reading->frame, pattern.pulledTo.load());
     }
-    ASSERT_TRUE(reading);
-    EXPECT_EQ(reading->sampleRate, kRate);
-    EXPECT_GT(reading->frame, kRate);
-    // Nothing is heard that was not rendered yet.
-    EXPECT_LE(reading->frame, pattern.pulledTo.load());
 }
 
 // Sleeps on the audio thread once, far longer than the buffer lasts.
@@ -160,6 +164,63 @@ TEST_F(PulseAudioStreamTest, ASourceThatStallsTheAudioThreadShowsInTheUnderrunCo
     EXPECT_GE(stream.underruns(), 1);
     stream.stop();
     EXPECT_GE(stream.underruns(), 1) << "the count stays readable once stopped";
+}
+
+// Stalls far longer than any buffer lasts at each quarter second of frames, `stalls` times,
+// noting the buffer the stream had granted as each stall began.
+class RepeatedlyStallingSource : public AudioSource {
+  public:
+    RepeatedlyStallingSource(const PulseAudioStream& stream, int stalls)
+        : stream_(stream), stalls_(stalls) {}
+    void mixInto(float* out, int frames, std::int64_t firstFrame) override {
+        const auto stall = static_cast<std::size_t>(firstFrame / (kRate / 4));
+        if (stall >= 1 && stall <= static_cast<std::size_t>(stalls_) && targets.size() < stall) {
+            targets.push_back(stream_.granted().targetFrames);
+            std::this_thread::sleep_for(150ms);
+        }
+        for (int i = 0; i < 2 * frames; ++i) {
+            out[i] += 0.25F;
+        }
+        pulledTo.store(firstFrame + frames);
+    }
+    std::vector<int> targets;  // the audio thread's until pulledTo passes the last stall
+    std::atomic<std::int64_t> pulledTo{0};
+
+  private:
+    const PulseAudioStream& stream_;
+    int stalls_;
+};
+
+// The server running dry doubles the buffer, up to its bound and no further; the latency
+// the synthesizer places its notes by follows it.
+TEST_F(PulseAudioStreamTest, EachUnderrunGrowsTheBufferUpToItsBound) {
+    constexpr PulseBufferRequest kRequest{256, 3, 12};
+    constexpr int kStalls = 5;
+    PulseAudioStream stream(kRate, kRequest);
+    RepeatedlyStallingSource stalling(stream, kStalls);
+    ASSERT_EQ(stream.start(stalling), std::nullopt);
+    const int first = stream.granted().targetFrames;
+    EXPECT_LE(first, kRequest.periods * kRequest.periodFrames);
+    const std::int64_t end = static_cast<std::int64_t>(kStalls + 2) * kRate / 4;
+    for (int i = 0; i < 400 && stalling.pulledTo < end; ++i) {
+        std::this_thread::sleep_for(50ms);
+    }
+    ASSERT_GE(stalling.pulledTo, end);
+    ASSERT_EQ(stalling.targets.size(), static_cast<std::size_t>(kStalls));
+    EXPECT_GE(stream.underruns(), kStalls);
+    EXPECT_EQ(stalling.targets.front(), first) << "no underrun before the first stall";
+    const int bound = kRequest.mostPeriods * kRequest.periodFrames;
+    for (std::size_t i = 1; i < stalling.targets.size(); ++i) {
+        EXPECT_GE(stalling.targets[i], stalling.targets[i - 1]) << "shrank at stall " << i;
+        EXPECT_LE(stalling.targets[i], bound);
+    }
+    const PulseGrantedBuffer last = stream.granted();
+    EXPECT_LE(last.targetFrames, bound);
+    EXPECT_GE(last.targetFrames, stalling.targets.back());
+    EXPECT_GT(last.targetFrames, bound / 2) << "the bound is reached by doubling";
+    EXPECT_GE(stream.latencyFrames(), last.targetFrames);
+    stream.stop();
+    EXPECT_EQ(stream.granted().targetFrames, 0);
 }
 
 TEST_F(PulseAudioStreamTest, TheBuiltInSynthesizersNotePlaysThroughTheStream) {

@@ -24,6 +24,13 @@ constexpr int kSongRate = 44100;
 constexpr int kBlock = 512;
 constexpr int kStreamLatencyMs = 10;
 
+// Counts the asks to get ready ahead of the first sound.
+struct PreparedSoundOutput : SharedSoundOutput {
+    using SharedSoundOutput::SharedSoundOutput;
+    void prepare() override { ++prepared; }
+    int prepared = 0;
+};
+
 // The backends outlive the form, as the program's do.
 struct SongBackends {
     SongBackends()
@@ -40,7 +47,7 @@ struct SongBackends {
     FakeSongBackend songs;
     bool serverDown = false;
     FakeAudioStream* stream = nullptr;
-    SharedSoundOutput sound;
+    PreparedSoundOutput sound;
 };
 
 // A window's form with a song backend and one sound output over a stream the test pulls, so
@@ -122,6 +129,13 @@ TEST_F(SongFormTest, APortOutsideTheSoundOutputWaitsForTheSongToBeHeard) {
 TEST_F(SongFormTest, TheBuiltInSynthesizerIsHeardWithTheSongWithoutWaiting) {
     midi.inSoundOutput = true;
     EXPECT_EQ(firstNoteDelayMs(), 0);
+}
+
+// The sound output loads beside the song rather than after its first chunk.
+TEST_F(SongFormTest, OpeningASongReadiesTheSoundOutput) {
+    EXPECT_EQ(sound.prepared, 0) << "nothing before a song";
+    openSong();
+    EXPECT_EQ(sound.prepared, 1);
 }
 
 TEST_F(SongFormTest, AFileThatCannotBeDecodedSaysWhyAndKeepsTheSongLoaded) {

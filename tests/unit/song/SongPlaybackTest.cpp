@@ -150,6 +150,39 @@ TEST(SongPlaybackTest, SeekAndSpeedChangeStartAfreshFromTheRightFrame) {
     expectMapMatchesWhatSounds(playback, out, 6000, "speed");
 }
 
+// Only a speed that differs from the one playing readies a stretcher; one that rounds to the
+// speed playing leaves the sound going on where it was, and a seek handed over still lands.
+TEST(SongPlaybackTest, TheSpeedItPlaysAtAlreadyChangesNothing) {
+    const struct {
+        int first, then;
+        int readied;  // stretchers readied by the second
+    } cases[] = {{100, 100, 0}, {100, 120, 0}, {50, 50, 0}, {50, 52, 0}, {100, 50, 1}, {50, 60, 1}};
+    for (const auto& c : cases) {
+        for (const bool seekFirst : {false, true}) {
+            auto stretchers = fakeStretchers(64, 200);
+            SongPlayback playback(rampSong(44100), std::move(stretchers.owned), 44100, 512);
+            playback.transport().setPlaying(true);
+            playback.setSpeedPercent(c.first);
+            render(playback, 0, 3000);
+            if (seekFirst) {
+                playback.seek(12000);
+            }
+            const int resets = stretchers.resets();
+            playback.setSpeedPercent(c.then);
+            EXPECT_EQ(stretchers.resets() - resets, c.readied) << c.first << " then " << c.then;
+            const auto out = render(playback, 3000, 300);
+            if (seekFirst) {
+                EXPECT_EQ(heardFrame(out[0]), 12000) << c.first << " then " << c.then;
+            } else if (c.readied == 0) {
+                const auto before = playback.map().songFrameAt(2999);
+                ASSERT_TRUE(before);
+                EXPECT_NEAR(heardFrame(out[0]), *before + c.first / 100.0, 1.6)
+                    << "goes straight on from " << *before;
+            }
+        }
+    }
+}
+
 TEST(SongPlaybackTest, SeeksInARowLandOnTheLastWhetherOrNotTheOneBeforeWasTaken) {
     auto stretchers = fakeStretchers(64, 200);
     SongPlayback playback(rampSong(44100), std::move(stretchers.owned), 44100, 512);
