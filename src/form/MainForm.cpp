@@ -43,7 +43,8 @@ void prepareBarRollHeader(BarRollCells& cells) {
 
 }  // namespace
 
-MainForm::MainForm(UserDialogs& dialogs) : ws_(dialogs), song_(dialogs, ws_.output.clock) {
+MainForm::MainForm(UserDialogs& dialogs)
+    : ws_(dialogs), song_(dialogs, ws_.output.clock), pitches_(dialogs) {
     ws_.output.accompaniment = &song_;
     song_.useRowTimes([this](int row) { return rowSongTime(row); });
 }
@@ -74,11 +75,15 @@ auto MainForm::guarded(const char* step, Handler&& handler) -> decltype(handler(
             caught([&] { history_.record(step, std::move(*before), ws_); });
         }
     };
+    // Whatever the action changed of a suggested pitch makes it the user's, in the same step.
+    const auto forgetTouched = [&] { caught([&] { forgetTouchedGuesses(ws_); }); };
     if constexpr (std::is_void_v<decltype(handler())>) {
         caught(handler);
+        forgetTouched();
         recordStep();
     } else {
         auto result = caught(handler);
+        forgetTouched();
         recordStep();
         return result;
     }
@@ -153,7 +158,9 @@ void MainForm::keyDown(int virtualKey, uint32_t tick) {
             return;  // a chord is the focused control's; the melody stays while it plays
         }
         const PitchColumn before = pitchColumn(ws_.melody);
-        listKeyDown(ws_, virtualKey);
+        if (!pitchKey(virtualKey)) {
+            listKeyDown(ws_, virtualKey);
+        }
         auditionChangedPitch(ws_, before);
     });
 }
@@ -183,6 +190,7 @@ void MainForm::tap(uint32_t tick) {
         songCapture_.reset();
     } else if (ws_.melody.size() == 1) {
         songCapture_ = SongCapture{song_.song(), *songTime};
+        ws_.guesses = {};  // a new melody: nothing of the last one's guesses holds
     }
 }
 
@@ -208,6 +216,58 @@ void MainForm::snapTapsToSong() {
         !ws_.melody.holdsTempoTaps()) {
         snapMelodyToOnsets(ws_.melody, *song_.onsets());
     }
+}
+
+void MainForm::guessPitchesAfterAnalysis() {
+    const bool analysed = ws_.melody.size() >= 2 && !ws_.melody.field(1, Field::NoteNumber).empty();
+    if (analysed && tappedAgainstSong() && !ws_.melody.holdsTempoTaps()) {
+        awaitPitchGuesses(ws_);
+        suggestFromSong();
+    }
+}
+
+void MainForm::suggestFromSong() {
+    if (pitches_.activations() && tappedAgainstSong() && !ws_.melody.holdsTempoTaps()) {
+        PitchCandidateOptions options;
+        options.lowestNote = ws_.view.lowestSuggestedNote;
+        options.highestNote = ws_.view.highestSuggestedNote;
+        suggestPitches(ws_, *pitches_.activations(), options);
+    }
+}
+
+std::vector<PitchMark> MainForm::pitchMarks() const {
+    if (!tappedAgainstSong()) {
+        return std::vector<PitchMark>(static_cast<std::size_t>(ws_.melody.size()), PitchMark::None);
+    }
+    return kavrel::pitchMarks(ws_);
+}
+
+bool MainForm::pitchKey(int virtualKey) {
+    if (virtualKey != kVkF10 && virtualKey != kVkF12) {
+        return false;
+    }
+    if (ws_.view.page != kMelodyPage || ws_.view.focus != Focus::MelodyList) {
+        return true;
+    }
+    if (!tappedAgainstSong()) {
+        ws_.dialogs.showMessage(
+            "曲に合わせて入力したメロディーではないので、音高の候補がありません");
+        return true;
+    }
+    if (virtualKey == kVkF12) {
+        showNextCandidate(ws_);
+        return true;
+    }
+    const int row = nextDoubtfulRow(ws_);
+    if (row < 0) {
+        ws_.dialogs.showMessage("確かでない音高の候補はありません");
+        return true;
+    }
+    ws_.view.selectedRow = row;
+    ws_.view.scrollToRow = row;
+    constexpr int kRowsScrolled = 10;  // one note plays: the list never scrolls
+    previewRows(ws_, row, row, kRowsScrolled);
+    return true;
 }
 
 bool MainForm::songKey(int virtualKey) {
@@ -337,6 +397,7 @@ void MainForm::analyse() {
         if (!refuseWhilePreviewing(ws_)) {
             snapTapsToSong();
             analyseCommand(ws_, UnitRule::Shortest);
+            guessPitchesAfterAnalysis();
         }
     });
 }
@@ -346,6 +407,7 @@ void MainForm::analyseByTempo() {
         if (!refuseWhilePreviewing(ws_)) {
             snapTapsToSong();
             analyseCommand(ws_, UnitRule::Tempo);
+            guessPitchesAfterAnalysis();
         }
     });
 }
@@ -572,9 +634,21 @@ void MainForm::openSong(const std::string& path) {
 }
 
 void MainForm::songTick() {
-    caught([&] {
+    const bool heard = caught([&] {
         song_.poll();
-        ws_.view.songProgress = song_.progressText();
+        return pitches_.poll(song_.song());
+    });
+    if (heard) {
+        // Its own step: the user may have done other things since the analysis.
+        guarded("音高の候補", [&] { suggestFromSong(); });
+    }
+    caught([&] {
+        std::string progress = song_.progressText();
+        const std::string pitches = pitches_.progressText();
+        if (!pitches.empty()) {
+            progress += (progress.empty() ? "" : "  ") + pitches;
+        }
+        ws_.view.songProgress = progress;
     });
 }
 
