@@ -100,6 +100,8 @@ std::optional<WindowPosition> MainForm::create(SettingsStore& settings) {
         auto position = loadSettings(settings, ws_.work.settings, ws_.keySending, checked);
         ws_.view.audition = checked.audition;
         ws_.view.snapToOnsets = checked.snapToOnsets;
+        ws_.view.lowestSuggestedNote = checked.lowestSuggestedNote;
+        ws_.view.highestSuggestedNote = checked.highestSuggestedNote;
         if (MidiOutput* output = ws_.output.port.output()) {
             output->choose(loadOutputChoice(settings));
         }
@@ -142,7 +144,9 @@ void MainForm::destroy(SettingsStore& settings, WindowPosition position) {
     caught([&] { shutdownOutput(ws_); });
     caught([&] {
         saveSettings(settings, ws_.work.settings, ws_.keySending,
-                     CheckedChoices{ws_.view.audition, ws_.view.snapToOnsets}, position);
+                     CheckedChoices{ws_.view.audition, ws_.view.snapToOnsets,
+                                    ws_.view.lowestSuggestedNote, ws_.view.highestSuggestedNote},
+                     position);
     });
 }
 
@@ -694,6 +698,19 @@ void MainForm::setNoteVolume(int percent) {
 
 void MainForm::setSnapToOnsets(bool on) {
     caught([&] { ws_.view.snapToOnsets = on; });
+}
+
+void MainForm::setLowestSuggestedNote(int note) {
+    ws_.view.lowestSuggestedNote = std::clamp(note, 0, 127);
+    // The other end gives way, so that the range is never empty.
+    ws_.view.highestSuggestedNote =
+        std::max(ws_.view.highestSuggestedNote, ws_.view.lowestSuggestedNote);
+}
+
+void MainForm::setHighestSuggestedNote(int note) {
+    ws_.view.highestSuggestedNote = std::clamp(note, 0, 127);
+    ws_.view.lowestSuggestedNote =
+        std::min(ws_.view.lowestSuggestedNote, ws_.view.highestSuggestedNote);
 }
 
 void MainForm::undo() {

@@ -150,6 +150,9 @@ class MainForm : private FileJobs {
     void setNoteVolume(int percent);
     // "発音に合わせる".
     void setSnapToOnsets(bool on);
+    // "音域": the range of the pitches suggested from the song, from the next suggestion on.
+    void setLowestSuggestedNote(int note);
+    void setHighestSuggestedNote(int note);
 
     // Ctrl+Z and "元に戻す" take back the last step; Ctrl+Y, Ctrl+Shift+Z and "やり直す" do it
     // again. Refused while a preview plays the melody.

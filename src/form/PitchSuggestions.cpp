@@ -157,4 +157,26 @@ std::vector<PitchMark> pitchMarks(const Workspace& ws) {
     return marks;
 }
 
+std::vector<PitchMark> barRollPitchMarks(const Workspace& ws,
+                                         const std::vector<PitchMark>& rowMarks) {
+    std::vector<PitchMark> columns(BarRollCells::kColumns, PitchMark::None);
+    // As rebuildBarRoll lays the notes out: after the lead-in rest, each for its length.
+    int column = leadInRest(ws.phrase) + 1;
+    for (int row = 1; row < ws.melody.size() && column < BarRollCells::kColumns; ++row) {
+        std::int64_t length = 0;
+        try {
+            length = toInt(ws.melody.field(row, Field::Length));
+        } catch (const ConversionError&) {
+            break;  // the bar roll ends there too
+        }
+        const PitchMark mark = static_cast<std::size_t>(row) < rowMarks.size()
+                                   ? rowMarks[static_cast<std::size_t>(row)]
+                                   : PitchMark::None;
+        for (std::int64_t step = 0; step < length && column < BarRollCells::kColumns; ++step) {
+            columns[static_cast<std::size_t>(column++)] = mark;
+        }
+    }
+    return columns;
+}
+
 }  // namespace kavrel

@@ -39,4 +39,9 @@ int nextDoubtfulRow(const Workspace& ws);
 // Each row's mark, row by row.
 std::vector<PitchMark> pitchMarks(const Workspace& ws);
 
+// The marks of `rowMarks` as the bar roll's columns show the notes (BarRollCells::kColumns,
+// None where no note is).
+std::vector<PitchMark> barRollPitchMarks(const Workspace& ws,
+                                         const std::vector<PitchMark>& rowMarks);
+
 }  // namespace kavrel
