@@ -631,15 +631,20 @@ void MainForm::setLeadInRest(int box, bool checked) {
 }
 
 void MainForm::openSong(const std::string& path) {
-    caught([&] {
-        song_.open(path);
-        ws_.view.songProgress = song_.progressText();
-    });
+    caught([&] { song_.open(path); });
+    // A song decoded at once is heard at once: no tick may come before the pitches start.
+    followSong(false);
 }
 
 void MainForm::songTick() {
+    followSong(true);
+}
+
+void MainForm::followSong(bool poll) {
     const bool heard = caught([&] {
-        song_.poll();
+        if (poll) {
+            song_.poll();
+        }
         return pitches_.poll(song_.song());
     });
     if (heard) {

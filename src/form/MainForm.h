@@ -187,6 +187,9 @@ class MainForm : private FileJobs {
     void guessPitchesAfterAnalysis();
     // The song's candidates on the rows whose pitch is open or suggested.
     void suggestFromSong();
+    // Takes in what the song's decoding (when `poll`), onsets and pitches did, and shows their
+    // progress.
+    void followSong(bool poll);
     // F12 (next candidate) and F10 (next doubtful note, sounded with the song).
     bool pitchKey(int virtualKey);
 
