@@ -14,7 +14,8 @@
 
 namespace kavrel::testing {
 
-// The notes sounding at a moment of the song (ms), as the test scripts them.
+// The notes sounding at a moment of the song (ms), as the test scripts them. A lone note sounds
+// clearly (0.9); the notes of a chord share the sound and each sounds at 0.6.
 using Score = std::function<std::vector<int>(double ms)>;
 
 // A note model that hears the notes `score` gives at each of its frames, counting the windows
@@ -37,10 +38,11 @@ class ScoredNoteModel : public NoteModel {
             const double sample = static_cast<double>(windows_) * kHopSamples -
                                   kOverlapSamples / 2.0 + (f + 0.5) * kFrameHop;
             const std::vector<int> notes = score_(sample * 1000 / kSampleRate);
+            const float level = notes.size() > 1 ? 0.6F : 0.9F;
             for (const int note : notes) {
                 const auto at = static_cast<std::size_t>(f * PitchActivations::kPitches + note -
                                                          PitchActivations::kLowestMidiNote);
-                a.notes[at] = 0.9F;
+                a.notes[at] = level;
                 a.onsets[at] =
                     std::find(before.begin(), before.end(), note) == before.end() ? 0.9F : 0.0F;
             }
