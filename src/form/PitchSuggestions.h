@@ -9,9 +9,9 @@
 namespace kavrel {
 
 // A suggested pitch whose candidate is less sure than this is doubtful: the next-doubtful key
-// stops there. Chosen on bench_pitch_candidates' rendered songs (three timbres, three mixes):
-// under 0.4 fell every wrong first candidate and 16 % of the right ones; under 0.3, 91 % and
-// 6 %; under 0.5, all and 29 %.
+// stops there. Chosen on bench_pitch_candidates' rendered songs (three timbres, three mixes,
+// 2,700 notes): under 0.4 fall 96 % of the wrong first candidates and 16 % of the right ones;
+// under 0.3, 70 % and 6 %; under 0.5, all and 29 %.
 inline constexpr double kDoubtfulConfidence = 0.4;
 
 // How a row's pitch shows in the melody list and the bar roll.
