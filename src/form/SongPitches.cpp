@@ -9,12 +9,20 @@ namespace kavrel {
 
 bool SongPitches::poll(const std::shared_ptr<const Song>& song) {
     if (song != song_) {
-        running_.reset();  // cancels and waits for the window under way
+        // The run for the song before ends at its next window; waiting for it here would hold
+        // the window, and the next run waits for it instead, as the two would share one model.
+        if (running_) {
+            running_->cancel();
+            retiring_ = std::move(running_);
+        }
         activations_.reset();
         song_ = song;
         started_ = false;
     }
-    if (!started_ && !failed_ && backend_ && song_ && song_->isComplete()) {
+    if (retiring_ && retiring_->isFinished()) {
+        retiring_.reset();
+    }
+    if (!retiring_ && !started_ && !failed_ && backend_ && song_ && song_->isComplete()) {
         running_ = std::make_unique<BackgroundPitches>(*backend_, song_);
         started_ = true;
     }

@@ -21,10 +21,10 @@ class SongPitches {
     void useBackend(PitchBackend& backend) { backend_ = &backend; }
 
     // Follows the song loaded now (nothing when none): a song decoded to its end starts being
-    // heard, another song cancels the run for the one before. True when the pitches of the
-    // song loaded now have just arrived.
+    // heard, another song cancels the run for the one before (never waiting for it). True when
+    // the pitches of the song loaded now have just arrived.
     bool poll(const std::shared_ptr<const Song>& song);
-    bool busy() const { return running_ != nullptr; }
+    bool busy() const { return running_ != nullptr || retiring_ != nullptr; }
     // "音高を解析中… 40%" while busy, else empty.
     std::string progressText() const;
     // The loaded song's pitches, once heard.
@@ -35,6 +35,7 @@ class SongPitches {
     PitchBackend* backend_ = nullptr;
     std::shared_ptr<const Song> song_;  // the song heard or being heard
     std::unique_ptr<BackgroundPitches> running_;
+    std::unique_ptr<BackgroundPitches> retiring_;  // cancelled, ending its window under way
     std::shared_ptr<const PitchActivations> activations_;
     bool started_ = false;  // the song loaded now was (or is being) heard
     bool failed_ = false;   // said once: a model that failed is not tried again

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -198,6 +200,94 @@ TEST_F(PitchSuggestionsTest, AModelThatCannotLoadSaysSoOnceAndChangesNothing) {
     form.analyse();
     EXPECT_EQ(column(Field::NoteNumber), (std::vector<std::string>{"", "60", "60", "60", "60"}));
     EXPECT_EQ(form.pitchMarks(), std::vector<Mark>(5, Mark::None));
+}
+
+// Note models that each count the windows they hear and wait at every window until the test
+// opens the gate, which stays open from then on.
+class GatedPitchBackend : public PitchBackend {
+  public:
+    class Model : public NoteModel {
+      public:
+        explicit Model(GatedPitchBackend& gate) : gate_(gate) {}
+        NoteModelRun run(std::span<const float> window) override {
+            std::unique_lock lock(gate_.mutex_);
+            ++gate_.waiting_;
+            gate_.changed_.notify_all();
+            gate_.changed_.wait(lock, [&] { return gate_.open_; });
+            --gate_.waiting_;
+            ++heard;
+            NoteModelRun result;
+            result.activations.frames = kWindowFrames;
+            result.activations.notes.assign(
+                static_cast<std::size_t>(kWindowFrames) * PitchActivations::kPitches, 0);
+            result.activations.onsets = result.activations.notes;
+            result.activations.contours.assign(
+                static_cast<std::size_t>(kWindowFrames) * PitchActivations::kContourBins, 0);
+            static_cast<void>(window);
+            return result;
+        }
+        int heard = 0;
+
+      private:
+        GatedPitchBackend& gate_;
+    };
+
+    NoteModelLoad noteModel() override {
+        std::lock_guard lock(mutex_);
+        models.push_back(std::make_shared<Model>(*this));
+        return {models.back(), ""};
+    }
+    std::shared_ptr<Resampler> resampler() override { return std::make_shared<LengthResampler>(); }
+
+    void awaitAWindow() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return waiting_ > 0; });
+    }
+    void open() {
+        std::lock_guard lock(mutex_);
+        open_ = true;
+        changed_.notify_all();
+    }
+    std::vector<int> heard() {
+        std::lock_guard lock(mutex_);
+        std::vector<int> result;
+        for (const auto& model : models) {
+            result.push_back(model->heard);
+        }
+        return result;
+    }
+
+    std::vector<std::shared_ptr<Model>> models;
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int waiting_ = 0;
+    bool open_ = false;
+};
+
+TEST_F(PitchSuggestionsTest, AnotherSongCancelsTheRunWithoutWaitingForIt) {
+    GatedPitchBackend gated;
+    form.usePitchBackend(gated);
+    songs.addSong("other.flac", kSongRate, 5);
+    openSong();
+    gated.awaitAWindow();
+    form.songTick();
+    EXPECT_EQ(ws().view.songProgress, "音高を解析中… 15%") << "the mix is ready, no window yet";
+
+    // The model still waits inside its first window: the window thread must not.
+    form.openSong("other.flac");
+    form.songTick();
+    EXPECT_TRUE(form.songBusy());
+    EXPECT_EQ(gated.heard(), std::vector<int>{0}) << "the next run waits for the last to end";
+
+    gated.open();
+    settle();
+    // The first run ends with the window it was in; the second hears all of the 5 s song.
+    const std::size_t windows =
+        model_windows::windowsOf(std::vector<float>(5 * NoteModel::kSampleRate)).size();
+    EXPECT_EQ(gated.heard(), (std::vector<int>{1, static_cast<int>(windows)}));
+    EXPECT_TRUE(dialogs.texts().empty());
 }
 
 }  // namespace
