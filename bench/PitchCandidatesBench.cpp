@@ -2,14 +2,18 @@
 // piano, flute and voice (General MIDI), alone, over a pad and bass 6 dB under it, and with
 // drums besides, tapped at every note start early or late by up to the jitter (uniform, fixed
 // seed). Then the whole path's time per minute of song on one core: the song's mono mix at the
-// model's rate, the note model, the candidates.
+// model's rate, the note model, the candidates. Last, how well the first candidate's confidence
+// tells a wrong first from a right one: at each threshold, the share of wrong firsts under it
+// (doubtful, as they should be) and of right firsts under it (doubted for nothing).
 //
 //   bench_pitch_candidates [notes per song] [jitter ms] [verbose 0|1] [onset weight]
 //                          [octave penalty] [held penalty] [carried penalty]
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <vector>
 
 #include "AccompaniedSongs.h"
 #include "pitch/ModelWindows.h"
@@ -61,6 +65,8 @@ int main(int argc, char** argv) {
     double inputSeconds = 0;
     double modelSeconds = 0;
     double candidateSeconds = 0;
+    std::vector<double> rightConfidences;
+    std::vector<double> wrongConfidences;
     for (const Timbre& timbre : kTimbres) {
         for (const Backing backing : {Backing::None, Backing::PadAndBass, Backing::Drums}) {
             const auto seed = static_cast<unsigned>(timbre.program * 3 + static_cast<int>(backing));
@@ -95,7 +101,9 @@ int main(int argc, char** argv) {
             for (std::size_t i = 0; i < melody.size(); ++i) {
                 const std::vector<int>& notes = found[i].notes;
                 const int played = melody[i].note;
-                first += !notes.empty() && notes[0] == played ? 1 : 0;
+                const bool right = !notes.empty() && notes[0] == played;
+                first += right ? 1 : 0;
+                (right ? rightConfidences : wrongConfidences).push_back(found[i].confidence);
                 const bool among = std::find(notes.begin(), notes.end(), played) != notes.end();
                 three += among ? 1 : 0;
                 if (verbose && (notes.empty() || notes[0] != played)) {
@@ -111,6 +119,20 @@ int main(int argc, char** argv) {
                         kBackingNames[static_cast<int>(backing)], 100.0 * first / count,
                         100.0 * three / count);
         }
+    }
+    const auto shareUnder = [](const std::vector<double>& values, double threshold) {
+        const auto under =
+            std::count_if(values.begin(), values.end(), [&](double v) { return v < threshold; });
+        return values.empty() ? 0.0 : 100.0 * static_cast<double>(under) / values.size();
+    };
+    std::printf(
+        "\n| confidence under | wrong firsts (of %zu) | right firsts (of %zu) |\n"
+        "|---|---|---|\n",
+        wrongConfidences.size(), rightConfidences.size());
+    for (const double threshold : {0.2, 0.3, 0.4, 0.5, 0.6, 0.7}) {
+        std::printf("| %.1f | %.1f %% | %.1f %% |\n", threshold,
+                    shareUnder(wrongConfidences, threshold),
+                    shareUnder(rightConfidences, threshold));
     }
     const double minutes = songSeconds / 60;
     std::printf(

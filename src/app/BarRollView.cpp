@@ -6,6 +6,7 @@
 
 #include <algorithm>
 
+#include "MelodyTableModel.h"
 #include "editing/BarRollGeometry.h"
 
 namespace kavrel {
@@ -87,6 +88,16 @@ void BarRollDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
             colour = colourOf(barroll::kMoneyGreen);
         }
         painter->fillRect(r, colour);
+        const auto mark = static_cast<std::size_t>(column) < pitchMarks.size()
+                              ? pitchMarks[static_cast<std::size_t>(column)]
+                              : PitchMark::None;
+        if (mark != PitchMark::None) {
+            constexpr int kStripeHeight = 5;
+            painter->fillRect(
+                QRect(r.x(), r.bottom() - kStripeHeight + 1, r.width(), kStripeHeight),
+                mark == PitchMark::Doubtful ? MelodyTableModel::kDoubtfulColour
+                                            : MelodyTableModel::kSuggestedColour);
+        }
     }
     const int beats = cells_.beatsPerBar;
     const int bottom = r.y() + r.height();
@@ -110,9 +121,12 @@ void BarRollDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
 }
 
 BarRollView::BarRollView(BarRollCells& cells, QWidget* parent)
-    : QTableView(parent), cells_(cells), model_(new BarRollModel(cells, this)) {
+    : QTableView(parent),
+      cells_(cells),
+      model_(new BarRollModel(cells, this)),
+      delegate_(new BarRollDelegate(cells, this)) {
     setModel(model_);
-    setItemDelegate(new BarRollDelegate(cells, this));
+    setItemDelegate(delegate_);
     horizontalHeader()->hide();
     verticalHeader()->hide();
     horizontalHeader()->setMinimumSectionSize(kStepColumnWidth);
@@ -143,6 +157,13 @@ void BarRollView::refresh() {
     }
     if (currentIndex().column() != cells_.currentColumn || currentIndex().row() != 1) {
         setCurrentIndex(model_->index(1, cells_.currentColumn));
+    }
+}
+
+void BarRollView::showPitchMarks(std::vector<PitchMark> columns) {
+    if (columns != delegate_->pitchMarks) {
+        delegate_->pitchMarks = std::move(columns);
+        viewport()->update();
     }
 }
 

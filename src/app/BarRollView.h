@@ -4,6 +4,9 @@
 #include <QStyledItemDelegate>
 #include <QTableView>
 
+#include <vector>
+
+#include "form/PitchSuggestions.h"
 #include "model/Presentation.h"
 
 namespace kavrel {
@@ -37,6 +40,10 @@ class BarRollDelegate : public QStyledItemDelegate {
     void paint(QPainter* painter, const QStyleOptionViewItem& option,
                const QModelIndex& index) const override;
 
+    // One mark per column: a note whose pitch was suggested from the song has a stripe in the
+    // list's colour for it along its foot.
+    std::vector<PitchMark> pitchMarks;
+
   private:
     const BarRollCells& cells_;
 };
@@ -50,6 +57,9 @@ class BarRollView : public QTableView {
 
     // Shows the model's cells and cursor.
     void refresh();
+    // The pitch marks by column (see BarRollDelegate::pitchMarks); repaints when they changed.
+    void showPitchMarks(std::vector<PitchMark> columns);
+    const std::vector<PitchMark>& pitchMarks() const { return delegate_->pitchMarks; }
 
   protected:
     void currentChanged(const QModelIndex& current, const QModelIndex& previous) override;
@@ -57,6 +67,7 @@ class BarRollView : public QTableView {
   private:
     BarRollCells& cells_;
     BarRollModel* model_;
+    BarRollDelegate* delegate_;
     int shownPlayingColumn_ = -1;
 };
 

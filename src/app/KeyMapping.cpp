@@ -32,8 +32,12 @@ int virtualKeyOf(int qtKey) {
             return kVkF8;
         case Qt::Key_F9:
             return kVkF9;
+        case Qt::Key_F10:
+            return kVkF10;
         case Qt::Key_F11:
             return kVkF11;
+        case Qt::Key_F12:
+            return kVkF12;
         case Qt::Key_Delete:
             return kVkDelete;
         case Qt::Key_Shift:

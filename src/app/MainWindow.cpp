@@ -85,6 +85,9 @@ MainWindow::MainWindow(const WindowBackends& backends, QWidget* parent)
     if (backends.songs && backends.sound) {
         form_.useSongBackends(*backends.songs, *backends.sound);
     }
+    if (backends.pitch) {
+        form_.usePitchBackend(*backends.pitch);
+    }
     resize(kClientWidth, kClientHeight);
     placeWindow(position);
     showValues();
@@ -363,6 +366,9 @@ void MainWindow::showValues() {
     melodyModel_->setPlayingRow(v.playingRow);
     melodyModel_->setLikelyDoubleTaps(
         likelyDoubleTapRows(form_.workspace().melody, work.quarterNoteMs));
+    std::vector<PitchMark> pitchMarks = form_.pitchMarks();
+    barRoll_->showPitchMarks(barRollPitchMarks(form_.workspace(), pitchMarks));
+    melodyModel_->setPitchMarks(std::move(pitchMarks));
     showUndoItems();
 
     const int rows = form_.workspace().melody.size();

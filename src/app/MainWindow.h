@@ -215,7 +215,9 @@ class MainWindow : public QMainWindow {
     QSpinBox* speedBox_ = nullptr;
     QSpinBox* songVolumeBox_ = nullptr;
     QSpinBox* noteVolumeBox_ = nullptr;
-    QCheckBox* snapBox_ = nullptr;    // "発音に合わせる"
+    QCheckBox* snapBox_ = nullptr;       // "発音に合わせる"
+    QSpinBox* lowestNoteBox_ = nullptr;  // "音域": the suggested pitches' range
+    QSpinBox* highestNoteBox_ = nullptr;
     QLabel* songProgress_ = nullptr;  // how far the song's decoding or onset finding has come
     QLabel* songHelp_ = nullptr;      // the song's keys in the help panel
     QTimer* songTimer_ = nullptr;     // follows the song while it decodes or plays

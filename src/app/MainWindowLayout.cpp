@@ -172,7 +172,9 @@ void MainWindow::buildLayout() {
     listHelp_ = named(new QLabel(QString::fromUtf8(kListKeysHelp)), "Label10");
     barRollHelp_ = named(new QLabel(QString::fromUtf8(kBarRollKeysHelp)), "Label9");
     songHelp_ = named(new QLabel(QString::fromUtf8(kSongKeysHelp)), "SongKeysHelp");
-    for (QLabel* label : {generalHelp_, songHelp_, listHelp_, barRollHelp_}) {
+    auto* suggestionHelp =
+        named(new QLabel(QString::fromUtf8(kSuggestionKeysHelp)), "SuggestionKeysHelp");
+    for (QLabel* label : {generalHelp_, songHelp_, suggestionHelp, listHelp_, barRollHelp_}) {
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         label->setTextFormat(Qt::PlainText);
         helpColumn->addWidget(label);

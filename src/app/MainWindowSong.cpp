@@ -11,6 +11,7 @@
 #include <QToolButton>
 
 #include "MainWindow.h"
+#include "NoteBox.h"
 #include "QtText.h"
 #include "SongStripView.h"
 #include "ValueLabel.h"
@@ -44,6 +45,16 @@ QSpinBox* percentBox(const char* objectName, int lowest, int step, int value) {
     box->setValue(value);
     box->setSuffix(QStringLiteral(" %"));
     box->setKeyboardTracking(false);
+    return box;
+}
+
+// A bound of the range the song's pitches are suggested in.
+QSpinBox* noteBox(const char* objectName, const char* accessibleName, int value) {
+    auto* box = new NoteBox;
+    box->setObjectName(QString::fromLatin1(objectName));
+    box->setAccessibleName(QString::fromUtf8(accessibleName));
+    box->setToolTip(QStringLiteral("曲から聴き取る音高の候補は、この音域から選びます"));
+    box->setValue(value);
     return box;
 }
 
@@ -99,10 +110,14 @@ QLayout* MainWindow::buildLevelControls() {
     snapBox_ = new QCheckBox(QStringLiteral("発音に合わせる"));
     snapBox_->setObjectName(QStringLiteral("SnapToOnsetsBox"));
     snapBox_->setToolTip(QStringLiteral("解析のとき、タップを曲の発音の位置に合わせます"));
+    lowestNoteBox_ = noteBox("LowestNoteBox", "音域の下限", 48);
+    highestNoteBox_ = noteBox("HighestNoteBox", "音域の上限", 84);
     auto* row = new QHBoxLayout;
     for (QWidget* widget : std::initializer_list<QWidget*>{
              buddyCaption("曲の音量(&V)", songVolumeBox_), songVolumeBox_,
-             buddyCaption("音符の音量(&U)", noteVolumeBox_), noteVolumeBox_, snapBox_}) {
+             buddyCaption("音符の音量(&U)", noteVolumeBox_), noteVolumeBox_, snapBox_,
+             buddyCaption("音域(&R)", lowestNoteBox_), lowestNoteBox_,
+             new QLabel(QStringLiteral("〜")), highestNoteBox_}) {
         row->addWidget(widget);
     }
     return row;
@@ -113,7 +128,7 @@ void MainWindow::bindSong() {
     songTimer_->setInterval(kSongFollowMs);
     // The idle pass after each tick shows what moved.
     connect(songTimer_, &QTimer::timeout, this, [this] {
-        if (form_.song().busy()) {
+        if (form_.songBusy()) {
             form_.songTick();
         }
     });
@@ -142,6 +157,8 @@ void MainWindow::bindSong() {
     onValue(speedBox_, &MainForm::setSongSpeed);
     onValue(songVolumeBox_, &MainForm::setSongVolume);
     onValue(noteVolumeBox_, &MainForm::setNoteVolume);
+    onValue(lowestNoteBox_, &MainForm::setLowestSuggestedNote);
+    onValue(highestNoteBox_, &MainForm::setHighestSuggestedNote);
     connect(snapBox_, &QCheckBox::toggled, this, [this](bool checked) {
         if (!showing_) {
             dispatch([&] { form_.setSnapToOnsets(checked); });
@@ -187,9 +204,16 @@ void MainWindow::showSong() {
     if (snapBox_->isChecked() != form_.view().snapToOnsets) {
         snapBox_->setChecked(form_.view().snapToOnsets);
     }
+    for (const auto& [box, note] :
+         {std::pair{lowestNoteBox_, form_.view().lowestSuggestedNote},
+          std::pair{highestNoteBox_, form_.view().highestSuggestedNote}}) {
+        if (box->value() != note) {
+            box->setValue(note);
+        }
+    }
     setValue(songProgress_, "曲の読み込み", form_.view().songProgress);
     // Followed while it changes by itself; otherwise only the handlers move it.
-    const bool follow = song.busy() || song.playing();
+    const bool follow = form_.songBusy() || song.playing();
     if (follow && !songTimer_->isActive()) {
         songTimer_->start();
     } else if (!follow && songTimer_->isActive()) {

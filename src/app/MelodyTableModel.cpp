@@ -11,7 +11,14 @@ namespace {
 const char* const kColumnCaptions[kFieldCount] = {"タイミング", "間隔", "補正値", "音符長",
                                                   "O",          "音階", "note"};
 
+bool isPitchColumn(int column) {
+    return column >= static_cast<int>(Field::Octave);
+}
+
 }  // namespace
+
+const QColor MelodyTableModel::kSuggestedColour(0, 80, 210);
+const QColor MelodyTableModel::kDoubtfulColour(215, 110, 0);
 
 MelodyTableModel::MelodyTableModel(MelodyList& melody, const RowMarks& marks, QObject* parent)
     : QAbstractTableModel(parent), melody_(melody), marks_(marks), shownRows_(melody.size()) {
@@ -32,15 +39,28 @@ QVariant MelodyTableModel::data(const QModelIndex& index, int role) const {
     }
     switch (role) {
         case Qt::DisplayRole:
-        case Qt::AccessibleTextRole:
+        case Qt::AccessibleTextRole: {
             if (index.row() == playingRow_ && index.column() == 0) {
                 return QStringLiteral("♪");
             }
-            return QString::fromStdString(
+            QString text = QString::fromStdString(
                 melody_.field(index.row(), static_cast<Field>(index.column())));
-        case Qt::ForegroundRole:
-            return QColor(marks_.isMarked(index.row()) || doubleTapShown(index) ? Qt::red
-                                                                                : Qt::black);
+            if (index.column() == static_cast<int>(Field::PitchName) &&
+                pitchMarkAt(index.row()) == PitchMark::Doubtful) {
+                text += u'?';
+            }
+            return text;
+        }
+        case Qt::ForegroundRole: {
+            if (marks_.isMarked(index.row()) || doubleTapShown(index)) {
+                return QColor(Qt::red);
+            }
+            const PitchMark mark =
+                isPitchColumn(index.column()) ? pitchMarkAt(index.row()) : PitchMark::None;
+            return mark == PitchMark::Suggested  ? kSuggestedColour
+                   : mark == PitchMark::Doubtful ? kDoubtfulColour
+                                                 : QColor(Qt::black);
+        }
         default:
             return {};
     }
@@ -86,6 +106,28 @@ void MelodyTableModel::setLikelyDoubleTaps(std::vector<bool> rows) {
         if (flagged(before, row) != flagged(doubleTaps_, row)) {
             const QModelIndex cell = index(row, static_cast<int>(Field::Interval));
             emit dataChanged(cell, cell, {Qt::ForegroundRole});
+        }
+    }
+}
+
+PitchMark MelodyTableModel::pitchMarkAt(int row) const {
+    return row >= 0 && static_cast<std::size_t>(row) < pitchMarks_.size()
+               ? pitchMarks_[static_cast<std::size_t>(row)]
+               : PitchMark::None;
+}
+
+void MelodyTableModel::setPitchMarks(std::vector<PitchMark> rows) {
+    const std::vector<PitchMark> before = std::exchange(pitchMarks_, std::move(rows));
+    for (int row = 0; row < shownRows_; ++row) {
+        const auto at = [row](const std::vector<PitchMark>& marks) {
+            return static_cast<std::size_t>(row) < marks.size()
+                       ? marks[static_cast<std::size_t>(row)]
+                       : PitchMark::None;
+        };
+        if (at(before) != at(pitchMarks_)) {
+            emit dataChanged(index(row, static_cast<int>(Field::Octave)),
+                             index(row, columnCount() - 1),
+                             {Qt::DisplayRole, Qt::AccessibleTextRole, Qt::ForegroundRole});
         }
     }
 }

@@ -5,6 +5,7 @@
 namespace kavrel {
 
 class MidiOutput;
+class PitchBackend;
 class SettingsStore;
 class SongBackend;
 class SoundOutput;
@@ -26,6 +27,9 @@ struct WindowBackends {
     // built-in synthesizer; without them no song can be opened.
     SongBackend* songs = nullptr;
     SoundOutput* sound = nullptr;
+    // The note model that hears each song's pitches, for the suggested pitches; without it none
+    // are suggested.
+    PitchBackend* pitch = nullptr;
 };
 
 }  // namespace kavrel

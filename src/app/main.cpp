@@ -8,6 +8,7 @@
 #include "MainWindow.h"
 #include "QtDialogs.h"
 #include "platform/LazyMidiOutput.h"
+#include "platform/LazyPitchBackend.h"
 #include "platform/LazySongBackend.h"
 #include "platform/LazySoundOutput.h"
 #include "platform/SoundFont.h"
@@ -52,10 +53,14 @@ int main(int argc, char* argv[]) {
                                           &soundOutput);
         // The song's libraries load when a song is first opened.
         kavrel::LazySongBackend songs(kavrel::LazySongBackend::besideProgram());
+        // The note model loads when a song has been decoded to its end, on the thread that
+        // hears it.
+        const std::unique_ptr<kavrel::LazyPitchBackend> pitch =
+            kavrel::LazyPitchBackend::besideProgram();
         const std::unique_ptr<kavrel::WindowServices> windows = kavrel::systemWindowServices();
         kavrel::MainWindow window({dialogs, settings, midiOutput, *windows,
                                    [&midiOutput] { midiOutput.preparePlayerThread(); }, &songs,
-                                   &soundOutput});
+                                   &soundOutput, pitch.get()});
         dialogs.setParent(&window);
         window.show();
         // `kavrel SONG` opens the song once the window is up.

@@ -20,6 +20,7 @@ UndoState captureUndoState(const Workspace& ws, const UndoState& previous) {
     UndoEdits& edits = now.edits;
     edits.melody = {ws.melody.rows(), earlier.melody};
     edits.marks = ws.list.marks;
+    edits.guesses = {ws.guesses, earlier.guesses};
     edits.copySourceRow = ws.list.copySourceRow;
     edits.stepCounter = ws.stepCounter;
     edits.minimumNote = ws.phrase.minimumNote;
@@ -69,6 +70,9 @@ void putBack(Workspace& ws, const UndoState& wanted, const UndoState& other) {
     putBackIfChanged(view.barRoll.beatsPerBar, want.barRollBeats, was.barRollBeats);
     putBackIfChanged(ws.file.openedFrom, want.openedFrom, was.openedFrom);
     putBackIfChanged(ws.list.marks, want.marks, was.marks);
+    if (!(want.guesses == was.guesses)) {
+        ws.guesses = *want.guesses;
+    }
     putBackIfChanged(ws.list.copySourceRow, want.copySourceRow, was.copySourceRow);
     putBackIfChanged(ws.stepCounter, want.stepCounter, was.stepCounter);
     putBackIfChanged(ws.phrase.minimumNote, want.minimumNote, was.minimumNote);

@@ -18,6 +18,7 @@ struct UndoEdits {
 
     SharedList<MelodyRow> melody;
     RowMarks marks;
+    SharedValue<PitchGuesses> guesses;
     int copySourceRow = -1;
     uint32_t stepCounter = 0;
     // The per-phrase settings, what a tap and the analysis write beside the list, and the work

@@ -43,7 +43,8 @@ void prepareBarRollHeader(BarRollCells& cells) {
 
 }  // namespace
 
-MainForm::MainForm(UserDialogs& dialogs) : ws_(dialogs), song_(dialogs, ws_.output.clock) {
+MainForm::MainForm(UserDialogs& dialogs)
+    : ws_(dialogs), song_(dialogs, ws_.output.clock), pitches_(dialogs) {
     ws_.output.accompaniment = &song_;
     song_.useRowTimes([this](int row) { return rowSongTime(row); });
 }
@@ -74,11 +75,15 @@ auto MainForm::guarded(const char* step, Handler&& handler) -> decltype(handler(
             caught([&] { history_.record(step, std::move(*before), ws_); });
         }
     };
+    // Whatever the action changed of a suggested pitch makes it the user's, in the same step.
+    const auto forgetTouched = [&] { caught([&] { forgetTouchedGuesses(ws_); }); };
     if constexpr (std::is_void_v<decltype(handler())>) {
         caught(handler);
+        forgetTouched();
         recordStep();
     } else {
         auto result = caught(handler);
+        forgetTouched();
         recordStep();
         return result;
     }
@@ -95,6 +100,8 @@ std::optional<WindowPosition> MainForm::create(SettingsStore& settings) {
         auto position = loadSettings(settings, ws_.work.settings, ws_.keySending, checked);
         ws_.view.audition = checked.audition;
         ws_.view.snapToOnsets = checked.snapToOnsets;
+        ws_.view.lowestSuggestedNote = checked.lowestSuggestedNote;
+        ws_.view.highestSuggestedNote = checked.highestSuggestedNote;
         if (MidiOutput* output = ws_.output.port.output()) {
             output->choose(loadOutputChoice(settings));
         }
@@ -137,7 +144,9 @@ void MainForm::destroy(SettingsStore& settings, WindowPosition position) {
     caught([&] { shutdownOutput(ws_); });
     caught([&] {
         saveSettings(settings, ws_.work.settings, ws_.keySending,
-                     CheckedChoices{ws_.view.audition, ws_.view.snapToOnsets}, position);
+                     CheckedChoices{ws_.view.audition, ws_.view.snapToOnsets,
+                                    ws_.view.lowestSuggestedNote, ws_.view.highestSuggestedNote},
+                     position);
     });
 }
 
@@ -153,7 +162,9 @@ void MainForm::keyDown(int virtualKey, uint32_t tick) {
             return;  // a chord is the focused control's; the melody stays while it plays
         }
         const PitchColumn before = pitchColumn(ws_.melody);
-        listKeyDown(ws_, virtualKey);
+        if (!pitchKey(virtualKey)) {
+            listKeyDown(ws_, virtualKey);
+        }
         auditionChangedPitch(ws_, before);
     });
 }
@@ -183,6 +194,7 @@ void MainForm::tap(uint32_t tick) {
         songCapture_.reset();
     } else if (ws_.melody.size() == 1) {
         songCapture_ = SongCapture{song_.song(), *songTime};
+        ws_.guesses = {};  // a new melody: nothing of the last one's guesses holds
     }
 }
 
@@ -208,6 +220,58 @@ void MainForm::snapTapsToSong() {
         !ws_.melody.holdsTempoTaps()) {
         snapMelodyToOnsets(ws_.melody, *song_.onsets());
     }
+}
+
+void MainForm::guessPitchesAfterAnalysis() {
+    const bool analysed = ws_.melody.size() >= 2 && !ws_.melody.field(1, Field::NoteNumber).empty();
+    if (analysed && tappedAgainstSong() && !ws_.melody.holdsTempoTaps()) {
+        awaitPitchGuesses(ws_);
+        suggestFromSong();
+    }
+}
+
+void MainForm::suggestFromSong() {
+    if (pitches_.activations() && tappedAgainstSong() && !ws_.melody.holdsTempoTaps()) {
+        PitchCandidateOptions options;
+        options.lowestNote = ws_.view.lowestSuggestedNote;
+        options.highestNote = ws_.view.highestSuggestedNote;
+        suggestPitches(ws_, *pitches_.activations(), options);
+    }
+}
+
+std::vector<PitchMark> MainForm::pitchMarks() const {
+    if (!tappedAgainstSong()) {
+        return std::vector<PitchMark>(static_cast<std::size_t>(ws_.melody.size()), PitchMark::None);
+    }
+    return kavrel::pitchMarks(ws_);
+}
+
+bool MainForm::pitchKey(int virtualKey) {
+    if (virtualKey != kVkF10 && virtualKey != kVkF12) {
+        return false;
+    }
+    if (ws_.view.page != kMelodyPage || ws_.view.focus != Focus::MelodyList) {
+        return true;
+    }
+    if (!tappedAgainstSong()) {
+        ws_.dialogs.showMessage(
+            "曲に合わせて入力したメロディーではないので、音高の候補がありません");
+        return true;
+    }
+    if (virtualKey == kVkF12) {
+        showNextCandidate(ws_);
+        return true;
+    }
+    const int row = nextDoubtfulRow(ws_);
+    if (row < 0) {
+        ws_.dialogs.showMessage("確かでない音高の候補はありません");
+        return true;
+    }
+    ws_.view.selectedRow = row;
+    ws_.view.scrollToRow = row;
+    constexpr int kRowsScrolled = 10;  // one note plays: the list never scrolls
+    previewRows(ws_, row, row, kRowsScrolled);
+    return true;
 }
 
 bool MainForm::songKey(int virtualKey) {
@@ -337,6 +401,7 @@ void MainForm::analyse() {
         if (!refuseWhilePreviewing(ws_)) {
             snapTapsToSong();
             analyseCommand(ws_, UnitRule::Shortest);
+            guessPitchesAfterAnalysis();
         }
     });
 }
@@ -346,6 +411,7 @@ void MainForm::analyseByTempo() {
         if (!refuseWhilePreviewing(ws_)) {
             snapTapsToSong();
             analyseCommand(ws_, UnitRule::Tempo);
+            guessPitchesAfterAnalysis();
         }
     });
 }
@@ -565,16 +631,33 @@ void MainForm::setLeadInRest(int box, bool checked) {
 }
 
 void MainForm::openSong(const std::string& path) {
-    caught([&] {
-        song_.open(path);
-        ws_.view.songProgress = song_.progressText();
-    });
+    caught([&] { song_.open(path); });
+    // A song decoded at once is heard at once: no tick may come before the pitches start.
+    followSong(false);
 }
 
 void MainForm::songTick() {
+    followSong(true);
+}
+
+void MainForm::followSong(bool poll) {
+    const bool heard = caught([&] {
+        if (poll) {
+            song_.poll();
+        }
+        return pitches_.poll(song_.song());
+    });
+    if (heard) {
+        // Its own step: the user may have done other things since the analysis.
+        guarded("音高の候補", [&] { suggestFromSong(); });
+    }
     caught([&] {
-        song_.poll();
-        ws_.view.songProgress = song_.progressText();
+        std::string progress = song_.progressText();
+        const std::string pitches = pitches_.progressText();
+        if (!pitches.empty()) {
+            progress += (progress.empty() ? "" : "  ") + pitches;
+        }
+        ws_.view.songProgress = progress;
     });
 }
 
@@ -620,6 +703,19 @@ void MainForm::setNoteVolume(int percent) {
 
 void MainForm::setSnapToOnsets(bool on) {
     caught([&] { ws_.view.snapToOnsets = on; });
+}
+
+void MainForm::setLowestSuggestedNote(int note) {
+    ws_.view.lowestSuggestedNote = std::clamp(note, 0, 127);
+    // The other end gives way, so that the range is never empty.
+    ws_.view.highestSuggestedNote =
+        std::max(ws_.view.highestSuggestedNote, ws_.view.lowestSuggestedNote);
+}
+
+void MainForm::setHighestSuggestedNote(int note) {
+    ws_.view.highestSuggestedNote = std::clamp(note, 0, 127);
+    ws_.view.lowestSuggestedNote =
+        std::min(ws_.view.lowestSuggestedNote, ws_.view.highestSuggestedNote);
 }
 
 void MainForm::undo() {

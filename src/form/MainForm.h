@@ -10,6 +10,8 @@
 #include "../model/Settings.h"
 #include "../phrases/SaveAndOpen.h"
 #include "JobRunner.h"
+#include "PitchSuggestions.h"
+#include "SongPitches.h"
 #include "SongSession.h"
 #include "Workspace.h"
 
@@ -41,6 +43,14 @@ class MainForm : private FileJobs {
         song_.useBackends(backend, output);
     }
     const SongSession& song() const { return song_; }
+    // Where the note model comes from, which hears the pitches of every song decoded; until
+    // this is called no pitch is suggested.
+    void usePitchBackend(PitchBackend& backend) { pitches_.useBackend(backend); }
+    // True while the song decodes, or its onsets or pitches are being found: the window calls
+    // songTick on a timer meanwhile.
+    bool songBusy() const { return song_.busy() || pitches_.busy(); }
+    // How each row's pitch shows: suggested from the song, doubtful, or the user's.
+    std::vector<PitchMark> pitchMarks() const;
 
     Workspace& workspace() { return ws_; }
     const Workspace& workspace() const { return ws_; }
@@ -140,6 +150,9 @@ class MainForm : private FileJobs {
     void setNoteVolume(int percent);
     // "発音に合わせる".
     void setSnapToOnsets(bool on);
+    // "音域": the range of the pitches suggested from the song, from the next suggestion on.
+    void setLowestSuggestedNote(int note);
+    void setHighestSuggestedNote(int note);
 
     // Ctrl+Z and "元に戻す" take back the last step; Ctrl+Y, Ctrl+Shift+Z and "やり直す" do it
     // again. Refused while a preview plays the melody.
@@ -169,6 +182,16 @@ class MainForm : private FileJobs {
     bool tappedAgainstSong() const;
     // Moves song-timed taps to the song's onsets, when the user wants it and they are known.
     void snapTapsToSong();
+    // After an analysis of a melody tapped against the song: its open pitches wait for the
+    // song's, and get them now when they are known.
+    void guessPitchesAfterAnalysis();
+    // The song's candidates on the rows whose pitch is open or suggested.
+    void suggestFromSong();
+    // Takes in what the song's decoding (when `poll`), onsets and pitches did, and shows their
+    // progress.
+    void followSong(bool poll);
+    // F12 (next candidate) and F10 (next doubtful note, sounded with the song).
+    bool pitchKey(int virtualKey);
 
     // Starts a file command's slow part on the job runner, its progress in the status bar.
     void run(FileTask task, std::function<void(const FractionDone&)> work,
@@ -179,6 +202,7 @@ class MainForm : private FileJobs {
 
     Workspace ws_;
     SongSession song_;
+    SongPitches pitches_;
     // The melody's start row as tapped against the song, while every tap since was.
     struct SongCapture {
         std::shared_ptr<const Song> song;

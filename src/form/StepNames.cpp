@@ -14,6 +14,7 @@ const char* keyStepName(int virtualKey) {
         case kVkF5:
         case kVkF7:
         case kVkF8:
+        case kVkF12:
             return "音の高さ";
         case kVkDelete:
             return "削除";

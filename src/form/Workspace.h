@@ -13,6 +13,7 @@
 #include "../model/WorkFileState.h"
 #include "../output/KeyTarget.h"
 #include "../output/OutputState.h"
+#include "PitchGuesses.h"
 
 namespace kavrel {
 
@@ -29,6 +30,7 @@ struct Workspace {
     uint32_t stepCounter = 0;  // taps since the last new work / new phrase
     bool changed = false;      // the melody differs from what the phrase book last saw
     ListMarks list;
+    PitchGuesses guesses;  // the pitches suggested from the song
     KeySendingSettings keySending;
     KeyTarget keyTarget;
     Presentation view;

@@ -12,6 +12,10 @@ inline constexpr const char* kGeneralKeysHelp =
 inline constexpr const char* kSongKeysHelp =
     "曲: Ctrl+O 開く F2 再生/停止 F3 頭出し F4/F6 A/B F11 ループ -/+ 速さ";
 
+// The keys of the pitches suggested from the song, under the song's keys.
+inline constexpr const char* kSuggestionKeysHelp =
+    "音高の候補(青): F12 次の候補 F10 確かでない音(橙)を曲と試聴";
+
 inline constexpr const char* kBarRollKeysHelp =
     "○バーロールがアクティブなので、以下の操作ができます○\n"
     "Z / X 音符の増減(16分音符単位)\n"

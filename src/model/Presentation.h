@@ -79,6 +79,9 @@ struct Presentation {
     bool barRollBold = false;
     bool audition = true;      // "音で確認": a note whose pitch a key changed sounds
     bool snapToOnsets = true;  // "発音に合わせる": analysing moves song-timed taps to the onsets
+    // "音域": the MIDI notes a pitch suggested from the song may take (C3–C6).
+    int lowestSuggestedNote = 48;
+    int highestSuggestedNote = 84;
     std::string songProgress;  // the song's decoding or onset finding, else empty
     BarRollCells barRoll;
 };

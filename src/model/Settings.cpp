@@ -36,6 +36,13 @@ std::optional<WindowPosition> loadSettings(SettingsStore& store, WorkSettings& w
         toText(store.readInt("setting", "Keytiming").value_or(kDefaultKeyTimingMs));
     checked.audition = store.readInt("setting", "Audition").value_or(1) != 0;
     checked.snapToOnsets = store.readInt("setting", "SnapToOnsets").value_or(1) != 0;
+    // A range that is no range of MIDI notes keeps the default.
+    const auto lowest = store.readInt("setting", "SuggestLowestNote");
+    const auto highest = store.readInt("setting", "SuggestHighestNote");
+    if (lowest && highest && 0 <= *lowest && *lowest <= *highest && *highest <= 127) {
+        checked.lowestSuggestedNote = *lowest;
+        checked.highestSuggestedNote = *highest;
+    }
     return position;
 }
 
@@ -46,6 +53,8 @@ void saveSettings(SettingsStore& store, const WorkSettings& work,
     store.writeInt("position", "Left", position.left);
     store.writeInt("setting", "Audition", checked.audition ? 1 : 0);
     store.writeInt("setting", "SnapToOnsets", checked.snapToOnsets ? 1 : 0);
+    store.writeInt("setting", "SuggestLowestNote", checked.lowestSuggestedNote);
+    store.writeInt("setting", "SuggestHighestNote", checked.highestSuggestedNote);
     if (!work.filePath.empty()) {
         store.writeString("setting", "SaveFilePath", work.filePath);
         store.writeInt("setting", "Keytiming", toInt(keySending.keyTiming));

@@ -30,10 +30,13 @@ struct WindowPosition {
 
 inline constexpr int kDefaultKeyTimingMs = 100;
 
-// The check boxes kept between sessions, both on at first.
+// The check boxes kept between sessions, both on at first, and the range of the pitches
+// suggested from a song ("音域", MIDI notes, C3–C6 at first).
 struct CheckedChoices {
     bool audition = true;      // "音で確認"
     bool snapToOnsets = true;  // "発音に合わせる"
+    int lowestSuggestedNote = 48;
+    int highestSuggestedNote = 84;
 };
 
 // At window creation: fills the file path, the key timing and the check boxes, and returns the

@@ -20,7 +20,9 @@ enum VirtualKey : int {
     kVkF7 = 118,
     kVkF8 = 119,
     kVkF9 = 120,
+    kVkF10 = 121,  // F10 and F12: the pitches suggested from the song
     kVkF11 = 122,
+    kVkF12 = 123,
     kVkColon = 0xBA,  // the ":" key of a Japanese keyboard
     kVkOther = 0xFF,  // any other key that is not a modifier (Shift, Alt, …)
 };

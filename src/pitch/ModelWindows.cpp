@@ -48,14 +48,25 @@ std::vector<std::vector<float>> windowsOf(std::span<const float> audio) {
 
 }  // namespace model_windows
 
-NoteModelRun activationsOf(NoteModel& model, std::span<const float> audio) {
+NoteModelRun activationsOf(NoteModel& model, std::span<const float> audio,
+                           ModelProgress* progress) {
     using namespace model_windows;
     NoteModelRun result;
     const std::int64_t wanted = framesOf(static_cast<std::int64_t>(audio.size()));
-    for (const std::vector<float>& window : windowsOf(audio)) {
+    const std::vector<std::vector<float>> windows = windowsOf(audio);
+    std::size_t heard = 0;
+    for (const std::vector<float>& window : windows) {
         if (result.activations.frames >= wanted) {
             break;
         }
+        if (progress) {
+            if (progress->cancelled.load()) {
+                result.error = kModelRunCancelled;
+                return result;
+            }
+            progress->done.store(static_cast<double>(heard) / static_cast<double>(windows.size()));
+        }
+        ++heard;
         NoteModelRun run = model.run(window);
         if (!run.ok()) {
             result.error = std::move(run.error);
@@ -63,6 +74,9 @@ NoteModelRun activationsOf(NoteModel& model, std::span<const float> audio) {
         }
         const auto left = static_cast<int>(wanted - result.activations.frames);
         result.activations.append(run.activations, kOverlapFrames / 2, std::min(kKeptFrames, left));
+    }
+    if (progress) {
+        progress->done.store(1.0);
     }
     return result;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -37,8 +38,20 @@ std::vector<std::vector<float>> windowsOf(std::span<const float> audio);
 
 }  // namespace model_windows
 
+// Shared between a run over a whole song and whoever waits for it: the share of the windows
+// heard, and a request to stop.
+struct ModelProgress {
+    std::atomic<double> done{0};  // 0..1
+    std::atomic<bool> cancelled{false};
+};
+
 // The activations of the whole of `audio` (mono at NoteModel::kSampleRate), one frame per
-// NoteModel::kFrameHop samples; stops at the first window the model fails on.
-NoteModelRun activationsOf(NoteModel& model, std::span<const float> audio);
+// NoteModel::kFrameHop samples; stops at the first window the model fails on. With `progress`,
+// reports each window heard and stops between windows once it is cancelled (the run then has
+// the error kModelRunCancelled).
+NoteModelRun activationsOf(NoteModel& model, std::span<const float> audio,
+                           ModelProgress* progress = nullptr);
+
+inline constexpr const char* kModelRunCancelled = "cancelled";
 
 }  // namespace kavrel

@@ -20,7 +20,40 @@ TEST_F(Lifecycle, FirstStartWithoutSettingsCentresAndWritesThePositionAndAuditio
     EXPECT_EQ(settings.keys, (decltype(settings.keys){{{"position", "Top"}, "40"},
                                                       {{"position", "Left"}, "30"},
                                                       {{"setting", "Audition"}, "1"},
-                                                      {{"setting", "SnapToOnsets"}, "1"}}));
+                                                      {{"setting", "SnapToOnsets"}, "1"},
+                                                      {{"setting", "SuggestLowestNote"}, "48"},
+                                                      {{"setting", "SuggestHighestNote"}, "84"}}));
+}
+
+TEST_F(Lifecycle, TheSuggestedPitchesRangeIsKeptAndABrokenOneReadsAsC3ToC6) {
+    struct Case {
+        const char* lowest;
+        const char* highest;
+        int readLowest;
+        int readHighest;
+    } cases[] = {{"55", "79", 55, 79},    {"60", "60", 60, 60},      {"80", "50", 48, 84},
+                 {"-1", "70", 48, 84},    {"40", "128", 48, 84},     {"x", "70", 48, 84},
+                 {"50", nullptr, 48, 84}, {nullptr, nullptr, 48, 84}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.lowest ? c.lowest : "-") + " " + (c.highest ? c.highest : "-"));
+        MemorySettings store;
+        store.present = true;
+        for (const auto& [key, value] : {std::pair{"SuggestLowestNote", c.lowest},
+                                         std::pair{"SuggestHighestNote", c.highest}}) {
+            if (value) {
+                store.keys[{"setting", key}] = value;
+            }
+        }
+        form.create(store);
+        EXPECT_EQ(ws().view.lowestSuggestedNote, c.readLowest);
+        EXPECT_EQ(ws().view.highestSuggestedNote, c.readHighest);
+        form.setHighestSuggestedNote(c.readHighest + 2);
+        form.destroy(store, {});
+        EXPECT_EQ(store.keys[std::make_pair("setting", "SuggestLowestNote")],
+                  std::to_string(c.readLowest));
+        EXPECT_EQ(store.keys[std::make_pair("setting", "SuggestHighestNote")],
+                  std::to_string(c.readHighest + 2));
+    }
 }
 
 TEST_F(Lifecycle, TheCheckBoxesAreKeptInTheSettings) {

@@ -1,0 +1,91 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "FakeAudioStream.h"
+#include "FakeSongBackend.h"
+#include "FormFixture.h"
+#include "ManualClock.h"
+#include "RecordingMidiOutput.h"
+#include "model/DecimalText.h"
+#include "output/Preview.h"
+#include "output/SharedSoundOutput.h"
+
+namespace kavrel::testing {
+
+constexpr int kStreamRate = 48000;
+constexpr int kSongRate = 44100;
+constexpr int kBlock = 512;
+constexpr int kStreamLatencyMs = 10;
+
+// Counts the asks to get ready ahead of the first sound.
+struct PreparedSoundOutput : SharedSoundOutput {
+    using SharedSoundOutput::SharedSoundOutput;
+    void prepare() override { ++prepared; }
+    int prepared = 0;
+};
+
+// The backends outlive the form, as the program's do.
+struct SongBackends {
+    SongBackends()
+        : sound(kStreamRate, [this]() -> std::unique_ptr<AudioStream> {
+              if (serverDown) {
+                  return nullptr;
+              }
+              auto made = std::make_unique<FakeAudioStream>(kStreamRate,
+                                                            kStreamRate * kStreamLatencyMs / 1000);
+              stream = made.get();
+              return made;
+          }) {}
+
+    FakeSongBackend songs;
+    bool serverDown = false;
+    FakeAudioStream* stream = nullptr;
+    PreparedSoundOutput sound;
+};
+
+// A window's form with a song backend and one sound output over a stream the test pulls, so
+// that the song's position, the stream's clock and the taps are all in the test's hands.
+class SongFormFixture : public SongBackends, public FormFixture {
+  protected:
+    SongFormFixture() {
+        ws().output.clock = &clock;
+        ws().output.port.setOutput(&midi);
+        form.useSongBackends(songs, sound);
+        songs.addSong("song.flac", kSongRate, 30);
+    }
+    ~SongFormFixture() override { shutdownOutput(ws()); }
+
+    void openSong() {
+        form.openSong("song.flac");
+        form.songTick();
+        ASSERT_TRUE(form.song().loaded());
+        ASSERT_NE(stream, nullptr) << "the song joins the sound output";
+    }
+
+    // The stream plays `seconds` more, the first of its frames heard at clock time `heardMs`.
+    void playFor(double seconds, int64_t heardMs = 0) {
+        const std::int64_t first = stream->position();
+        const auto frames = static_cast<std::int64_t>(seconds * kStreamRate);
+        for (std::int64_t done = 0; done < frames; done += kBlock) {
+            stream->pull(kBlock);
+        }
+        stream->setClock(first, PlayerClock::TimePoint{} + std::chrono::milliseconds(heardMs));
+    }
+
+    std::vector<uint32_t> timings() const {
+        std::vector<uint32_t> result;
+        for (const MelodyRow& row : form.workspace().melody.rows()) {
+            result.push_back(toUInt32(row[Field::Timing]));
+        }
+        return result;
+    }
+
+    ManualClock clock;
+    RecordingMidiOutput midi{clock};
+};
+
+}  // namespace kavrel::testing

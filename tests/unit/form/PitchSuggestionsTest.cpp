@@ -1,0 +1,294 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "ScoredPitchBackend.h"
+#include "SongFormFixture.h"
+
+namespace kavrel::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+class PitchSuggestionsTest : public SongFormFixture {
+  protected:
+    PitchSuggestionsTest() { pitchBackend.score = melodyScore; }
+
+    // Ticks as the window's timer does until the song's background work is done.
+    void settle() {
+        for (int i = 0; i < 60000 && form.songBusy(); ++i) {
+            std::this_thread::sleep_for(1ms);
+            form.songTick();
+        }
+        ASSERT_FALSE(form.songBusy());
+    }
+
+    // Taps the melody against the playing song at the given song times, then pauses it.
+    void tapAgainstSong(const std::vector<int>& songMs) {
+        ws().view.mode = ws().view.page = kMelodyPage;
+        form.keyDown(kVkF2, 0);
+        playFor(3.0);
+        clock.advanceToMs(3000);
+        tapAt({1000});
+        const auto offset = static_cast<int64_t>(timings().front()) - 1000;
+        melody().clear();
+        for (const int ms : songMs) {
+            tapAt({static_cast<uint32_t>(ms - offset)});
+        }
+        form.keyDown(kVkF2, 0);
+        ASSERT_EQ(timings().front(), static_cast<uint32_t>(songMs.front()));
+    }
+
+    void tapTheMelody() { tapAgainstSong({500, 1000, 1500, 2000, 2500}); }
+
+    void key(int virtualKey, int row) {
+        ws().view.selectedRow = row;
+        form.keyDown(virtualKey, 0);
+    }
+
+    ScoredPitchBackend pitchBackend;
+};
+
+using Mark = PitchMark;
+
+TEST_F(PitchSuggestionsTest, AnalysisSuggestsTheSongsPitchesUntilTheUserTouchesThem) {
+    form.usePitchBackend(pitchBackend);
+    openSong();
+    settle();
+    tapTheMelody();
+    form.analyse();
+    EXPECT_EQ(column(Field::NoteNumber), (std::vector<std::string>{"", "60", "64", "67", "71"}));
+    EXPECT_EQ(column(Field::PitchName), (std::vector<std::string>{"", "C", "E", "G", "B"}));
+    EXPECT_EQ(column(Field::Octave), (std::vector<std::string>{"", "4", "4", "4", "4"}));
+    EXPECT_EQ(form.pitchMarks(), (std::vector<Mark>{Mark::None, Mark::Suggested, Mark::Suggested,
+                                                    Mark::Doubtful, Mark::Suggested}));
+    EXPECT_EQ(form.undoStepName(), "解析") << "the suggestions are part of the analysis";
+
+    // F7 makes the pitch the user's, and F8 back to the same note keeps it theirs.
+    key(kVkF7, 2);
+    key(kVkF8, 2);
+    EXPECT_EQ(melody().field(2, Field::NoteNumber), "64");
+    EXPECT_EQ(form.pitchMarks()[2], Mark::None);
+    // A transposition touches every pitch.
+    form.transpose(+1);
+    EXPECT_EQ(form.pitchMarks(), std::vector<Mark>(5, Mark::None));
+
+    form.undo();
+    form.undo();
+    EXPECT_EQ(form.pitchMarks()[2], Mark::None) << "after F7, still the user's";
+    form.undo();
+    EXPECT_EQ(form.pitchMarks()[2], Mark::Suggested);
+    EXPECT_EQ(melody().field(2, Field::NoteNumber), "64");
+    form.undo();
+    EXPECT_EQ(column(Field::NoteNumber), std::vector<std::string>(5, ""));
+    EXPECT_EQ(form.pitchMarks(), std::vector<Mark>(5, Mark::None));
+    form.redo();
+    EXPECT_EQ(form.pitchMarks()[3], Mark::Doubtful) << "redo brings them back";
+}
+
+TEST_F(PitchSuggestionsTest, PitchesHeardAfterTheAnalysisGoOnlyWhereThePitchIsStillOpen) {
+    openSong();
+    tapTheMelody();
+    form.analyse();
+    EXPECT_EQ(column(Field::NoteNumber), (std::vector<std::string>{"", "60", "60", "60", "60"}));
+    key(kVkF8, 2);
+    form.usePitchBackend(pitchBackend);
+    form.songTick();
+    settle();
+    EXPECT_EQ(column(Field::NoteNumber), (std::vector<std::string>{"", "60", "61", "67", "71"}));
+    EXPECT_EQ(form.pitchMarks(), (std::vector<Mark>{Mark::None, Mark::Suggested, Mark::None,
+                                                    Mark::Doubtful, Mark::Suggested}));
+    EXPECT_EQ(form.undoStepName(), "音高の候補") << "a step of its own";
+    form.undo();
+    EXPECT_EQ(column(Field::NoteNumber), (std::vector<std::string>{"", "60", "61", "60", "60"}));
+}
+
+TEST_F(PitchSuggestionsTest, F12CyclesTheCandidatesAndF10SoundsTheNextDoubtfulNoteWithTheSong) {
+    form.usePitchBackend(pitchBackend);
+    openSong();
+    settle();
+    tapTheMelody();
+    form.analyse();
+    ws().work.settings.resolution = "125";
+
+    std::vector<std::string> shown;
+    for (int i = 0; i < 4; ++i) {
+        key(kVkF12, 3);
+        shown.push_back(melody().field(3, Field::NoteNumber));
+    }
+    ASSERT_EQ(shown.size(), 4U);
+    EXPECT_EQ(shown[0], "70") << "the dyad's other note";
+    EXPECT_NE(shown[1], "67");
+    EXPECT_EQ(shown[2], "67") << "three candidates, then the first again";
+    EXPECT_EQ(shown[3], "70");
+    EXPECT_EQ(form.pitchMarks()[3], Mark::Suggested) << "a chosen candidate is not doubtful";
+    key(kVkF12, 3);
+    key(kVkF12, 3);
+    EXPECT_EQ(form.pitchMarks()[3], Mark::Doubtful);
+
+    clock.holdWaits();
+    key(kVkF10, 1);
+    EXPECT_EQ(ws().view.selectedRow, 3);
+    EXPECT_TRUE(form.song().playing()) << "the song plays with the note";
+    playFor(0.05, clock.nowMs());
+    EXPECT_NEAR(static_cast<double>(form.song().position()) * 1000 / kSongRate, 1500, 2);
+    EXPECT_TRUE(previewRunning(ws()));
+}
+
+struct NothingCase {
+    const char* what;
+    bool againstSong;
+    int key;
+    const char* message;
+};
+
+class NothingToSuggestTest : public PitchSuggestionsTest,
+                             public ::testing::WithParamInterface<NothingCase> {};
+
+TEST_P(NothingToSuggestTest, SaysSo) {
+    const NothingCase& c = GetParam();
+    // Two clear notes: nothing doubtful.
+    pitchBackend.score = [](double ms) {
+        return ms < 1000 ? std::vector<int>{62} : melodyScore(ms);
+    };
+    form.usePitchBackend(pitchBackend);
+    openSong();
+    settle();
+    if (c.againstSong) {
+        tapAgainstSong({500, 1000, 1500});
+    } else {
+        ws().view.mode = ws().view.page = kMelodyPage;
+        tapAt({500, 1000, 1500});
+    }
+    form.analyse();
+    dialogs.shown.clear();
+    key(c.key, c.key == kVkF12 ? 0 : 1);
+    EXPECT_EQ(dialogs.texts(), std::vector<std::string>{c.message});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Keys, NothingToSuggestTest,
+    ::testing::Values(
+        NothingCase{"F12 on a row without candidates", true, kVkF12,
+                    "この音には、曲から聴き取った音高の候補がありません"},
+        NothingCase{"F10 with no doubtful note", true, kVkF10, "確かでない音高の候補はありません"},
+        NothingCase{"a melody tapped without the song", false, kVkF12,
+                    "曲に合わせて入力したメロディーではないので、音高の候補がありません"}));
+
+TEST_F(PitchSuggestionsTest, AModelThatCannotLoadSaysSoOnceAndChangesNothing) {
+    pitchBackend.failure = "basic-pitch/model.json がありません";
+    form.usePitchBackend(pitchBackend);
+    songs.addSong("other.flac", kSongRate, 5);
+    openSong();
+    settle();
+    form.openSong("other.flac");
+    form.songTick();
+    settle();
+    EXPECT_EQ(pitchBackend.loads, 1) << "never tried again";
+    EXPECT_EQ(dialogs.texts(),
+              std::vector<std::string>{"曲の音高を聴き取れませんでした。音高の候補は出せません\n"
+                                       "basic-pitch/model.json がありません"});
+    EXPECT_EQ(ws().view.songProgress, "");
+    tapTheMelody();
+    form.analyse();
+    EXPECT_EQ(column(Field::NoteNumber), (std::vector<std::string>{"", "60", "60", "60", "60"}));
+    EXPECT_EQ(form.pitchMarks(), std::vector<Mark>(5, Mark::None));
+}
+
+// Note models that each count the windows they hear and wait at every window until the test
+// opens the gate, which stays open from then on.
+class GatedPitchBackend : public PitchBackend {
+  public:
+    class Model : public NoteModel {
+      public:
+        explicit Model(GatedPitchBackend& gate) : gate_(gate) {}
+        NoteModelRun run(std::span<const float> window) override {
+            std::unique_lock lock(gate_.mutex_);
+            ++gate_.waiting_;
+            gate_.changed_.notify_all();
+            gate_.changed_.wait(lock, [&] { return gate_.open_; });
+            --gate_.waiting_;
+            ++heard;
+            NoteModelRun result;
+            result.activations.frames = kWindowFrames;
+            result.activations.notes.assign(
+                static_cast<std::size_t>(kWindowFrames) * PitchActivations::kPitches, 0);
+            result.activations.onsets = result.activations.notes;
+            result.activations.contours.assign(
+                static_cast<std::size_t>(kWindowFrames) * PitchActivations::kContourBins, 0);
+            static_cast<void>(window);
+            return result;
+        }
+        int heard = 0;
+
+      private:
+        GatedPitchBackend& gate_;
+    };
+
+    NoteModelLoad noteModel() override {
+        std::lock_guard lock(mutex_);
+        models.push_back(std::make_shared<Model>(*this));
+        return {models.back(), ""};
+    }
+    std::shared_ptr<Resampler> resampler() override { return std::make_shared<LengthResampler>(); }
+
+    void awaitAWindow() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [&] { return waiting_ > 0; });
+    }
+    void open() {
+        std::lock_guard lock(mutex_);
+        open_ = true;
+        changed_.notify_all();
+    }
+    std::vector<int> heard() {
+        std::lock_guard lock(mutex_);
+        std::vector<int> result;
+        for (const auto& model : models) {
+            result.push_back(model->heard);
+        }
+        return result;
+    }
+
+    std::vector<std::shared_ptr<Model>> models;
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int waiting_ = 0;
+    bool open_ = false;
+};
+
+TEST_F(PitchSuggestionsTest, AnotherSongCancelsTheRunWithoutWaitingForIt) {
+    GatedPitchBackend gated;
+    form.usePitchBackend(gated);
+    songs.addSong("other.flac", kSongRate, 5);
+    openSong();
+    gated.awaitAWindow();
+    form.songTick();
+    EXPECT_EQ(ws().view.songProgress, "音高を解析中… 15%") << "the mix is ready, no window yet";
+
+    // The model still waits inside its first window: the window thread must not.
+    form.openSong("other.flac");
+    form.songTick();
+    EXPECT_TRUE(form.songBusy());
+    EXPECT_EQ(gated.heard(), std::vector<int>{0}) << "the next run waits for the last to end";
+
+    gated.open();
+    settle();
+    // The first run ends with the window it was in; the second hears all of the 5 s song.
+    const std::size_t windows =
+        model_windows::windowsOf(std::vector<float>(5 * NoteModel::kSampleRate)).size();
+    EXPECT_EQ(gated.heard(), (std::vector<int>{1, static_cast<int>(windows)}));
+    EXPECT_TRUE(dialogs.texts().empty());
+}
+
+}  // namespace
+}  // namespace kavrel::testing
