@@ -25,6 +25,7 @@
 #include "../output/Preview.h"
 #include "../phrases/PhraseCommands.h"
 #include "../phrases/SaveAndOpen.h"
+#include "../pitch/SnapCurve.h"
 #include "StepNames.h"
 
 namespace kavrel {
@@ -216,9 +217,17 @@ std::optional<double> MainForm::rowSongTime(int row) const {
 }
 
 void MainForm::snapTapsToSong() {
-    if (ws_.view.snapToOnsets && song_.onsets() && tappedAgainstSong() &&
-        !ws_.melody.holdsTempoTaps()) {
-        snapMelodyToOnsets(ws_.melody, *song_.onsets());
+    if (!ws_.view.snapToOnsets || !tappedAgainstSong() || ws_.melody.holdsTempoTaps()) {
+        return;
+    }
+    // The melody's own starts once the note model has heard the song, the mix's onsets before.
+    MelodyOnsetOptions range;
+    range.lowestNote = ws_.view.lowestSuggestedNote;
+    range.highestNote = ws_.view.highestSuggestedNote;
+    const std::optional<OnsetCurve> mixOnsets =
+        song_.onsets() ? std::optional<OnsetCurve>(*song_.onsets()) : std::nullopt;
+    if (const auto snap = snapCurveOf(pitches_.activations(), mixOnsets, range)) {
+        snapMelodyToOnsets(ws_.melody, snap->curve, snap->options);
     }
 }
 

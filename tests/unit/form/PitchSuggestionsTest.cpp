@@ -93,6 +93,34 @@ TEST_F(PitchSuggestionsTest, AnalysisSuggestsTheSongsPitchesUntilTheUserTouchesT
     EXPECT_EQ(form.pitchMarks()[3], Mark::Doubtful) << "redo brings them back";
 }
 
+// Once the note model has heard the song, taps snap to the melody's starts, not to a drum's
+// louder attack in the mix beside each; before, to the mix's.
+class SnappingTest : public PitchSuggestionsTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(SnappingTest, FollowsTheMelodysStartsOnceTheSongIsHeard) {
+    const bool heard = GetParam();
+    OnsetCurve mix{0, 10, std::vector<float>(400, 0.1F)};
+    for (int ms : {530, 970, 1530, 1970, 2470}) {
+        mix.strength[static_cast<std::size_t>(ms / 10)] = 1.0F;
+    }
+    songs.onsets = mix;
+    if (heard) {
+        form.usePitchBackend(pitchBackend);
+    }
+    openSong();
+    settle();
+    tapAgainstSong({515, 985, 1515, 1985, 2515});
+    form.analyse();
+    // The last tap ends the last note, where the melody starts nothing: it stays.
+    const std::vector<int> expected = heard ? std::vector<int>{500, 1000, 1500, 2000, 2515}
+                                            : std::vector<int>{530, 970, 1530, 1970, 2470};
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_NEAR(static_cast<int>(timings()[i]), expected[i], 12) << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(MixOrMelody, SnappingTest, ::testing::Bool());
+
 TEST_F(PitchSuggestionsTest, PitchesHeardAfterTheAnalysisGoOnlyWhereThePitchIsStillOpen) {
     openSong();
     tapTheMelody();
