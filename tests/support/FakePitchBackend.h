@@ -13,19 +13,25 @@
 
 namespace kavrel::testing {
 
+// A model window's activations with nothing sounding, for fake models to fill in.
+inline NoteModelRun silentWindow() {
+    NoteModelRun result;
+    PitchActivations& a = result.activations;
+    a.frames = NoteModel::kWindowFrames;
+    a.notes.assign(static_cast<std::size_t>(a.frames) * PitchActivations::kPitches, 0);
+    a.onsets.assign(a.notes.size(), 0);
+    a.contours.assign(static_cast<std::size_t>(a.frames) * PitchActivations::kContourBins, 0);
+    return result;
+}
+
 // A note model that hears the MIDI note a song's level spells: a frame whose samples average
 // n / 100 sounds note n (starting where the frame before it sounded another), and silence sounds
 // nothing. Songs made by pitchedSong() say which notes they play where.
 class LevelNoteModel : public NoteModel {
   public:
     NoteModelRun run(std::span<const float> window) override {
-        NoteModelRun result;
+        NoteModelRun result = silentWindow();
         PitchActivations& a = result.activations;
-        a.frames = kWindowFrames;
-        a.notes.assign(static_cast<std::size_t>(kWindowFrames) * PitchActivations::kPitches, 0);
-        a.onsets.assign(a.notes.size(), 0);
-        a.contours.assign(static_cast<std::size_t>(kWindowFrames) * PitchActivations::kContourBins,
-                          0);
         int before = -1;
         for (int f = 0; f < kWindowFrames; ++f) {
             double sum = 0;

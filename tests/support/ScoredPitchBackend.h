@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "FakePitchBackend.h"
 #include "pitch/ModelWindows.h"
 #include "pitch/NoteModel.h"
 #include "pitch/PitchBackend.h"
@@ -26,13 +27,8 @@ class ScoredNoteModel : public NoteModel {
 
     NoteModelRun run(std::span<const float> /*window*/) override {
         using namespace model_windows;
-        NoteModelRun result;
+        NoteModelRun result = silentWindow();
         PitchActivations& a = result.activations;
-        a.frames = kWindowFrames;
-        a.notes.assign(static_cast<std::size_t>(kWindowFrames) * PitchActivations::kPitches, 0);
-        a.onsets.assign(a.notes.size(), 0);
-        a.contours.assign(static_cast<std::size_t>(kWindowFrames) * PitchActivations::kContourBins,
-                          0);
         std::vector<int> before;
         for (int f = 0; f < kWindowFrames; ++f) {
             const double sample = static_cast<double>(windows_) * kHopSamples -

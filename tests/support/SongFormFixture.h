@@ -84,6 +84,27 @@ class SongFormFixture : public SongBackends, public FormFixture {
         return result;
     }
 
+    // On the melody page, the song plays its first 3 s, to clock time 3000 ms.
+    void playThreeSeconds() {
+        ws().view.mode = ws().view.page = kMelodyPage;
+        form.keyDown(kVkF2, 0);
+        playFor(3.0);
+        clock.advanceToMs(3000);
+    }
+
+    // Taps the melody against the playing song at the given song times, then pauses it.
+    void tapAgainstSong(const std::vector<int>& songMs) {
+        playThreeSeconds();
+        // The song frame heard at stream frame 0 is where the taps count from.
+        tapAt({1000});
+        const auto offset = static_cast<int64_t>(timings().front()) - 1000;
+        melody().clear();
+        for (const int ms : songMs) {
+            tapAt({static_cast<uint32_t>(ms - offset)});
+        }
+        form.keyDown(kVkF2, 0);
+    }
+
     ManualClock clock;
     RecordingMidiOutput midi{clock};
 };

@@ -30,23 +30,10 @@ class PitchSuggestionsTest : public SongFormFixture {
         ASSERT_FALSE(form.songBusy());
     }
 
-    // Taps the melody against the playing song at the given song times, then pauses it.
-    void tapAgainstSong(const std::vector<int>& songMs) {
-        ws().view.mode = ws().view.page = kMelodyPage;
-        form.keyDown(kVkF2, 0);
-        playFor(3.0);
-        clock.advanceToMs(3000);
-        tapAt({1000});
-        const auto offset = static_cast<int64_t>(timings().front()) - 1000;
-        melody().clear();
-        for (const int ms : songMs) {
-            tapAt({static_cast<uint32_t>(ms - offset)});
-        }
-        form.keyDown(kVkF2, 0);
-        ASSERT_EQ(timings().front(), static_cast<uint32_t>(songMs.front()));
+    void tapTheMelody() {
+        tapAgainstSong({500, 1000, 1500, 2000, 2500});
+        ASSERT_EQ(timings().front(), 500U);
     }
-
-    void tapTheMelody() { tapAgainstSong({500, 1000, 1500, 2000, 2500}); }
 
     void key(int virtualKey, int row) {
         ws().view.selectedRow = row;

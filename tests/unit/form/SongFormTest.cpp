@@ -18,10 +18,7 @@ class SongFormTest : public SongFormFixture {
     // note goes out.
     int64_t firstNoteDelayMs() {
         openSong();
-        ws().view.mode = ws().view.page = kMelodyPage;
-        form.keyDown(kVkF2, 0);
-        playFor(3.0);
-        clock.advanceToMs(3000);
+        playThreeSeconds();
         tapAt({1000, 1500, 2000});
         form.analyse();
         ws().work.settings.resolution = "125";
@@ -195,17 +192,8 @@ TEST_F(SongFormTest, AnalysingMovesSongTimedTapsToTheOnsetsAndUndoTakesItBack) {
         form.songTick();
     }
     ASSERT_NE(form.song().onsets(), nullptr);
-    ws().view.mode = ws().view.page = kMelodyPage;
-    form.keyDown(kVkF2, 0);
-    playFor(3.0);
-    clock.advanceToMs(3000);
-    // The song frame heard at stream frame 0 is where the taps count from: tap so that each
-    // lands 20–30 ms off an onset.
-    tapAt({1000});
-    const auto offset = static_cast<int64_t>(timings().front()) - 1000;
-    melody().clear();
-    const auto at = [&](int songMs) { return static_cast<uint32_t>(songMs - offset); };
-    tapAt({at(525), at(980), at(1530), at(1975)});
+    // Each tap 20–30 ms off an onset.
+    tapAgainstSong({525, 980, 1530, 1975});
     ASSERT_EQ(timings(), (std::vector<uint32_t>{525, 980, 1530, 1975}));
 
     for (const bool snap : {false, true}) {
@@ -291,10 +279,7 @@ TEST_F(SongFormTest, LoopWithoutBothMarksSaysWhatIsMissing) {
 
 TEST_F(SongFormTest, APreviewPlaysAtTheSongsSpeedFromTheRowsSongTime) {
     openSong();
-    ws().view.mode = ws().view.page = kMelodyPage;
-    form.keyDown(kVkF2, 0);
-    playFor(3.0);
-    clock.advanceToMs(3000);
+    playThreeSeconds();
     tapAt({1000, 1500, 2000});
     form.keyDown(kVkF2, 0);  // paused: the preview starts it
     form.analyse();
