@@ -40,6 +40,8 @@ int virtualKeyOf(int qtKey) {
             return kVkF12;
         case Qt::Key_Delete:
             return kVkDelete;
+        case Qt::Key_Escape:
+            return kVkEscape;
         case Qt::Key_Shift:
         case Qt::Key_Alt:
         case Qt::Key_AltGr:

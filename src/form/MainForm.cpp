@@ -300,6 +300,8 @@ bool MainForm::songKey(int virtualKey) {
         case kVkF11:
             song_.toggleLoop();
             return true;
+        case kVkEscape:
+            return pitches_.cancel();
         default:
             return false;
     }

@@ -18,6 +18,7 @@ bool SongPitches::poll(const std::shared_ptr<const Song>& song) {
         activations_.reset();
         song_ = song;
         started_ = false;
+        cancelled_ = false;
     }
     if (retiring_ && retiring_->isFinished()) {
         retiring_.reset();
@@ -39,7 +40,20 @@ bool SongPitches::poll(const std::shared_ptr<const Song>& song) {
     return activations_ != nullptr;
 }
 
+bool SongPitches::cancel() {
+    if (!running_) {
+        return false;
+    }
+    running_->cancel();
+    retiring_ = std::move(running_);
+    cancelled_ = true;
+    return true;
+}
+
 std::string SongPitches::progressText() const {
+    if (cancelled_) {
+        return "音高の解析を中止しました";
+    }
     if (!running_) {
         return {};
     }

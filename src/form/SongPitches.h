@@ -25,6 +25,9 @@ class SongPitches {
     // the pitches of the song loaded now have just arrived.
     bool poll(const std::shared_ptr<const Song>& song);
     bool busy() const { return running_ != nullptr || retiring_ != nullptr; }
+    // Stops hearing the song loaded now (opening it again hears it afresh); false when
+    // nothing was being heard.
+    bool cancel();
     // "音高を解析中… 40%" while busy, else empty.
     std::string progressText() const;
     // The loaded song's pitches, once heard.
@@ -37,8 +40,9 @@ class SongPitches {
     std::unique_ptr<BackgroundPitches> running_;
     std::unique_ptr<BackgroundPitches> retiring_;  // cancelled, ending its window under way
     std::shared_ptr<const PitchActivations> activations_;
-    bool started_ = false;  // the song loaded now was (or is being) heard
-    bool failed_ = false;   // said once: a model that failed is not tried again
+    bool started_ = false;    // the song loaded now was (or is being) heard
+    bool failed_ = false;     // said once: a model that failed is not tried again
+    bool cancelled_ = false;  // the song loaded now was not heard to its end
 };
 
 }  // namespace kavrel

@@ -14,7 +14,7 @@ inline constexpr const char* kSongKeysHelp =
 
 // The keys of the pitches suggested from the song, under the song's keys.
 inline constexpr const char* kSuggestionKeysHelp =
-    "音高の候補(青): F12 次の候補 F10 確かでない音(橙)を曲と試聴";
+    "音高の候補(青): F12 次の候補 F10 確かでない音(橙)を曲と試聴 Esc 中止";
 
 inline constexpr const char* kBarRollKeysHelp =
     "○バーロールがアクティブなので、以下の操作ができます○\n"

@@ -6,6 +6,7 @@ namespace kavrel {
 // which the outside sequencer's key strokes also use).
 enum VirtualKey : int {
     kVkControl = 17,
+    kVkEscape = 27,    // stops the note model hearing the song
     kVkDigit0 = 0x30,  // the digit keys 0 to 9 are 0x30 to 0x39, their characters' codes
     kVkLeft = 37,
     kVkUp = 38,

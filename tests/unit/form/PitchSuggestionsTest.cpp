@@ -305,5 +305,32 @@ TEST_F(PitchSuggestionsTest, AnotherSongCancelsTheRunWithoutWaitingForIt) {
     EXPECT_TRUE(dialogs.texts().empty());
 }
 
+TEST_F(PitchSuggestionsTest, EscStopsHearingTheSongUntilASongIsOpened) {
+    GatedPitchBackend gated;
+    form.usePitchBackend(gated);
+    openSong();
+    gated.awaitAWindow();
+    form.songTick();
+    ASSERT_TRUE(form.songBusy());
+
+    form.keyDown(kVkEscape, 0);  // the model still inside its first window: no wait
+    form.songTick();
+    EXPECT_EQ(ws().view.songProgress, "音高の解析を中止しました");
+    gated.open();
+    settle();
+    EXPECT_EQ(gated.heard(), std::vector<int>{1}) << "ended with the window it was in";
+    EXPECT_EQ(ws().view.songProgress, "音高の解析を中止しました");
+    tapTheMelody();
+    form.analyse();
+    EXPECT_EQ(form.pitchMarks(), std::vector<PitchMark>(5, PitchMark::None)) << "nothing heard";
+
+    songs.addSong("other.flac", kSongRate, 5);  // as any song opened again decodes anew
+    form.openSong("other.flac");
+    settle();
+    EXPECT_EQ(gated.heard().size(), 2U) << "heard afresh";
+    EXPECT_EQ(ws().view.songProgress, "");
+    EXPECT_TRUE(dialogs.texts().empty());
+}
+
 }  // namespace
 }  // namespace kavrel::testing
