@@ -238,8 +238,12 @@ int SongSession::speedPercent() const {
     return playback_ ? speedPercent_ : SongTransport::kFastestPercent;
 }
 
+const AudioStream* SongSession::playingStream() const {
+    return playbackAdded_ ? output_->stream() : nullptr;
+}
+
 int SongSession::soundDelayMs() const {
-    const AudioStream* stream = playbackAdded_ ? output_->stream() : nullptr;
+    const AudioStream* stream = playingStream();
     return stream && stream->sampleRate() > 0
                ? static_cast<int>(
                      std::lround(stream->latencyFrames() * 1000.0 / stream->sampleRate()))
@@ -247,7 +251,7 @@ int SongSession::soundDelayMs() const {
 }
 
 std::optional<AudioClockReading> SongSession::streamClock() const {
-    const AudioStream* stream = playbackAdded_ ? output_->stream() : nullptr;
+    const AudioStream* stream = playingStream();
     return stream ? stream->clock() : std::nullopt;
 }
 

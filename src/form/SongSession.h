@@ -16,6 +16,7 @@
 
 namespace kavrel {
 
+class AudioStream;
 class SongBackend;
 class SoundOutput;
 
@@ -94,6 +95,8 @@ class SongSession : public PreviewAccompaniment {
     bool joinSoundOutput();
     void close();
     void applyLoop();
+    // The stream the song plays in, while it is in the mix.
+    const AudioStream* playingStream() const;
     std::optional<AudioClockReading> streamClock() const;
 
     UserDialogs& dialogs_;
