@@ -29,21 +29,28 @@ double sampleOfFrame(std::int64_t frame) {
            static_cast<double>(inWindow) * NoteModel::kFrameHop;
 }
 
-std::vector<std::vector<float>> windowsOf(std::span<const float> audio) {
-    const auto lead = static_cast<std::int64_t>(kOverlapSamples / 2);
-    const auto padded = lead + static_cast<std::int64_t>(audio.size());
-    std::vector<std::vector<float>> windows;
-    for (std::int64_t start = 0; start < padded; start += kHopSamples) {
-        std::vector<float>& window = windows.emplace_back(NoteModel::kWindowSamples, 0.0F);
-        // Samples of the padded signal [start, start + window) that come from the audio.
-        const std::int64_t from = std::max(start, lead);
-        const std::int64_t to = std::min(start + NoteModel::kWindowSamples, padded);
-        if (from < to) {
-            std::copy(audio.begin() + (from - lead), audio.begin() + (to - lead),
-                      window.begin() + (from - start));
-        }
+namespace {
+constexpr auto kLeadSamples = static_cast<std::int64_t>(kOverlapSamples / 2);
+}
+
+std::int64_t windowCountOf(std::int64_t samples) {
+    // Windows start at every hop before the end of the audio padded with the lead-in.
+    const std::int64_t padded = kLeadSamples + std::max<std::int64_t>(samples, 0);
+    return (padded + kHopSamples - 1) / kHopSamples;
+}
+
+void fillWindow(std::span<const float> audio, std::int64_t index, std::span<float> window) {
+    std::fill(window.begin(), window.end(), 0.0F);
+    const std::int64_t start = index * kHopSamples;
+    const std::int64_t padded = kLeadSamples + static_cast<std::int64_t>(audio.size());
+    // Samples of the padded signal [start, start + window) that come from the audio.
+    const std::int64_t from = std::max(start, kLeadSamples);
+    const std::int64_t to = std::min({start + NoteModel::kWindowSamples, padded,
+                                      start + static_cast<std::int64_t>(window.size())});
+    if (from < to) {
+        std::copy(audio.begin() + (from - kLeadSamples), audio.begin() + (to - kLeadSamples),
+                  window.begin() + (from - start));
     }
-    return windows;
 }
 
 }  // namespace model_windows
@@ -53,20 +60,18 @@ NoteModelRun activationsOf(NoteModel& model, std::span<const float> audio,
     using namespace model_windows;
     NoteModelRun result;
     const std::int64_t wanted = framesOf(static_cast<std::int64_t>(audio.size()));
-    const std::vector<std::vector<float>> windows = windowsOf(audio);
-    std::size_t heard = 0;
-    for (const std::vector<float>& window : windows) {
-        if (result.activations.frames >= wanted) {
-            break;
-        }
+    result.activations.reserve(static_cast<int>(wanted));
+    const std::int64_t windows = windowCountOf(static_cast<std::int64_t>(audio.size()));
+    std::vector<float> window(NoteModel::kWindowSamples);
+    for (std::int64_t index = 0; index < windows && result.activations.frames < wanted; ++index) {
         if (progress) {
             if (progress->cancelled.load()) {
                 result.error = kModelRunCancelled;
                 return result;
             }
-            progress->done.store(static_cast<double>(heard) / static_cast<double>(windows.size()));
+            progress->done.store(static_cast<double>(index) / static_cast<double>(windows));
         }
-        ++heard;
+        fillWindow(audio, index, window);
         NoteModelRun run = model.run(window);
         if (!run.ok()) {
             result.error = std::move(run.error);

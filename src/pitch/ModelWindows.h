@@ -33,8 +33,12 @@ double frameOfSample(double sample);
 // whole frames. Frames are 256 samples apart inside a window and 68 across a window's edge.
 double sampleOfFrame(std::int64_t frame);
 
-// The windows of `audio`, each NoteModel::kWindowSamples long.
-std::vector<std::vector<float>> windowsOf(std::span<const float> audio);
+// How many windows audio of `samples` samples takes.
+std::int64_t windowCountOf(std::int64_t samples);
+
+// Window `index` of `audio` into `window`, NoteModel::kWindowSamples long: one at a time, since
+// a whole song's windows would be as large again as the song.
+void fillWindow(std::span<const float> audio, std::int64_t index, std::span<float> window);
 
 }  // namespace model_windows
 

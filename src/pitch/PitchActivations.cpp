@@ -14,6 +14,12 @@ void appendRows(std::vector<float>& to, const std::vector<float>& from, int firs
 
 }  // namespace
 
+void PitchActivations::reserve(int frames) {
+    const auto values = static_cast<std::size_t>(std::max(frames, 0)) * kPitches;
+    notes.reserve(values);
+    onsets.reserve(values);
+}
+
 void PitchActivations::append(const PitchActivations& other, int first, int count) {
     count = std::clamp(count, 0, std::max(0, other.frames - first));
     if (count == 0) {
@@ -21,7 +27,6 @@ void PitchActivations::append(const PitchActivations& other, int first, int coun
     }
     appendRows(notes, other.notes, first, count, kPitches);
     appendRows(onsets, other.onsets, first, count, kPitches);
-    appendRows(contours, other.contours, first, count, kContourBins);
     frames += count;
 }
 

@@ -6,8 +6,9 @@
 namespace kavrel {
 
 // The note model's activations, 0..1 per frame of 256 samples at 22,050 Hz: whether each of the
-// piano's 88 pitches sounds (notes) or starts (onsets), and the finer pitch contour, three bins
-// per semitone over the same range.
+// piano's 88 pitches sounds (notes) or starts (onsets), and, for one window of the model only,
+// the finer pitch contour, three bins per semitone over the same range (nothing reads it over a
+// whole song, where it would be more than half of the memory).
 struct PitchActivations {
     static constexpr int kPitches = 88;
     static constexpr int kLowestMidiNote = 21;  // A0
@@ -22,7 +23,9 @@ struct PitchActivations {
     float onset(int frame, int pitch) const { return onsets[index(frame, pitch, kPitches)]; }
     float contour(int frame, int bin) const { return contours[index(frame, bin, kContourBins)]; }
 
-    // Appends `count` frames of `other` from `first` on.
+    // Makes room for `frames` frames of notes and onsets.
+    void reserve(int frames);
+    // Appends `count` frames of the notes and onsets of `other` from `first` on.
     void append(const PitchActivations& other, int first, int count);
 
   private:

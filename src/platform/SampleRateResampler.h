@@ -1,6 +1,10 @@
 #pragma once
 
+#include <memory>
+
 #include "pitch/Resampler.h"
+
+struct SRC_STATE_tag;
 
 namespace kavrel {
 
@@ -8,7 +12,17 @@ namespace kavrel {
 // below anything the note model hears.
 class SampleRateResampler : public Resampler {
   public:
-    std::vector<float> resample(std::span<const float> input, int fromRate, int toRate) override;
+    SampleRateResampler();
+    ~SampleRateResampler() override;
+    SampleRateResampler(const SampleRateResampler&) = delete;
+    SampleRateResampler& operator=(const SampleRateResampler&) = delete;
+
+    bool start(int fromRate, int toRate) override;
+    bool process(std::span<const float> input, bool last, std::vector<float>& output) override;
+
+  private:
+    SRC_STATE_tag* state_ = nullptr;
+    double ratio_ = 0;
 };
 
 }  // namespace kavrel

@@ -69,9 +69,10 @@ inline std::shared_ptr<Song> pitchedSong(const std::vector<int>& notes) {
 // Never asked to resample: the songs are at the model's rate already.
 class RefusingResampler : public Resampler {
   public:
-    std::vector<float> resample(std::span<const float> /*input*/, int /*fromRate*/,
-                                int /*toRate*/) override {
-        return {};
+    bool start(int /*fromRate*/, int /*toRate*/) override { return false; }
+    bool process(std::span<const float> /*input*/, bool /*last*/,
+                 std::vector<float>& /*output*/) override {
+        return false;
     }
 };
 

@@ -57,10 +57,20 @@ class ScoredNoteModel : public NoteModel {
 // the samples.
 class LengthResampler : public Resampler {
   public:
-    std::vector<float> resample(std::span<const float> input, int fromRate, int toRate) override {
-        return std::vector<float>(input.size() * static_cast<std::size_t>(toRate) /
-                                  static_cast<std::size_t>(fromRate));
+    bool start(int fromRate, int toRate) override {
+        from_ = fromRate;
+        to_ = toRate;
+        return true;
     }
+    bool process(std::span<const float> input, bool /*last*/, std::vector<float>& output) override {
+        output.resize(output.size() + input.size() * static_cast<std::size_t>(to_) /
+                                          static_cast<std::size_t>(from_));
+        return true;
+    }
+
+  private:
+    int from_ = 1;
+    int to_ = 1;
 };
 
 class ScoredPitchBackend : public PitchBackend {

@@ -300,7 +300,7 @@ TEST_F(PitchSuggestionsTest, AnotherSongCancelsTheRunWithoutWaitingForIt) {
     settle();
     // The first run ends with the window it was in; the second hears all of the 5 s song.
     const std::size_t windows =
-        model_windows::windowsOf(std::vector<float>(5 * NoteModel::kSampleRate)).size();
+        static_cast<std::size_t>(model_windows::windowCountOf(5 * NoteModel::kSampleRate));
     EXPECT_EQ(gated.heard(), (std::vector<int>{1, static_cast<int>(windows)}));
     EXPECT_TRUE(dialogs.texts().empty());
 }

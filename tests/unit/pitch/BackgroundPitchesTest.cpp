@@ -88,7 +88,7 @@ TEST(BackgroundPitchesTest, ReportsEachWindowAndACancelStopsBeforeTheNext) {
     // Ten seconds: seven windows of the model.
     const auto song = pitchedSong(std::vector<int>(10, 60));
     const std::size_t windows =
-        model_windows::windowsOf(std::vector<float>(10 * NoteModel::kSampleRate)).size();
+        static_cast<std::size_t>(model_windows::windowCountOf(10 * NoteModel::kSampleRate));
     ASSERT_EQ(windows, 7U);
     BackgroundPitches pitches(backend, song);
 

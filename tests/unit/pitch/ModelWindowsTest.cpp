@@ -32,21 +32,23 @@ TEST(ModelWindows, FramesFollowTheAudioAt86PerSecond) {
 TEST(ModelWindows, WindowsStartHalfAnOverlapEarlyAndStepByTheHop) {
     const std::int64_t samples = 3 * kHopSamples;
     const std::vector<float> audio = countingAudio(samples);
-    const std::vector<std::vector<float>> windows = windowsOf(audio);
     // The padded signal is 3,840 samples longer; windows start at every hop before its end.
     const std::int64_t padded = samples + kOverlapSamples / 2;
-    ASSERT_EQ(static_cast<std::int64_t>(windows.size()), (padded + kHopSamples - 1) / kHopSamples);
-    for (std::size_t w = 0; w < windows.size(); ++w) {
-        ASSERT_EQ(windows[w].size(), static_cast<std::size_t>(NoteModel::kWindowSamples));
+    const std::int64_t windows = windowCountOf(samples);
+    ASSERT_EQ(windows, (padded + kHopSamples - 1) / kHopSamples);
+    // One buffer for all of them, as the run uses it: each window is whole, nothing of the one
+    // before left in it.
+    std::vector<float> window(NoteModel::kWindowSamples, -1.0F);
+    for (std::int64_t w = 0; w < windows; ++w) {
+        fillWindow(audio, w, window);
         for (const std::int64_t at : {std::int64_t{0}, std::int64_t{kOverlapSamples / 2},
                                       std::int64_t{NoteModel::kWindowSamples - 1}}) {
             // Sample `at` of window w is padded-signal sample w·hop + at, audio sample that
             // less the lead-in; silence before the audio and after its end.
-            const std::int64_t source =
-                static_cast<std::int64_t>(w) * kHopSamples + at - kOverlapSamples / 2;
+            const std::int64_t source = w * kHopSamples + at - kOverlapSamples / 2;
             const float expected =
                 source >= 0 && source < samples ? static_cast<float>(source + 1) : 0.0F;
-            EXPECT_EQ(windows[w][static_cast<std::size_t>(at)], expected) << w << " " << at;
+            EXPECT_EQ(window[static_cast<std::size_t>(at)], expected) << w << " " << at;
         }
     }
 }
@@ -66,8 +68,7 @@ TEST(ModelWindows, StitchesTheMiddleOfEachWindowAndCutsToTheAudio) {
             EXPECT_EQ(a.onset(f, 0), static_cast<float>(kOverlapFrames / 2 + f % kKeptFrames));
         }
         EXPECT_EQ(a.notes.size(), static_cast<std::size_t>(a.frames) * PitchActivations::kPitches);
-        EXPECT_EQ(a.contours.size(),
-                  static_cast<std::size_t>(a.frames) * PitchActivations::kContourBins);
+        EXPECT_TRUE(a.contours.empty()) << "nothing reads a whole song's contours";
     }
 }
 

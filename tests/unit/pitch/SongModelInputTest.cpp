@@ -8,22 +8,33 @@
 namespace kavrel::testing {
 namespace {
 
-// Keeps what it was asked and gives every other sample back, whatever the rates.
+// Keeps what it was given and gives every other sample of the whole sound back, whatever the
+// rates; counts the pieces that came after the one marked last.
 class RecordingResampler : public Resampler {
   public:
     std::vector<float> heard;
     int from = 0;
     int to = 0;
+    int pieces = 0;
+    int afterTheLast = 0;
+    bool ended = false;
 
-    std::vector<float> resample(std::span<const float> input, int fromRate, int toRate) override {
-        heard.assign(input.begin(), input.end());
+    bool start(int fromRate, int toRate) override {
         from = fromRate;
         to = toRate;
-        std::vector<float> result;
-        for (std::size_t i = 0; i < input.size(); i += 2) {
-            result.push_back(input[i]);
+        return true;
+    }
+    bool process(std::span<const float> input, bool last, std::vector<float>& output) override {
+        ++pieces;
+        afterTheLast += ended ? 1 : 0;
+        ended = ended || last;
+        for (const float sample : input) {
+            if (heard.size() % 2 == 0) {
+                output.push_back(sample);
+            }
+            heard.push_back(sample);
         }
-        return result;
+        return true;
     }
 };
 
@@ -52,21 +63,28 @@ TEST(SongModelInput, MixesBothChannelsOfEveryFrame) {
     }
 }
 
+// The whole mix goes through the resampler in order, in pieces of which only the final one is
+// marked last, and everything it gives is kept.
 TEST(SongModelInput, ResamplesOnlyASongAtAnotherRate) {
     struct Case {
         int rate;
+        std::int64_t frames;
         bool resampled;
     };
-    for (const Case c :
-         {Case{44100, true}, Case{48000, true}, Case{NoteModel::kSampleRate, false}}) {
+    for (const Case c : {Case{44100, 1000, true}, Case{48000, 140000, true}, Case{44100, 0, true},
+                         Case{NoteModel::kSampleRate, 1000, false}}) {
+        SCOPED_TRACE(c.frames);
         RecordingResampler resampler;
-        const auto song = rampSong(c.rate, 1000);
+        const auto song = rampSong(c.rate, c.frames);
         const std::vector<float> input = modelInputOf(*song, resampler);
         if (c.resampled) {
             EXPECT_EQ(resampler.from, c.rate);
             EXPECT_EQ(resampler.to, NoteModel::kSampleRate);
             EXPECT_EQ(resampler.heard, monoMix(*song));
-            EXPECT_EQ(input.size(), 500U);
+            EXPECT_EQ(input.size(), static_cast<std::size_t>((c.frames + 1) / 2));
+            EXPECT_TRUE(resampler.ended);
+            EXPECT_EQ(resampler.afterTheLast, 0);
+            EXPECT_EQ(resampler.pieces, c.frames > 65536 ? 3 : 1);
         } else {
             EXPECT_TRUE(resampler.heard.empty());
             EXPECT_EQ(input, monoMix(*song));
