@@ -5,7 +5,7 @@
 //   - Ctrl taps sent through XTest at 50 % and at 100 %: the song times the melody list shows
 //     (read over AT-SPI, as a screen reader does) against the X server's times of the presses,
 //     beside the times the sink ran dry meanwhile, which shift what is heard;
-//   - the peak resident memory (VmHWM), the song decoded and its onsets found.
+//   - the peak resident memory (VmHWM), the song decoded, its onsets found and its pitches heard.
 // Run it through bench/song_window.sh, which gives it an X server and an accessibility bus:
 //   bench_song_window KAVREL VIEW_SCRIPT [taps per speed, 110] [seconds per CPU span, 20]
 #include <X11/Xlib.h>
@@ -227,14 +227,16 @@ Silence silenceIn(const std::vector<float>& samples, std::size_t from, std::size
     return silence;
 }
 
-// Until the window is on the bus, the view script says so instead of listing its labels.
-bool busyDecoding(const std::vector<std::string>& labels) {
+// Until the window is on the bus, the view script says so instead of listing its labels. The
+// note model hearing the song takes a core for a while, so the spans of CPU wait for it too.
+bool busyWithTheSong(const std::vector<std::string>& labels) {
     const auto has = [&](const char* text) {
         return std::any_of(labels.begin(), labels.end(), [&](const std::string& label) {
             return label.find(text) != std::string::npos;
         });
     };
-    return !has("曲の音量") || has("曲を読み込み中") || has("発音を解析中");
+    return !has("曲の音量") || has("曲を読み込み中") || has("発音を解析中") ||
+           has("音高を解析中");
 }
 
 }  // namespace
@@ -308,12 +310,12 @@ int main(int argc, char** argv) {
         msBetween(started, *firstSound), msBetween(mapped, *firstSound),
         msBetween(started, mapped));
 
-    // The spans of CPU start once the song is decoded and its onsets found, as the status bar
-    // tells.
-    while (busyDecoding(readView(viewScript, "labels"))) {
+    // The spans of CPU start once the song is decoded, its onsets found and its pitches heard,
+    // as the status bar tells.
+    while (busyWithTheSong(readView(viewScript, "labels"))) {
         sleepMs(250);
     }
-    std::printf("decoded and onsets found %.1f s after the process started\n",
+    std::printf("decoded, onsets found and pitches heard %.1f s after the process started\n",
                 msBetween(started, Clock::now()) / 1000);
 
     const double atFull = coreShare(child, spanSeconds);

@@ -128,7 +128,7 @@ void MainWindow::bindSong() {
     songTimer_->setInterval(kSongFollowMs);
     // The idle pass after each tick shows what moved.
     connect(songTimer_, &QTimer::timeout, this, [this] {
-        if (form_.songBusy()) {
+        if (form_.songWantsTicks()) {
             form_.songTick();
         }
     });
@@ -213,7 +213,7 @@ void MainWindow::showSong() {
     }
     setValue(songProgress_, "曲の読み込み", form_.view().songProgress);
     // Followed while it changes by itself; otherwise only the handlers move it.
-    const bool follow = form_.songBusy() || song.playing();
+    const bool follow = form_.songWantsTicks() || song.playing();
     if (follow && !songTimer_->isActive()) {
         songTimer_->start();
     } else if (!follow && songTimer_->isActive()) {

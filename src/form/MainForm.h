@@ -46,9 +46,11 @@ class MainForm : private FileJobs {
     // Where the note model comes from, which hears the pitches of every song decoded; until
     // this is called no pitch is suggested.
     void usePitchBackend(PitchBackend& backend) { pitches_.useBackend(backend); }
-    // True while the song decodes, or its onsets or pitches are being found: the window calls
-    // songTick on a timer meanwhile.
+    // True while the song decodes, or its onsets or pitches are being found.
     bool songBusy() const { return song_.busy() || pitches_.busy(); }
+    // The window calls songTick on a timer while this holds: the song is busy, or it holds the
+    // sound output without playing, until the pause has lasted long enough to give it back.
+    bool songWantsTicks() const { return songBusy() || song_.holdsIdleOutput(); }
     // How each row's pitch shows: suggested from the song, doubtful, or the user's.
     std::vector<PitchMark> pitchMarks() const;
 

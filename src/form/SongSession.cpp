@@ -1,6 +1,7 @@
 #include "SongSession.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <utility>
 
@@ -82,6 +83,13 @@ void SongSession::poll() {
         curve_ = onsets_->curve();
         onsets_.reset();
     }
+    if (playbackAdded_ && playing() && playback_->ended()) {
+        pause();  // the end pauses it: the next play starts again
+    }
+    if (pausedAt_ &&
+        clock_->now() - *pausedAt_ >= std::chrono::milliseconds(kReleaseAfterPauseMs)) {
+        leaveSoundOutput();
+    }
 }
 
 void SongSession::takeDecodedSong(std::shared_ptr<Song> decoded) {
@@ -100,8 +108,12 @@ void SongSession::takeDecodedSong(std::shared_ptr<Song> decoded) {
     playback_ = std::move(playback);
     speedPercent_ = playback_->setSpeedPercent(speedPercent_);
     playback_->transport().setVolume(static_cast<float>(volumePercent_) / 100.0F);
-    if (joinSoundOutput() && play) {
-        playback_->transport().setPlaying(true);
+    if (joinSoundOutput()) {
+        if (play) {
+            playback_->transport().setPlaying(true);
+        } else {
+            pausedAt_ = clock_->now();
+        }
     }
 }
 
@@ -118,11 +130,26 @@ bool SongSession::joinSoundOutput() {
     return true;
 }
 
-void SongSession::close() {
-    if (playback_ && playbackAdded_) {
-        output_->remove(*playback_);
+void SongSession::leaveSoundOutput() {
+    pausedAt_.reset();
+    if (!playbackAdded_) {
+        return;
     }
+    output_->remove(*playback_);
     playbackAdded_ = false;
+    playback_->leftStream();
+}
+
+void SongSession::pause() {
+    cued_ = position();
+    playback_->transport().setPlaying(false);
+    pausedAt_ = clock_->now();
+}
+
+void SongSession::close() {
+    if (playback_) {
+        leaveSoundOutput();
+    }
     playback_.reset();
     onsets_.reset();
     curve_.reset();
@@ -156,8 +183,7 @@ void SongSession::playOrPause() {
     }
     playingForPreview_ = false;
     if (playing()) {
-        cued_ = position();
-        playback_->transport().setPlaying(false);
+        pause();
         return;
     }
     if (!joinSoundOutput()) {
@@ -166,6 +192,7 @@ void SongSession::playOrPause() {
     if (playback_->ended()) {
         seek(loopOn_ && loopA_ ? *loopA_ : 0);
     }
+    pausedAt_.reset();
     playback_->transport().setPlaying(true);
 }
 
@@ -291,6 +318,7 @@ void SongSession::previewStarts(int row) {
         seek(std::llround(*ms * song_->sampleRate() / 1000.0));
     }
     if (!playing() && joinSoundOutput()) {
+        pausedAt_.reset();
         playback_->transport().setPlaying(true);
         playingForPreview_ = true;
     }
@@ -298,8 +326,7 @@ void SongSession::previewStarts(int row) {
 
 void SongSession::previewEnds() {
     if (playingForPreview_ && playback_) {
-        cued_ = position();
-        playback_->transport().setPlaying(false);
+        pause();
     }
     playingForPreview_ = false;
 }

@@ -49,6 +49,12 @@ class SongSession : public PreviewAccompaniment {
     // calls it on a timer while busy().
     void poll();
     bool busy() const { return decoding_ != nullptr || onsets_ != nullptr; }
+    // In the sound output though paused or played to its end: the window ticks until a pause
+    // of kReleaseAfterPauseMs lets the output go, so that nothing plays into the sound server
+    // (and no thread wakes for it) while the user types; a shorter pause keeps the stream, for
+    // an instant restart.
+    bool holdsIdleOutput() const { return playbackAdded_ && (pausedAt_ || playback_->ended()); }
+    static constexpr int kReleaseAfterPauseMs = 5000;
     // "曲を読み込み中… 45%" or "発音を解析中… 30%" while busy, else empty.
     std::string progressText() const;
 
@@ -93,6 +99,8 @@ class SongSession : public PreviewAccompaniment {
     void takeDecodedSong(std::shared_ptr<Song> decoded);
     // Mixes the playback into the sound output unless it is in; says why when it cannot be.
     bool joinSoundOutput();
+    void leaveSoundOutput();
+    void pause();
     void close();
     void applyLoop();
     // The stream the song plays in, while it is in the mix.
@@ -122,6 +130,8 @@ class SongSession : public PreviewAccompaniment {
     int speedPercent_ = SongTransport::kFastestPercent;
     int volumePercent_ = 100;
     bool playingForPreview_ = false;  // the preview started it, and its end stops it
+    // When it stopped playing, while it is still in the sound output.
+    std::optional<PlayerClock::TimePoint> pausedAt_;
 };
 
 }  // namespace kavrel

@@ -101,6 +101,11 @@ void SongPlayback::ready(TimeStretcher& stretcher, Start& start, std::int64_t so
     }
 }
 
+void SongPlayback::leftStream() {
+    map_.clear();
+    lastPublished_ = PlaybackMap::Piece{-1, 0, 0};
+}
+
 void SongPlayback::seek(std::int64_t songFrame) {
     handOver(std::max<std::int64_t>(songFrame, 0), transport_.speedPercent());
 }

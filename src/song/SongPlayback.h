@@ -43,6 +43,10 @@ class SongPlayback : public AudioSource {
     // on from the frame being played; the speed it plays at already changes nothing.
     int setSpeedPercent(int percent);
 
+    // Taken out of the mix: the next stream to pull it counts its frames afresh, so the map
+    // of the last one goes. Only while no stream pulls it.
+    void leftStream();
+
     const PlaybackMap& map() const { return map_; }
     const Song& song() const { return *song_; }
     int streamRate() const { return streamRate_; }

@@ -270,6 +270,68 @@ TEST_F(SongFormTest, ASongLoadedWithoutASoundServerPlaysOnceTheServerIsBack) {
     EXPECT_EQ(dialogs.texts().size(), 2U);
 }
 
+// A paused song keeps the stream for a quick restart, gives it back once the pause has lasted,
+// and plays on from where it was in a new stream, whose frames count from 0 again: the song's
+// position and taps follow the new stream, not the old one's frames.
+TEST_F(SongFormTest, ASongPausedAWhileGivesTheSoundOutputBack) {
+    openSong();
+    EXPECT_TRUE(form.songWantsTicks()) << "loaded without playing: ticks until the stream goes";
+    // Each stretch plays to its end: what was rendered is what was heard when it pauses.
+    form.keyDown(kVkF2, 0);
+    playFor(1.0);
+    clock.advanceToMs(1000);
+    form.keyDown(kVkF2, 0);
+    ASSERT_NEAR(form.song().position(), kSongRate, kSongRate / 100);
+
+    const FakeAudioStream* first = stream;
+    clock.advanceToMs(1000 + SongSession::kReleaseAfterPauseMs - 1);
+    form.songTick();
+    EXPECT_NE(sound.stream(), nullptr) << "a short pause keeps the stream";
+    form.keyDown(kVkF2, 0);
+    EXPECT_EQ(stream, first) << "and plays on in it";
+    playFor(0.5, 5999);
+    clock.advanceToMs(6499);
+    form.keyDown(kVkF2, 0);
+    ASSERT_NEAR(form.song().position(), 1.5 * kSongRate, kSongRate / 100);
+
+    clock.advanceToMs(6499 + SongSession::kReleaseAfterPauseMs);
+    form.songTick();
+    EXPECT_EQ(sound.stream(), nullptr) << "a long pause gives the sound output back";
+    EXPECT_FALSE(form.songWantsTicks());
+    EXPECT_NEAR(form.song().position(), 1.5 * kSongRate, kSongRate / 100);
+
+    form.keyDown(kVkF2, 0);
+    ASSERT_NE(sound.stream(), nullptr);
+    ASSERT_EQ(stream->position(), 0) << "a new stream";
+    playFor(0.5, 20000);
+    clock.advanceToMs(20250);
+    EXPECT_NEAR(form.song().position(), 1.75 * kSongRate, kSongRate / 100);
+    ws().view.mode = ws().view.page = kMelodyPage;
+    tapAt({20250});
+    EXPECT_NEAR(timings().front(), 1750, 10);
+    EXPECT_TRUE(dialogs.texts().empty());
+}
+
+// Played to its end, the song pauses there, and gives the stream back as any pause does.
+TEST_F(SongFormTest, ASongPlayedToItsEndPausesThere) {
+    songs.addSong("short.flac", kSongRate, 1);
+    form.openSong("short.flac");
+    form.songTick();
+    ASSERT_TRUE(form.song().loaded());
+    form.keyDown(kVkF2, 0);
+    playFor(1.5);
+    clock.advanceToMs(1400);
+    form.songTick();
+    EXPECT_FALSE(form.song().playing());
+    EXPECT_EQ(form.song().position(), kSongRate);
+    clock.advanceToMs(1400 + SongSession::kReleaseAfterPauseMs);
+    form.songTick();
+    EXPECT_EQ(sound.stream(), nullptr);
+    form.keyDown(kVkF2, 0);
+    EXPECT_TRUE(form.song().playing());
+    EXPECT_EQ(form.song().position(), 0) << "playing again starts again";
+}
+
 TEST_F(SongFormTest, LoopWithoutBothMarksSaysWhatIsMissing) {
     openSong();
     form.toggleSongLoop();
