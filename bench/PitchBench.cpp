@@ -54,24 +54,40 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no note model: %s\n", load.error.c_str());
         return 1;
     }
+    // As the window runs it: the song mixed and resampled a chunk at a time as the windows need
+    // it. The peak is read before anything holds the whole input.
+    const std::shared_ptr<Resampler> resampler = backend->resampler();
     start = Clock::now();
-    const std::vector<float> input = modelInputOf(*song, *backend->resampler());
-    const double resampleSeconds = secondsSince(start);
-    start = Clock::now();
-    const NoteModelRun run = activationsOf(*load.model, input);
-    const double modelSeconds = secondsSince(start);
+    SongModelAudio audio(*song, *resampler);
+    const NoteModelRun run = activationsOf(*load.model, audio);
+    const double streamedSeconds = secondsSince(start);
+    const double afterAnalysis = peakMegabytes();
     if (!run.ok()) {
         std::fprintf(stderr, "the model failed: %s\n", run.error.c_str());
         return 1;
     }
+    // The two halves apart, for their shares of the time.
+    start = Clock::now();
+    const std::vector<float> input = modelInputOf(*song, *resampler);
+    const double resampleSeconds = secondsSince(start);
+    start = Clock::now();
+    const NoteModelRun again = activationsOf(*load.model, input);
+    const double modelSeconds = secondsSince(start);
     std::printf("song: %.1f min at %d Hz, %d frames of activations\n", minutes, song->sampleRate(),
                 run.activations.frames);
     std::printf("first load (module and weights): %.3f s\n", loadSeconds);
-    std::printf("mono mix and resampling to 22,050 Hz: %.3f s per minute of song\n",
+    std::printf("the whole analysis, as the window runs it: %.2f s per minute of song\n",
+                streamedSeconds / minutes);
+    std::printf("  of which mono mix and resampling to 22,050 Hz: %.3f s per minute of song\n",
                 resampleSeconds / minutes);
-    std::printf("the model over every window: %.2f s per minute of song (%.3f of real time)\n",
-                modelSeconds / minutes, modelSeconds / (minutes * 60));
+    std::printf(
+        "  and the model over every window: %.2f s per minute of song (%.3f of real time)\n",
+        modelSeconds / minutes, modelSeconds / (minutes * 60));
     std::printf("peak resident: %.0f MB with the song rendered, %.0f MB after the analysis\n",
-                before, peakMegabytes());
+                before, afterAnalysis);
+    if (again.activations.notes != run.activations.notes) {
+        std::fprintf(stderr, "the input held whole gave other activations\n");
+        return 1;
+    }
     return 0;
 }

@@ -41,9 +41,8 @@ void BackgroundPitches::run(PitchBackend& backend, const std::shared_ptr<const S
         finish(nullptr, {});
         return;
     }
-    const std::vector<float> input = modelInputOf(*song, *resampler);
-    inputReady_.store(true);
-    NoteModelRun heard = activationsOf(*load.model, input, &progress_);
+    SongModelAudio audio(*song, *resampler);
+    NoteModelRun heard = activationsOf(*load.model, audio, &progress_);
     if (!heard.ok()) {
         finish(nullptr, progress_.cancelled.load() ? std::string() : std::move(heard.error));
         return;
@@ -62,10 +61,7 @@ void BackgroundPitches::finish(std::shared_ptr<const PitchActivations> activatio
 }
 
 double BackgroundPitches::progress() const {
-    if (!inputReady_.load()) {
-        return 0;
-    }
-    return kInputShare + (1.0 - kInputShare) * progress_.done.load();
+    return progress_.done.load();
 }
 
 bool BackgroundPitches::isFinished() const {

@@ -14,9 +14,9 @@ class PitchBackend;
 class Song;
 
 // The note model over one whole song on a thread of its own, so that the window never waits
-// for it: loading the model (the first ask loads the pitch module and reads the weights), the
-// mono mix at the model's rate, and every window. The window polls progress() and
-// activations(); dropping it cancels the work between two windows.
+// for it: loading the model (the first ask loads the pitch module and reads the weights), then
+// every window, the song mixed and brought to the model's rate as the windows need it. The window
+// polls progress() and activations(); dropping it cancels the work between two windows.
 class BackgroundPitches {
   public:
     // `backend` outlives this.
@@ -25,7 +25,7 @@ class BackgroundPitches {
     BackgroundPitches(const BackgroundPitches&) = delete;
     BackgroundPitches& operator=(const BackgroundPitches&) = delete;
 
-    // 0..1: the mix and the resampling count for kInputShare, the windows for the rest.
+    // 0..1: the share of the model's windows heard.
     double progress() const;
     bool isFinished() const;
     // The song's activations once the run finished; nothing before, after a cancel, or when it
@@ -37,14 +37,11 @@ class BackgroundPitches {
     // Until the thread ends (for tests and tools).
     void wait();
 
-    static constexpr double kInputShare = 0.15;
-
   private:
     void run(PitchBackend& backend, const std::shared_ptr<const Song>& song);
     void finish(std::shared_ptr<const PitchActivations> activations, std::string failure);
 
     ModelProgress progress_;
-    std::atomic<bool> inputReady_{false};
     mutable std::mutex mutex_;
     bool finished_ = false;
     std::shared_ptr<const PitchActivations> activations_;

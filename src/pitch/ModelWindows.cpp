@@ -39,51 +39,84 @@ std::int64_t windowCountOf(std::int64_t samples) {
     return (padded + kHopSamples - 1) / kHopSamples;
 }
 
-void fillWindow(std::span<const float> audio, std::int64_t index, std::span<float> window) {
+void fillWindowFrom(std::span<const float> audio, std::int64_t first, std::span<float> window) {
     std::fill(window.begin(), window.end(), 0.0F);
-    const std::int64_t start = index * kHopSamples;
-    const std::int64_t padded = kLeadSamples + static_cast<std::int64_t>(audio.size());
-    // Samples of the padded signal [start, start + window) that come from the audio.
-    const std::int64_t from = std::max(start, kLeadSamples);
-    const std::int64_t to = std::min({start + NoteModel::kWindowSamples, padded,
-                                      start + static_cast<std::int64_t>(window.size())});
+    const std::int64_t from = std::max<std::int64_t>(first, 0);
+    const std::int64_t to = std::min(first + static_cast<std::int64_t>(window.size()),
+                                     static_cast<std::int64_t>(audio.size()));
     if (from < to) {
-        std::copy(audio.begin() + (from - kLeadSamples), audio.begin() + (to - kLeadSamples),
-                  window.begin() + (from - start));
+        std::copy(audio.begin() + from, audio.begin() + to, window.begin() + (from - first));
     }
+}
+
+std::int64_t windowStartOf(std::int64_t index) {
+    return index * kHopSamples - kLeadSamples;
 }
 
 }  // namespace model_windows
 
-NoteModelRun activationsOf(NoteModel& model, std::span<const float> audio,
-                           ModelProgress* progress) {
+NoteModelRun activationsOf(NoteModel& model, ModelAudio& audio, ModelProgress* progress) {
     using namespace model_windows;
     NoteModelRun result;
-    const std::int64_t wanted = framesOf(static_cast<std::int64_t>(audio.size()));
-    result.activations.reserve(static_cast<int>(wanted));
-    const std::int64_t windows = windowCountOf(static_cast<std::int64_t>(audio.size()));
+    const std::int64_t expectedWindows =
+        std::max<std::int64_t>(windowCountOf(audio.expectedSamples()), 1);
+    result.activations.reserve(static_cast<int>(framesOf(audio.expectedSamples())));
+    // The audio from sample `heldFrom` on, as far as it has been read: never more than a window
+    // and the step to the next.
+    std::vector<float> held;
+    std::int64_t heldFrom = 0;
+    bool ended = false;
     std::vector<float> window(NoteModel::kWindowSamples);
-    for (std::int64_t index = 0; index < windows && result.activations.frames < wanted; ++index) {
+    for (std::int64_t index = 0;; ++index) {
+        const std::int64_t start = windowStartOf(index);
+        const std::int64_t end = start + NoteModel::kWindowSamples;
+        while (!ended && heldFrom + static_cast<std::int64_t>(held.size()) < end) {
+            const auto wanted =
+                static_cast<std::size_t>(end - heldFrom - static_cast<std::int64_t>(held.size()));
+            ended = audio.readInto(held, wanted) == 0;
+        }
+        if (ended && !audio.failure().empty()) {
+            result.error = audio.failure();
+            return result;
+        }
+        const std::int64_t known = heldFrom + static_cast<std::int64_t>(held.size());
+        // Past the end: the windows that ran last kept more frames than the audio gives.
+        if (ended &&
+            (index >= windowCountOf(known) || result.activations.frames >= framesOf(known))) {
+            result.activations.truncate(static_cast<int>(framesOf(known)));
+            break;
+        }
         if (progress) {
             if (progress->cancelled.load()) {
                 result.error = kModelRunCancelled;
                 return result;
             }
-            progress->done.store(static_cast<double>(index) / static_cast<double>(windows));
+            progress->done.store(
+                std::min(static_cast<double>(index) / static_cast<double>(expectedWindows), 1.0));
         }
-        fillWindow(audio, index, window);
+        fillWindowFrom(held, start - heldFrom, window);
         NoteModelRun run = model.run(window);
         if (!run.ok()) {
             result.error = std::move(run.error);
             return result;
         }
-        const auto left = static_cast<int>(wanted - result.activations.frames);
-        result.activations.append(run.activations, kOverlapFrames / 2, std::min(kKeptFrames, left));
+        result.activations.append(run.activations, kOverlapFrames / 2, kKeptFrames);
+        // The next window starts a hop on: nothing before it is needed again.
+        const std::int64_t next = std::clamp<std::int64_t>(start + kHopSamples - heldFrom, 0,
+                                                           static_cast<std::int64_t>(held.size()));
+        held.erase(held.begin(), held.begin() + next);
+        heldFrom += next;
     }
     if (progress) {
         progress->done.store(1.0);
     }
     return result;
+}
+
+NoteModelRun activationsOf(NoteModel& model, std::span<const float> audio,
+                           ModelProgress* progress) {
+    HeldModelAudio held(audio);
+    return activationsOf(model, held, progress);
 }
 
 }  // namespace kavrel

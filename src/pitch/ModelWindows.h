@@ -5,6 +5,7 @@
 #include <span>
 #include <vector>
 
+#include "pitch/ModelAudio.h"
 #include "pitch/NoteModel.h"
 
 namespace kavrel {
@@ -36,9 +37,12 @@ double sampleOfFrame(std::int64_t frame);
 // How many windows audio of `samples` samples takes.
 std::int64_t windowCountOf(std::int64_t samples);
 
-// Window `index` of `audio` into `window`, NoteModel::kWindowSamples long: one at a time, since
-// a whole song's windows would be as large again as the song.
-void fillWindow(std::span<const float> audio, std::int64_t index, std::span<float> window);
+// The audio sample window `index` starts at: the first starts half an overlap before the audio.
+std::int64_t windowStartOf(std::int64_t index);
+// A window (NoteModel::kWindowSamples long) from sample `first` of `audio` on, silence before
+// its start and past its end; one at a time, since a whole song's windows would be as large
+// again as the song.
+void fillWindowFrom(std::span<const float> audio, std::int64_t first, std::span<float> window);
 
 }  // namespace model_windows
 
@@ -50,9 +54,11 @@ struct ModelProgress {
 };
 
 // The activations of the whole of `audio` (mono at NoteModel::kSampleRate), one frame per
-// NoteModel::kFrameHop samples; stops at the first window the model fails on. With `progress`,
-// reports each window heard and stops between windows once it is cancelled (the run then has
-// the error kModelRunCancelled).
+// NoteModel::kFrameHop samples, holding no more of it than one window; stops at the first
+// window the model fails on, and says why audio that failed stopped. With `progress`, reports
+// each window heard and stops between windows once it is cancelled (the run then has the error
+// kModelRunCancelled).
+NoteModelRun activationsOf(NoteModel& model, ModelAudio& audio, ModelProgress* progress = nullptr);
 NoteModelRun activationsOf(NoteModel& model, std::span<const float> audio,
                            ModelProgress* progress = nullptr);
 

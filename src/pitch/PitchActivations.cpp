@@ -20,6 +20,16 @@ void PitchActivations::reserve(int frames) {
     onsets.reserve(values);
 }
 
+void PitchActivations::truncate(int kept) {
+    if (kept >= frames) {
+        return;
+    }
+    frames = std::max(kept, 0);
+    const auto values = static_cast<std::size_t>(frames) * kPitches;
+    notes.resize(values);
+    onsets.resize(values);
+}
+
 void PitchActivations::append(const PitchActivations& other, int first, int count) {
     count = std::clamp(count, 0, std::max(0, other.frames - first));
     if (count == 0) {

@@ -25,6 +25,8 @@ struct PitchActivations {
 
     // Makes room for `frames` frames of notes and onsets.
     void reserve(int frames);
+    // Keeps the first `frames` frames at most.
+    void truncate(int frames);
     // Appends `count` frames of the notes and onsets of `other` from `first` on.
     void append(const PitchActivations& other, int first, int count);
 

@@ -41,34 +41,71 @@ std::vector<float> monoMix(const Song& song) {
     return mono;
 }
 
+SongModelAudio::SongModelAudio(const Song& song, Resampler& resampler)
+    : song_(song),
+      resampler_(resampler),
+      resampling_(song.sampleRate() != NoteModel::kSampleRate),
+      mono_(kChunkFrames) {
+    const std::int64_t frames = song.decodedFrames();
+    if (!resampling_) {
+        expected_ = frames;
+    } else if (resampler_.start(song.sampleRate(), NoteModel::kSampleRate)) {
+        expected_ = static_cast<std::int64_t>(
+            std::llround(static_cast<double>(frames) * NoteModel::kSampleRate / song.sampleRate()));
+    } else {
+        ended_ = true;
+        failure_ = "曲の音を解析用に変換できませんでした";
+    }
+}
+
+bool SongModelAudio::nextChunk() {
+    const std::int64_t total = song_.decodedFrames();
+    if (ended_) {
+        return false;
+    }
+    const auto frames =
+        static_cast<std::size_t>(std::clamp<std::int64_t>(total - mixed_, 0, kChunkFrames));
+    const std::span<float> chunk = std::span(mono_).first(frames);
+    mixInto(song_, mixed_, chunk, stereo_);
+    mixed_ += static_cast<std::int64_t>(frames);
+    ended_ = mixed_ >= total;
+    ready_.clear();
+    readyFrom_ = 0;
+    if (!resampling_) {
+        ready_.assign(chunk.begin(), chunk.end());
+    } else if (!resampler_.process(chunk, ended_, ready_)) {
+        ended_ = true;
+        failure_ = "曲の音を解析用に変換できませんでした";
+        ready_.clear();
+    }
+    return true;
+}
+
+std::size_t SongModelAudio::readInto(std::vector<float>& to, std::size_t most) {
+    // A chunk may give nothing yet (the resampler's filter fills first), so take chunks until
+    // one gives something or the song ends.
+    while (readyFrom_ == ready_.size()) {
+        if (!nextChunk()) {
+            return 0;
+        }
+    }
+    const std::size_t count = std::min(most, ready_.size() - readyFrom_);
+    to.insert(to.end(), ready_.begin() + static_cast<std::ptrdiff_t>(readyFrom_),
+              ready_.begin() + static_cast<std::ptrdiff_t>(readyFrom_ + count));
+    readyFrom_ += count;
+    return count;
+}
+
 std::vector<float> modelInputOf(const Song& song, Resampler& resampler) {
-    if (song.sampleRate() == NoteModel::kSampleRate) {
-        return monoMix(song);
-    }
-    // A chunk at a time: the whole mix at the song's rate would be twice the size of the input
-    // at the model's, beside it.
-    if (!resampler.start(song.sampleRate(), NoteModel::kSampleRate)) {
-        return {};
-    }
-    const std::int64_t total = song.decodedFrames();
+    SongModelAudio audio(song, resampler);
     constexpr std::size_t kFilterRoom = 16384;
     std::vector<float> input;
-    input.reserve(static_cast<std::size_t>(std::ceil(static_cast<double>(total) *
-                                                     NoteModel::kSampleRate / song.sampleRate())) +
-                  kFilterRoom);
-    std::vector<float> mono(kChunkFrames);
-    std::vector<float> stereo;
-    std::int64_t first = 0;
-    do {
-        const auto frames =
-            static_cast<std::size_t>(std::min<std::int64_t>(kChunkFrames, total - first));
-        const std::span<float> chunk = std::span(mono).first(frames);
-        mixInto(song, first, chunk, stereo);
-        first += static_cast<std::int64_t>(frames);
-        if (!resampler.process(chunk, first >= total, input)) {
-            return {};
-        }
-    } while (first < total);
+    input.reserve(static_cast<std::size_t>(audio.expectedSamples()) + kFilterRoom);
+    while (audio.readInto(input, kChunkFrames) > 0) {
+    }
+    if (!audio.failure().empty()) {
+        return {};
+    }
     return input;
 }
 

@@ -98,17 +98,16 @@ TEST(NoteModel, MatchesTheJavaScriptModelOnEveryFrame) {
         ASSERT_TRUE(ours.ok()) << ours.error;
         const PitchActivations theirs = referenceActivations(sound.audio);
         ASSERT_EQ(ours.activations.frames, theirs.frames);
-        ASSERT_EQ(ours.activations.contours.size(), theirs.contours.size());
+        // A whole song's contours are not kept: nothing reads them.
+        EXPECT_TRUE(ours.activations.contours.empty());
         const float notes = maxDifference(ours.activations.notes, theirs.notes);
         const float onsets = maxDifference(ours.activations.onsets, theirs.onsets);
-        const float contours = maxDifference(ours.activations.contours, theirs.contours);
         RecordProperty(std::string(sound.name) + " max difference",
-                       std::to_string(std::max({notes, onsets, contours})));
-        std::printf("%s: %d frames, max abs difference notes %.3g onsets %.3g contours %.3g\n",
-                    sound.name, theirs.frames, notes, onsets, contours);
+                       std::to_string(std::max(notes, onsets)));
+        std::printf("%s: %d frames, max abs difference notes %.3g onsets %.3g\n", sound.name,
+                    theirs.frames, notes, onsets);
         EXPECT_LT(notes, 1e-4F);
         EXPECT_LT(onsets, 1e-4F);
-        EXPECT_LT(contours, 1e-4F);
         // Both agree on something real: each melody note is the strongest pitch above the bass
         // in its middle.
         constexpr int kAboveBass = 55 - PitchActivations::kLowestMidiNote;

@@ -288,7 +288,7 @@ TEST_F(PitchSuggestionsTest, AnotherSongCancelsTheRunWithoutWaitingForIt) {
     openSong();
     gated.awaitAWindow();
     form.songTick();
-    EXPECT_EQ(ws().view.songProgress, "音高を解析中… 15%") << "the mix is ready, no window yet";
+    EXPECT_EQ(ws().view.songProgress, "音高を解析中… 0%") << "in its first window";
 
     // The model still waits inside its first window: the window thread must not.
     form.openSong("other.flac");

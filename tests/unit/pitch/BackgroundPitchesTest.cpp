@@ -93,11 +93,10 @@ TEST(BackgroundPitchesTest, ReportsEachWindowAndACancelStopsBeforeTheNext) {
     BackgroundPitches pitches(backend, song);
 
     model->awaitWindow(1);
-    EXPECT_EQ(pitches.progress(), BackgroundPitches::kInputShare);
+    EXPECT_EQ(pitches.progress(), 0.0);
     model->allow(2);
     model->awaitWindow(3);
-    const double share = BackgroundPitches::kInputShare;
-    EXPECT_DOUBLE_EQ(pitches.progress(), share + (1 - share) * 2.0 / 7.0);
+    EXPECT_DOUBLE_EQ(pitches.progress(), 2.0 / 7.0);
     EXPECT_FALSE(pitches.isFinished());
     EXPECT_EQ(pitches.activations(), nullptr);
 

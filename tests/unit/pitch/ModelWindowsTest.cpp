@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <numeric>
+#include <string>
 
 #include "FakeNoteModel.h"
 #include "pitch/ModelWindows.h"
@@ -40,7 +41,7 @@ TEST(ModelWindows, WindowsStartHalfAnOverlapEarlyAndStepByTheHop) {
     // before left in it.
     std::vector<float> window(NoteModel::kWindowSamples, -1.0F);
     for (std::int64_t w = 0; w < windows; ++w) {
-        fillWindow(audio, w, window);
+        fillWindowFrom(audio, windowStartOf(w), window);
         for (const std::int64_t at : {std::int64_t{0}, std::int64_t{kOverlapSamples / 2},
                                       std::int64_t{NoteModel::kWindowSamples - 1}}) {
             // Sample `at` of window w is padded-signal sample w·hop + at, audio sample that
@@ -70,6 +71,67 @@ TEST(ModelWindows, StitchesTheMiddleOfEachWindowAndCutsToTheAudio) {
         EXPECT_EQ(a.notes.size(), static_cast<std::size_t>(a.frames) * PitchActivations::kPitches);
         EXPECT_TRUE(a.contours.empty()) << "nothing reads a whole song's contours";
     }
+}
+
+// Audio that comes in pieces of a fixed size, as a song mixed and resampled a chunk at a time
+// does, and may stop early with a reason.
+class PiecewiseAudio : public ModelAudio {
+  public:
+    PiecewiseAudio(std::span<const float> samples, std::size_t piece, std::string failure = {})
+        : samples_(samples), piece_(piece), failure_(std::move(failure)) {}
+
+    std::size_t readInto(std::vector<float>& to, std::size_t most) override {
+        const std::size_t count = std::min({most, piece_, samples_.size() - given_});
+        to.insert(to.end(), samples_.begin() + static_cast<std::ptrdiff_t>(given_),
+                  samples_.begin() + static_cast<std::ptrdiff_t>(given_ + count));
+        given_ += count;
+        return count;
+    }
+    std::int64_t expectedSamples() const override {
+        return static_cast<std::int64_t>(samples_.size());
+    }
+    std::string failure() const override { return failure_; }
+
+  private:
+    std::span<const float> samples_;
+    std::size_t piece_;
+    std::size_t given_ = 0;
+    std::string failure_;
+};
+
+// However the audio comes, the model hears every window whole and in order, and the frames are
+// cut to the audio's length; over 30 windows the kept frames run ahead of the audio, so the
+// last window's frames are cut short.
+TEST(ModelWindows, AudioInPiecesGivesTheWindowsOfTheWhole) {
+    for (const std::int64_t samples :
+         {std::int64_t{0}, std::int64_t{1000}, std::int64_t{30 * kHopSamples + 77}}) {
+        const std::vector<float> audio = countingAudio(samples);
+        for (const std::size_t piece : {std::size_t{7}, std::size_t{30000}, std::size_t{1} << 20}) {
+            SCOPED_TRACE(std::to_string(samples) + " in pieces of " + std::to_string(piece));
+            FakeNoteModel model;
+            PiecewiseAudio pieces(audio, piece);
+            const NoteModelRun run = activationsOf(model, pieces);
+            ASSERT_TRUE(run.ok());
+            EXPECT_EQ(run.activations.frames, framesOf(samples));
+            EXPECT_EQ(run.activations.notes.size(),
+                      static_cast<std::size_t>(framesOf(samples)) * PitchActivations::kPitches);
+            std::vector<float> window(NoteModel::kWindowSamples);
+            ASSERT_LE(static_cast<std::int64_t>(model.heard.size()), windowCountOf(samples));
+            for (std::size_t w = 0; w < model.heard.size(); ++w) {
+                fillWindowFrom(audio, windowStartOf(static_cast<std::int64_t>(w)), window);
+                ASSERT_EQ(model.heard[w], window) << w;
+            }
+        }
+    }
+}
+
+TEST(ModelWindows, AudioThatStopsEarlySaysWhy) {
+    const std::vector<float> audio = countingAudio(3 * kHopSamples);
+    FakeNoteModel model;
+    const std::span<const float> firstHop = std::span<const float>(audio).first(kHopSamples);
+    PiecewiseAudio pieces(firstHop, 5000, "変換できません");
+    const NoteModelRun run = activationsOf(model, pieces);
+    EXPECT_EQ(run.error, "変換できません");
 }
 
 // The fake tells each frame's window and frame within it, so where the frame starts in the
