@@ -4,7 +4,7 @@
 //   - CPU of one core over equal spans playing at 100 %, at 50 % and paused;
 //   - Ctrl taps sent through XTest at 50 % and at 100 %: the song times the melody list shows
 //     (read over AT-SPI, as a screen reader does) against the X server's times of the presses,
-//     beside the times the sink ran dry meanwhile, which shift what is heard;
+//     less the times the sink ran dry meanwhile, which hold back what is heard;
 //   - the peak resident memory (VmHWM), the song decoded, its onsets found and its pitches heard.
 // Run it through bench/song_window.sh, which gives it an X server and an accessibility bus:
 //   bench_song_window KAVREL VIEW_SCRIPT [taps per speed, 110] [seconds per CPU span, 20]
@@ -157,24 +157,53 @@ struct TapErrors {
     double median, p99, max, mean, last;  // last: the signed error of the last tap
 };
 
+// Where the sink played nothing, in the steady clock's milliseconds (the X server's clock
+// too): while it ran dry the song stood still in what was heard.
+struct DrySpell {
+    double fromMs;
+    double lengthMs;
+};
+
+// Milliseconds the sink spent dry between two steady-clock times.
+double dryBetween(const std::vector<DrySpell>& spells, double fromMs, double toMs) {
+    double dry = 0;
+    for (const DrySpell& spell : spells) {
+        dry += std::max(
+            0.0, std::min(toMs, spell.fromMs + spell.lengthMs) - std::max(fromMs, spell.fromMs));
+    }
+    return dry;
+}
+
+// The steady clock's milliseconds of an X server time (CLOCK_MONOTONIC in milliseconds, cut to
+// 32 bits), unwrapped against now.
+double steadyMsOf(uint32_t serverMs) {
+    const auto nowMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch())
+            .count();
+    const uint32_t ago = static_cast<uint32_t>(nowMs) - serverMs;
+    return static_cast<double>(nowMs) - static_cast<double>(ago);
+}
+
 // The relative stamp error of every tap after the first, what note lengths depend on:
-// (song time since the first tap) - speed * (server time since the first press).
+// (song time since the first tap) - (song time heard since the first press), the song heard
+// moving at `speed` of the presses' server time except while the sink ran dry.
 TapErrors tapErrors(const std::vector<long>& songMs, const std::vector<uint32_t>& serverMs,
-                    double speed) {
+                    double speed, const std::vector<DrySpell>& spells) {
     std::vector<double> errors;
     double sum = 0;
+    double last = 0;
+    const double firstPress = steadyMsOf(serverMs[0]);
     for (std::size_t i = 1; i < songMs.size(); ++i) {
-        const double error = static_cast<double>(songMs[i] - songMs[0]) -
-                             speed * static_cast<double>(serverMs[i] - serverMs[0]);
-        sum += error;
-        errors.push_back(std::abs(error));
+        const double press = steadyMsOf(serverMs[i]);
+        const double heard = speed * (press - firstPress - dryBetween(spells, firstPress, press));
+        last = static_cast<double>(songMs[i] - songMs[0]) - heard;
+        sum += last;
+        errors.push_back(std::abs(last));
     }
     std::sort(errors.begin(), errors.end());
     const auto at = [&](double q) {
         return errors[std::min(errors.size() - 1, static_cast<std::size_t>(q * errors.size()))];
     };
-    const double last = static_cast<double>(songMs.back() - songMs.front()) -
-                        speed * static_cast<double>(serverMs.back() - serverMs.front());
     return {at(0.5), at(0.99), errors.back(), sum / static_cast<double>(errors.size()), last};
 }
 
@@ -198,33 +227,48 @@ std::size_t recordedFloats(const std::string& path) {
     return static_cast<std::size_t>(std::filesystem::file_size(path, ignored)) / sizeof(float);
 }
 
-struct Silence {
-    int gaps = 0;
-    double ms = 0;
+// A point of the recording: how many floats parec had written at a steady-clock time. The
+// sink plays at the steady clock's pace, and parec writes what it played some 20 ms later.
+struct RecordingMark {
+    std::size_t floats;
+    Clock::time_point at;
 };
 
-// Where the sink played nothing (the stream ran dry) between two points of the recording:
-// runs of 2 ms or more, which the chords, sounding throughout, never have.
-Silence silenceIn(const std::vector<float>& samples, std::size_t from, std::size_t to) {
+RecordingMark markOf(const std::string& path) {
+    return {recordedFloats(path), Clock::now()};
+}
+
+// Where the sink played nothing (the stream ran dry) between two marks of the recording: runs
+// of 2 ms or more, which the chords, sounding throughout, never have.
+std::vector<DrySpell> drySpellsIn(const std::vector<float>& samples, RecordingMark from,
+                                  RecordingMark to) {
     constexpr std::size_t kShortest = kSinkRate / 500;
-    Silence silence;
+    constexpr double kParecLatencyMs = 20;
+    const double toMs =
+        std::chrono::duration<double, std::milli>(to.at.time_since_epoch()).count() -
+        kParecLatencyMs;
+    const auto msOfFrame = [&](std::size_t frame) {
+        return toMs -
+               (static_cast<double>(to.floats / 2) - static_cast<double>(frame)) * 1000 / kSinkRate;
+    };
+    std::vector<DrySpell> spells;
     std::size_t run = 0;
+    std::size_t frame = from.floats / 2;
     const auto close = [&] {
         if (run >= kShortest) {
-            ++silence.gaps;
-            silence.ms += static_cast<double>(run) * 1000 / kSinkRate;
+            spells.push_back({msOfFrame(frame - run), static_cast<double>(run) * 1000 / kSinkRate});
         }
         run = 0;
     };
-    for (std::size_t i = from & ~std::size_t{1}; i + 1 < std::min(to, samples.size()); i += 2) {
-        if (std::abs(samples[i]) < 1e-4F && std::abs(samples[i + 1]) < 1e-4F) {
+    for (; 2 * frame + 1 < std::min(to.floats, samples.size()); ++frame) {
+        if (std::abs(samples[2 * frame]) < 1e-4F && std::abs(samples[2 * frame + 1]) < 1e-4F) {
             ++run;
         } else {
             close();
         }
     }
     close();
-    return silence;
+    return spells;
 }
 
 // Until the window is on the bus, the view script says so instead of listing its labels. The
@@ -235,8 +279,7 @@ bool busyWithTheSong(const std::vector<std::string>& labels) {
             return label.find(text) != std::string::npos;
         });
     };
-    return !has("曲の音量") || has("曲を読み込み中") || has("発音を解析中") ||
-           has("音高を解析中");
+    return !has("曲の音量") || has("曲を読み込み中") || has("発音を解析中") || has("音高を解析中");
 }
 
 }  // namespace
@@ -335,14 +378,14 @@ int main(int argc, char** argv) {
     pressKey(XK_F2);
     sleepMs(1000);
     const std::string monitor = pulse.folder().file("monitor.raw");
-    const std::size_t halfFrom = recordedFloats(monitor);
+    const RecordingMark halfFrom = markOf(monitor);
     const std::vector<uint32_t> halfPresses = tap(taps, 7);
-    const std::size_t halfTo = recordedFloats(monitor);
+    const RecordingMark halfTo = markOf(monitor);
     pressKey(XK_plus, kSpeedSteps);
     sleepMs(1000);
-    const std::size_t fullFrom = recordedFloats(monitor);
+    const RecordingMark fullFrom = markOf(monitor);
     const std::vector<uint32_t> fullPresses = tap(taps, 11);
-    const std::size_t fullTo = recordedFloats(monitor);
+    const RecordingMark fullTo = markOf(monitor);
     pressKey(XK_F2);
     sleepMs(500);
 
@@ -363,19 +406,28 @@ int main(int argc, char** argv) {
         status = 1;
     } else {
         const std::vector<float> recorded = recording.samples();
-        const auto report = [&](const char* label, const TapErrors& e, std::size_t from,
-                                std::size_t to) {
-            const Silence silence = silenceIn(recorded, from, to);
+        const auto report = [&](const char* label, const std::vector<long>& songMs,
+                                const std::vector<uint32_t>& presses, double speed,
+                                RecordingMark from, RecordingMark to) {
+            const std::vector<DrySpell> spells = drySpellsIn(recorded, from, to);
+            double dryMs = 0;
+            for (const DrySpell& spell : spells) {
+                dryMs += spell.lengthMs;
+            }
+            const TapErrors e = tapErrors(songMs, presses, speed, spells);
+            const TapErrors steady = tapErrors(songMs, presses, speed, {});
             std::printf(
-                "tap stamp error at %s: median %.2f ms, p99 %.2f ms, max %.2f ms "
-                "(mean signed %+.2f ms, last tap %+.0f ms; the sink ran dry %d times "
-                "for %.1f ms meanwhile)\n",
-                label, e.median, e.p99, e.max, e.mean, e.last, silence.gaps, silence.ms);
+                "tap stamp error at %s against what was heard: median %.2f ms, p99 %.2f ms, "
+                "max %.2f ms (mean signed %+.2f ms, last tap %+.0f ms); the sink ran dry %zu "
+                "times for %.1f ms meanwhile (against the presses' clock alone: p99 %.2f ms, "
+                "last tap %+.0f ms)\n",
+                label, e.median, e.p99, e.max, e.mean, e.last, spells.size(), dryMs, steady.p99,
+                steady.last);
         };
         const std::vector<long> half(stamps.begin(), stamps.begin() + taps);
         const std::vector<long> full(stamps.begin() + taps, stamps.end());
-        report("50 %", tapErrors(half, halfPresses, 0.5), halfFrom, halfTo);
-        report("100 %", tapErrors(full, fullPresses, 1.0), fullFrom, fullTo);
+        report("50 %", half, halfPresses, 0.5, halfFrom, halfTo);
+        report("100 %", full, fullPresses, 1.0, fullFrom, fullTo);
         std::printf("(%d taps at each speed, 120-420 ms apart)\n", taps);
     }
     std::printf("peak resident (VmHWM) %.1f MB, resident now %.1f MB\n",
