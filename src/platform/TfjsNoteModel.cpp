@@ -42,8 +42,8 @@ NoteModelRun TfjsNoteModel::run(std::span<const float> window) {
             return result;
         }
         result.activations.frames = kWindowFrames;
-        result.activations.notes = std::move(outputs[0].floats);
-        result.activations.onsets = std::move(outputs[1].floats);
+        result.activations.notes.assign(outputs[0].floats.begin(), outputs[0].floats.end());
+        result.activations.onsets.assign(outputs[1].floats.begin(), outputs[1].floats.end());
         result.activations.contours = std::move(outputs[2].floats);
     } catch (const std::exception& e) {  // a malformed graph, or one too large for memory
         result.error = e.what();

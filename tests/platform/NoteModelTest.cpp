@@ -41,17 +41,18 @@ PitchActivations referenceActivations(const std::vector<float>& audio) {
         ADD_FAILURE() << "the JavaScript reference failed: " << command;
         return result;
     }
-    result.notes = readFloats(folder.file("notes.f32"));
-    result.onsets = readFloats(folder.file("onsets.f32"));
-    result.contours = readFloats(folder.file("contours.f32"));
+    const std::vector<float> notes = readFloats(folder.file("notes.f32"));
+    const std::vector<float> onsets = readFloats(folder.file("onsets.f32"));
+    result.notes.assign(notes.begin(), notes.end());
+    result.onsets.assign(onsets.begin(), onsets.end());
     result.frames = static_cast<int>(result.notes.size() / PitchActivations::kPitches);
     return result;
 }
 
-float maxDifference(const std::vector<float>& a, const std::vector<float>& b) {
+float maxDifference(const std::vector<Activation>& a, const std::vector<Activation>& b) {
     float worst = 0;
     for (std::size_t i = 0; i < std::min(a.size(), b.size()); ++i) {
-        worst = std::max(worst, std::abs(a[i] - b[i]));
+        worst = std::max(worst, std::abs(static_cast<float>(a[i]) - static_cast<float>(b[i])));
     }
     return worst;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -10,10 +11,14 @@
 namespace kavrel::testing {
 
 // A note model that keeps the windows it hears and marks each frame it gives with where it
-// came from: note activation = window number, onset = frame in the window, contour = the
-// window's first sample. Fails on window `failOn` (counted from 0) if set.
+// came from: note activation = mark(window number), onset = mark(frame in the window), contour =
+// the window's first sample. Fails on window `failOn` (counted from 0) if set.
 class FakeNoteModel : public NoteModel {
   public:
+    // Activations are levels 0..1: a count is marked in 1/1024ths of one.
+    static float mark(int count) { return static_cast<float>(count) / 1024.0F; }
+    static int countOf(float level) { return static_cast<int>(std::lround(level * 1024.0F)); }
+
     std::vector<std::vector<float>> heard;
     int failOn = -1;
 
@@ -28,8 +33,8 @@ class FakeNoteModel : public NoteModel {
         PitchActivations& a = result.activations;
         a.frames = kWindowFrames;
         for (int f = 0; f < kWindowFrames; ++f) {
-            a.notes.insert(a.notes.end(), PitchActivations::kPitches, static_cast<float>(number));
-            a.onsets.insert(a.onsets.end(), PitchActivations::kPitches, static_cast<float>(f));
+            a.notes.insert(a.notes.end(), PitchActivations::kPitches, mark(number));
+            a.onsets.insert(a.onsets.end(), PitchActivations::kPitches, mark(f));
             a.contours.insert(a.contours.end(), PitchActivations::kContourBins,
                               window.empty() ? 0.0F : window.front());
         }

@@ -79,7 +79,7 @@ TEST(MelodyOnsets, OnlyTheMelodysRangeStarts) {
         const OnsetCurve curve = melodyOnsetCurve(c.drawn.a, c.options);
         ASSERT_FALSE(curve.strength.empty()) << c.name;
         const std::size_t top = strongestStep(curve);
-        EXPECT_NEAR(curve.strength[top], c.peak, 1e-6) << c.name;
+        EXPECT_NEAR(curve.strength[top], c.peak, 1e-5) << c.name;  // levels are kept in 16 bits
         if (c.peak > 0) {
             EXPECT_NEAR(curve.timeOf(static_cast<double>(top)), msOfFrame(50), curve.hopMs / 2)
                 << c.name;

@@ -65,8 +65,8 @@ TEST(ModelWindows, StitchesTheMiddleOfEachWindowAndCutsToTheAudio) {
         ASSERT_EQ(a.frames, framesOf(samples)) << samples;
         for (int f = 0; f < a.frames; ++f) {
             // Frame f is frame 15 + f mod 142 of window f / 142.
-            EXPECT_EQ(a.note(f, 40), static_cast<float>(f / kKeptFrames)) << f;
-            EXPECT_EQ(a.onset(f, 0), static_cast<float>(kOverlapFrames / 2 + f % kKeptFrames));
+            EXPECT_EQ(FakeNoteModel::countOf(a.note(f, 40)), f / kKeptFrames) << f;
+            EXPECT_EQ(FakeNoteModel::countOf(a.onset(f, 0)), kOverlapFrames / 2 + f % kKeptFrames);
         }
         EXPECT_EQ(a.notes.size(), static_cast<std::size_t>(a.frames) * PitchActivations::kPitches);
         EXPECT_TRUE(a.contours.empty()) << "nothing reads a whole song's contours";
@@ -146,8 +146,8 @@ TEST(ModelWindows, ASampleLiesInTheFrameThatHearsIt) {
           std::int64_t{3 * kHopSamples + 5}}) {
         const auto frame = static_cast<int>(frameOfSample(static_cast<double>(sample)));
         ASSERT_LT(frame, a.frames) << sample;
-        const auto window = static_cast<std::int64_t>(a.note(frame, 0));
-        const auto inWindow = static_cast<std::int64_t>(a.onset(frame, 0));
+        const auto window = std::int64_t{FakeNoteModel::countOf(a.note(frame, 0))};
+        const auto inWindow = std::int64_t{FakeNoteModel::countOf(a.onset(frame, 0))};
         const std::int64_t start =
             window * kHopSamples - kOverlapSamples / 2 + inWindow * NoteModel::kFrameHop;
         EXPECT_LE(start, sample) << sample;
@@ -162,8 +162,8 @@ TEST(ModelWindows, EveryFrameStartsWhereItsWindowPutsIt) {
     const std::vector<float> audio(static_cast<std::size_t>(4 * kHopSamples), 0.1F);
     const PitchActivations a = activationsOf(model, audio).activations;
     for (int f = 0; f < a.frames; ++f) {
-        const auto window = static_cast<std::int64_t>(a.note(f, 0));
-        const auto inWindow = static_cast<std::int64_t>(a.onset(f, 0));
+        const auto window = std::int64_t{FakeNoteModel::countOf(a.note(f, 0))};
+        const auto inWindow = std::int64_t{FakeNoteModel::countOf(a.onset(f, 0))};
         const std::int64_t start =
             window * kHopSamples - kOverlapSamples / 2 + inWindow * NoteModel::kFrameHop;
         ASSERT_EQ(sampleOfFrame(f), static_cast<double>(start)) << f;
