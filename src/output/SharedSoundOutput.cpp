@@ -8,27 +8,30 @@ SharedSoundOutput::SharedSoundOutput(int sampleRate, MakeStream makeStream)
     : sampleRate_(sampleRate), makeStream_(std::move(makeStream)) {}
 
 SharedSoundOutput::~SharedSoundOutput() {
-    if (stream_) {
+    if (running_) {
         stream_->stop();
     }
 }
 
 std::optional<OutputError> SharedSoundOutput::add(AudioSource& source, float volume) {
     std::lock_guard lock(mutex_);
-    if (!stream_) {
-        auto stream = makeStream_();
-        if (!stream) {
+    if (!running_) {
+        if (!stream_) {
+            stream_ = makeStream_();
+        }
+        if (!stream_) {
             return OutputError{OutputError::Cause::SoundServer, {}, {}};
         }
-        if (auto failure = stream->start(mixer_)) {
+        if (auto failure = stream_->start(mixer_)) {
+            stream_.reset();
             return failure;
         }
-        stream_ = std::move(stream);
+        running_ = true;
     }
     if (!mixer_.add(source, volume)) {
         if (sources_ == 0) {
             stream_->stop();
-            stream_.reset();
+            running_ = false;
         }
         return OutputError{OutputError::Cause::SoundServer, {}, "no free place in the mixer"};
     }
@@ -38,12 +41,12 @@ std::optional<OutputError> SharedSoundOutput::add(AudioSource& source, float vol
 
 void SharedSoundOutput::remove(AudioSource& source) {
     std::lock_guard lock(mutex_);
-    if (!stream_ || !mixer_.remove(source)) {
+    if (!running_ || !mixer_.remove(source)) {
         return;
     }
     if (--sources_ == 0) {
         stream_->stop();
-        stream_.reset();
+        running_ = false;
     }
 }
 
@@ -53,7 +56,7 @@ void SharedSoundOutput::setVolume(AudioSource& source, float volume) {
 
 const AudioStream* SharedSoundOutput::stream() const {
     std::lock_guard lock(mutex_);
-    return stream_.get();
+    return running_ ? stream_.get() : nullptr;
 }
 
 }  // namespace kavrel

@@ -11,8 +11,9 @@ namespace kavrel {
 
 // A sound output over one mixer and a stream made on first need: the stream starts with the
 // first source and stops with the last, so that nothing holds the sound server while nothing
-// plays. A stream that failed to start is made afresh at the next add, since a sound server
-// may have come up since.
+// plays. A stream that ran is started again, keeping what it learned of the machine (the
+// buffer it grew to); one that failed to start is made afresh at the next add, since a sound
+// server may have come up since.
 class SharedSoundOutput : public SoundOutput {
   public:
     using MakeStream = std::function<std::unique_ptr<AudioStream>()>;
@@ -34,7 +35,8 @@ class SharedSoundOutput : public SoundOutput {
     AudioMixer mixer_;
     mutable std::mutex mutex_;  // the sources' count and the stream's start and stop
     int sources_ = 0;
-    std::unique_ptr<AudioStream> stream_;  // set while it runs
+    std::unique_ptr<AudioStream> stream_;  // set once one started
+    bool running_ = false;
 };
 
 }  // namespace kavrel

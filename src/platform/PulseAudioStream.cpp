@@ -39,12 +39,14 @@ struct PulseAudioStream::State {
     timeval lastReport{};
     bool updatingTiming = false;
     bool growing = false;  // a larger buffer was asked for and not granted yet
+    int askedPeriods = 0;  // the periods asked for last
     PublishedClock* clock = nullptr;
     std::atomic<std::int64_t>* underruns = nullptr;
     std::atomic<bool>* realTime = nullptr;
     std::atomic<int>* targetFrames = nullptr;
     std::atomic<int>* requestFrames = nullptr;
     std::atomic<int>* latencyFrames = nullptr;
+    std::atomic<int>* grownPeriods = nullptr;
 
     ~State() { close(); }
 
@@ -98,6 +100,7 @@ struct PulseAudioStream::State {
         if (pa_operation* operation =
                 pa_stream_set_buffer_attr(stream, &attributes, &State::grown, this)) {
             growing = true;
+            askedPeriods = wanted;
             pa_operation_unref(operation);
         }
     }
@@ -106,6 +109,7 @@ struct PulseAudioStream::State {
         auto& state = *static_cast<State*>(self);
         state.growing = false;
         state.takeGranted();
+        state.grownPeriods->store(state.askedPeriods);
     }
 
     // The frame being heard now: pa_stream_get_time() interpolates the server's last timing
@@ -268,6 +272,7 @@ std::optional<OutputError> PulseAudioStream::start(AudioSource& renderer) {
     state->targetFrames = &targetFrames_;
     state->requestFrames = &requestFrames_;
     state->latencyFrames = &latencyFrames_;
+    state->grownPeriods = &grownPeriods_;
     underruns_ = 0;
     const auto failure = [&](const std::string& detail) {
         return OutputError{OutputError::Cause::SoundServer, {}, detail};
@@ -309,7 +314,8 @@ std::optional<OutputError> PulseAudioStream::start(AudioSource& renderer) {
     pa_stream_set_state_callback(stream, &State::streamChanged, state.get());
     pa_stream_set_write_callback(stream, &State::requested, state.get());
     pa_stream_set_underflow_callback(stream, &State::underflowed, state.get());
-    const pa_buffer_attr attributes = state->attributesFor(request_.periods);
+    const pa_buffer_attr attributes = state->attributesFor(
+        std::clamp(grownPeriods_.load(), request_.periods, request_.mostPeriods));
     const auto flags = static_cast<pa_stream_flags_t>(
         PA_STREAM_ADJUST_LATENCY | PA_STREAM_INTERPOLATE_TIMING | PA_STREAM_AUTO_TIMING_UPDATE);
     if (pa_stream_connect_playback(stream, nullptr, &attributes, flags, nullptr, nullptr) < 0) {

@@ -12,7 +12,8 @@ namespace kavrel {
 // The buffer asked for: `periods` requests of `periodFrames` frames each at the start. Each
 // time the server runs dry the buffer doubles, up to `mostPeriods` requests: a thread without
 // real-time priority on a loaded machine misses its turn now and then, and a few longer waits
-// before a note or a seek is heard beat a song full of gaps.
+// before a note or a seek is heard beat a song full of gaps. A stream started again starts at
+// the size the last one grew to: the machine that made it grow is the same one.
 struct PulseBufferRequest {
     int periodFrames = 256;  // 128 underran often on a busy machine; 256 keeps under 16 ms
     int periods = 3;
@@ -64,6 +65,7 @@ class PulseAudioStream : public AudioStream {
     std::atomic<int> targetFrames_{0};
     std::atomic<int> requestFrames_{0};
     std::atomic<bool> realTime_{false};
+    std::atomic<int> grownPeriods_{0};  // what the buffer grew to, for the next start
     PulseBufferRequest request_;
     std::string name_;
     PulseClock clockReading_;

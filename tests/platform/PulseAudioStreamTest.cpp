@@ -192,7 +192,9 @@ class RepeatedlyStallingSource : public AudioSource {
 };
 
 // The server running dry doubles the buffer, up to its bound and no further; the latency
-// the synthesizer places its notes by follows it.
+// the synthesizer places its notes by follows it. Stopped (a song paused a while gives the
+// output back) and started again, the stream keeps what it learned: starting small again
+// would run dry the same way at every play.
 TEST_F(PulseAudioStreamTest, EachUnderrunGrowsTheBufferUpToItsBound) {
     constexpr PulseBufferRequest kRequest{256, 3, 12};
     constexpr int kStalls = 5;
@@ -221,6 +223,11 @@ TEST_F(PulseAudioStreamTest, EachUnderrunGrowsTheBufferUpToItsBound) {
     EXPECT_GE(stream.latencyFrames(), last.targetFrames);
     stream.stop();
     EXPECT_EQ(stream.granted().targetFrames, 0);
+
+    RepeatedlyStallingSource steady(stream, 0);
+    ASSERT_EQ(stream.start(steady), std::nullopt);
+    EXPECT_GT(stream.granted().targetFrames, first) << "started small again";
+    EXPECT_LE(stream.granted().targetFrames, bound);
 }
 
 TEST_F(PulseAudioStreamTest, TheBuiltInSynthesizersNotePlaysThroughTheStream) {

@@ -90,8 +90,8 @@ TEST(SharedSoundOutput, StartsAtTheFirstSourceAndStopsAfterTheLast) {
         {"removing one that is not in changes nothing", [&] { output.remove(stranger); }, true, 1},
         {"the synthesizer goes while the song plays", [&] { output.remove(synthesizer); }, true, 1},
         {"the song goes too: stopped", [&] { output.remove(song); }, false, 1},
-        {"the song again: a new stream", [&] { output.add(song); }, true, 2},
-        {"removed again", [&] { output.remove(song); }, false, 2},
+        {"the song again: the same stream started again", [&] { output.add(song); }, true, 1},
+        {"removed again", [&] { output.remove(song); }, false, 1},
     };
     for (const Step& step : steps) {
         SCOPED_TRACE(step.what);

@@ -75,27 +75,18 @@ TEST(ModelWindows, StitchesTheMiddleOfEachWindowAndCutsToTheAudio) {
 
 // Audio that comes in pieces of a fixed size, as a song mixed and resampled a chunk at a time
 // does, and may stop early with a reason.
-class PiecewiseAudio : public ModelAudio {
+class PiecewiseAudio : public HeldModelAudio {
   public:
     PiecewiseAudio(std::span<const float> samples, std::size_t piece, std::string failure = {})
-        : samples_(samples), piece_(piece), failure_(std::move(failure)) {}
+        : HeldModelAudio(samples), piece_(piece), failure_(std::move(failure)) {}
 
     std::size_t readInto(std::vector<float>& to, std::size_t most) override {
-        const std::size_t count = std::min({most, piece_, samples_.size() - given_});
-        to.insert(to.end(), samples_.begin() + static_cast<std::ptrdiff_t>(given_),
-                  samples_.begin() + static_cast<std::ptrdiff_t>(given_ + count));
-        given_ += count;
-        return count;
-    }
-    std::int64_t expectedSamples() const override {
-        return static_cast<std::int64_t>(samples_.size());
+        return HeldModelAudio::readInto(to, std::min(most, piece_));
     }
     std::string failure() const override { return failure_; }
 
   private:
-    std::span<const float> samples_;
     std::size_t piece_;
-    std::size_t given_ = 0;
     std::string failure_;
 };
 
