@@ -4,11 +4,14 @@
 // and on a closing note, early or late by up to the jitter (uniform, fixed seed); the lengths
 // quantise() gives are compared with the tune's, under the shortest-note rule with the tune's
 // minimum note and under the tempo rule with the tune's own quarter note. The taps snap to each
-// curve in turn: aubio's onsets of the whole mix, the note model's onsets of the melody's range,
-// and aubio's onsets weighted by the model's.
+// curve in turn: aubio's onsets of the whole mix, the note model's onsets of the melody's range
+// (half way up their attacks, at their tops), aubio's onsets weighted by the model's, and the
+// model's onsets of each tap's own note's pitch (at the tops, half way up, and in the middle of
+// each attack as snapCurveOf reads them, whose spread stays at its own).
 //
 //   bench_snap_accuracy [tappings] [aubio method] [minimum contrast] [note rise weight]
 //                       [lowest and highest MIDI note of the melody]
+//                       [semitones either side of a note's own pitch]
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -27,6 +30,7 @@
 #include "model/NoteValue.h"
 #include "pitch/MelodyOnsets.h"
 #include "pitch/ModelWindows.h"
+#include "pitch/OwnPitchOnsets.h"
 #include "pitch/SnapCurve.h"
 #include "pitch/SongModelInput.h"
 #include "platform/AubioOnsetDetection.h"
@@ -117,11 +121,19 @@ OnsetCurve onsetsOfMelody(const OnsetCurve& onsets, const OnsetCurve& melody,
     return weighted;
 }
 
-// A curve the taps snap to and how, from aubio's curve of the mix and the note model's
-// activations.
+// How one song's taps snap.
+using Snapping = std::function<std::vector<double>(const std::vector<double>& taps)>;
+
+Snapping toCurve(OnsetCurve curve, SnapOptions options) {
+    return [curve = std::move(curve), options](const std::vector<double>& taps) {
+        return snapTaps(taps, curve, options);
+    };
+}
+
+// A way of snapping taps, from aubio's curve of the mix and the note model's activations.
 struct Candidate {
     const char* name;
-    std::function<SnapCurve(const OnsetCurve&, const PitchActivations&)> curve;
+    std::function<Snapping(const OnsetCurve&, const PitchActivations&)> snapping;
 };
 
 }  // namespace
@@ -144,6 +156,11 @@ int main(int argc, char** argv) {
         melody.lowestNote = std::atoi(argv[5]);
         melody.highestNote = std::atoi(argv[6]);
     }
+    OwnPitchOptions own;
+    own.melody = melody;
+    if (argc > 7) {
+        own.spreadSemitones = std::atoi(argv[7]);
+    }
     const std::unique_ptr<LazyPitchBackend> pitch = LazyPitchBackend::besideProgram();
     const NoteModelLoad load = pitch->noteModel();
     if (!load.model || !pitch->resampler()) {
@@ -152,25 +169,47 @@ int main(int argc, char** argv) {
     }
     SnapOptions halfWay = snapping;
     halfWay.riseShare = 0.5;
+    SnapOptions atTop = snapping;
+    atTop.riseShare = 1;
     const std::vector<Candidate> candidates = {
-        {"none", [](const OnsetCurve&, const PitchActivations&) { return SnapCurve{}; }},
-        {"aubio",
-         [&](const OnsetCurve& aubio, const PitchActivations&) {
-             return SnapCurve{aubio, snapping};
+        {"none",
+         [](const OnsetCurve&, const PitchActivations&) -> Snapping {
+             return [](const std::vector<double>& taps) { return taps; };
          }},
+        {"aubio", [&](const OnsetCurve& aubio,
+                      const PitchActivations&) { return toCurve(aubio, snapping); }},
         {"model, half way up",
          [&](const OnsetCurve&, const PitchActivations& a) {
-             return SnapCurve{melodyOnsetCurve(a, melody), halfWay};
+             return toCurve(melodyOnsetCurve(a, melody), halfWay);
          }},
-        {"model, top (snapCurveOf)",
-         [&](const OnsetCurve& aubio, const PitchActivations& a) {
-             SnapCurve chosen = snapCurveOf(&a, aubio, melody).value_or(SnapCurve{});
-             chosen.options.minimumContrast = snapping.minimumContrast;
-             return chosen;
+        {"model, top",
+         [&](const OnsetCurve&, const PitchActivations& a) {
+             return toCurve(melodyOnsetCurve(a, melody), atTop);
          }},
         {"aubio × model",
          [&](const OnsetCurve& aubio, const PitchActivations& a) {
-             return SnapCurve{onsetsOfMelody(aubio, melodyOnsetCurve(a, melody)), snapping};
+             return toCurve(onsetsOfMelody(aubio, melodyOnsetCurve(a, melody)), snapping);
+         }},
+        {"own pitch, top",
+         [&](const OnsetCurve&, const PitchActivations& a) -> Snapping {
+             return [&](const std::vector<double>& taps) {
+                 return snapTaps(taps, ownPitchOnsets(a, taps, own), atTop);
+             };
+         }},
+        {"own pitch, half way up",
+         [&](const OnsetCurve&, const PitchActivations& a) -> Snapping {
+             return [&](const std::vector<double>& taps) {
+                 return snapTaps(taps, ownPitchOnsets(a, taps, own), halfWay);
+             };
+         }},
+        {"own pitch, middle (snapCurveOf)",
+         [&](const OnsetCurve& aubio, const PitchActivations& a) -> Snapping {
+             return [&](const std::vector<double>& taps) {
+                 const SnapCurve chosen = *snapCurveOf(&a, aubio, taps, melody);
+                 SnapOptions options = chosen.options;
+                 options.minimumContrast = snapping.minimumContrast;
+                 return snapTaps(taps, chosen.curveNear, options);
+             };
          }},
     };
     std::printf(
@@ -207,9 +246,10 @@ int main(int argc, char** argv) {
                     std::fprintf(stderr, "no onset curve or activations\n");
                     return 1;
                 }
-                std::vector<SnapCurve> curves;
+                std::vector<Snapping> snappings;
+                snappings.reserve(candidates.size());
                 for (const Candidate& c : candidates) {
-                    curves.push_back(c.curve(*aubio, run.activations));
+                    snappings.push_back(c.snapping(*aubio, run.activations));
                 }
                 const QuantiseSettings shortest{UnitRule::Shortest, 0,
                                                 noteValueAt(tune.minimumNote)};
@@ -220,12 +260,12 @@ int main(int argc, char** argv) {
                 std::uniform_int_distribution<int> jitter(-kJitterMs, kJitterMs);
                 for (int tapping = 0; tapping < tappings; ++tapping) {
                     std::vector<double> taps;
+                    taps.reserve(onsets.size());
                     for (const double at : onsets) {
                         taps.push_back(at + jitter(random));
                     }
                     for (std::size_t c = 0; c < candidates.size(); ++c) {
-                        rows[c].count(snapTaps(taps, curves[c].curve, curves[c].options), onsets,
-                                      tune, shortest, tempo);
+                        rows[c].count(snappings[c](taps), onsets, tune, shortest, tempo);
                     }
                 }
             }

@@ -4,17 +4,19 @@
 #include <vector>
 
 #include "../model/DecimalText.h"
-#include "../song/TapSnapping.h"
 
 namespace kavrel {
 
-bool snapMelodyToOnsets(MelodyList& melody, const OnsetCurve& curve, const SnapOptions& options) {
+bool snapMelodyToOnsets(MelodyList& melody, const TapSnapper& snap) {
     std::vector<double> taps;
     taps.reserve(static_cast<std::size_t>(melody.size()));
     for (const MelodyRow& row : melody.rows()) {
         taps.push_back(static_cast<double>(toUInt32(row[Field::Timing])));
     }
-    const std::vector<double> snapped = snapTaps(taps, curve, options);
+    const std::vector<double> snapped = snap(taps);
+    if (snapped.size() != taps.size()) {
+        return false;
+    }
     std::vector<bool> moved(taps.size(), false);
     for (std::size_t i = 0; i < taps.size(); ++i) {
         const auto tick = static_cast<uint32_t>(std::lround(snapped[i]));

@@ -220,15 +220,17 @@ void MainForm::snapTapsToSong() {
     if (!ws_.view.snapToOnsets || !tappedAgainstSong() || ws_.melody.holdsTempoTaps()) {
         return;
     }
-    // The melody's own starts once the note model has heard the song, the mix's onsets before.
+    // Each note's own pitch's starts once the note model has heard the song, the mix's onsets
+    // before.
     MelodyOnsetOptions range;
     range.lowestNote = ws_.view.lowestSuggestedNote;
     range.highestNote = ws_.view.highestSuggestedNote;
     const std::optional<OnsetCurve> mixOnsets =
         song_.onsets() ? std::optional<OnsetCurve>(*song_.onsets()) : std::nullopt;
-    if (const auto snap = snapCurveOf(pitches_.activations(), mixOnsets, range)) {
-        snapMelodyToOnsets(ws_.melody, snap->curve, snap->options);
-    }
+    snapMelodyToOnsets(ws_.melody, [&](const std::vector<double>& taps) {
+        const auto snap = snapCurveOf(pitches_.activations(), mixOnsets, taps, range);
+        return snap ? snapTaps(taps, snap->curveNear, snap->options) : taps;
+    });
 }
 
 void MainForm::guessPitchesAfterAnalysis() {

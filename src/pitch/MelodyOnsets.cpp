@@ -1,7 +1,9 @@
 #include "pitch/MelodyOnsets.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "pitch/ModelWindows.h"
@@ -10,59 +12,86 @@
 namespace kavrel {
 namespace {
 
-// Each frame's strongest start among the range's pitches.
-std::vector<float> strengthPerFrame(const PitchActivations& a, const MelodyOnsetOptions& options) {
+// The strongest start among the range's pitches in each of frames [first, last].
+std::vector<float> strengthPerFrame(const PitchActivations& a, const MelodyOnsetOptions& options,
+                                    std::int64_t first, std::int64_t last) {
     const int lowest = std::max(options.lowestNote - PitchActivations::kLowestMidiNote, 0);
     const int highest = std::min(options.highestNote - PitchActivations::kLowestMidiNote,
                                  PitchActivations::kPitches - 1);
     const auto weight = static_cast<float>(options.noteRiseWeight);
-    std::vector<float> strength(static_cast<std::size_t>(std::max(a.frames, 0)), 0.0F);
-    for (int f = 0; f < a.frames; ++f) {
+    std::vector<float> strength(
+        static_cast<std::size_t>(std::max<std::int64_t>(last - first + 1, 0)), 0.0F);
+    for (std::int64_t frame = first; frame <= last; ++frame) {
+        const auto f = static_cast<int>(frame);
         float best = 0;
         for (int p = lowest; p <= highest; ++p) {
             const float rise = f > 0 ? std::max(a.note(f, p) - a.note(f - 1, p), 0.0F) : 0.0F;
             best = std::max(best, a.onset(f, p) + weight * rise);
         }
-        strength[static_cast<std::size_t>(f)] = best;
+        strength[static_cast<std::size_t>(frame - first)] = best;
     }
     return strength;
+}
+
+bool isComplete(const PitchActivations& a) {
+    return a.frames > 0 &&
+           a.onsets.size() >= static_cast<std::size_t>(a.frames) *
+                                  static_cast<std::size_t>(PitchActivations::kPitches) &&
+           a.notes.size() == a.onsets.size();
+}
+
+double sampleOfMs(double ms) {
+    return ms * NoteModel::kSampleRate / 1000.0;
 }
 
 }  // namespace
 
 OnsetCurve melodyOnsetCurve(const PitchActivations& activations,
                             const MelodyOnsetOptions& options) {
+    return melodyOnsetCurve(activations, options, 0, std::numeric_limits<double>::infinity());
+}
+
+OnsetCurve melodyOnsetCurve(const PitchActivations& activations, const MelodyOnsetOptions& options,
+                            double fromMs, double toMs) {
     OnsetCurve curve;
     curve.hopMs = 1000.0 * kMelodyOnsetHopSamples / NoteModel::kSampleRate;
-    const bool complete =
-        activations.frames > 0 &&
-        activations.onsets.size() >= static_cast<std::size_t>(activations.frames) *
-                                         static_cast<std::size_t>(PitchActivations::kPitches) &&
-        activations.notes.size() == activations.onsets.size();
-    if (!complete) {
+    if (!isComplete(activations) || !(fromMs <= toMs)) {
         return curve;
     }
-    const std::vector<float> strength = strengthPerFrame(activations, options);
+    const std::int64_t lastFrame = activations.frames - 1;
+    const double lastSample = model_windows::sampleOfFrame(lastFrame);
+    // Steps on the whole song's grid, so that a stretch of the curve matches the whole one.
+    const auto firstStep = static_cast<std::int64_t>(
+        std::max(0.0, std::ceil(sampleOfMs(fromMs) / kMelodyOnsetHopSamples)));
+    const auto lastStep = static_cast<std::int64_t>(std::floor(
+        std::min(lastSample, std::max(sampleOfMs(toMs), -1.0)) / kMelodyOnsetHopSamples));
+    if (lastStep < firstStep) {
+        return curve;
+    }
+    curve.firstMs = curve.timeOf(static_cast<double>(firstStep));
+    const auto frameAt = [](double sample) {
+        return static_cast<std::int64_t>(std::floor(model_windows::frameOfSample(sample)));
+    };
+    const std::int64_t firstFrame = std::clamp<std::int64_t>(
+        frameAt(static_cast<double>(firstStep) * kMelodyOnsetHopSamples) - 2, 0, lastFrame);
+    const std::int64_t endFrame = std::clamp<std::int64_t>(
+        frameAt(static_cast<double>(lastStep) * kMelodyOnsetHopSamples) + 3, 0, lastFrame);
+    const std::vector<float> strength =
+        strengthPerFrame(activations, options, firstFrame, endFrame);
     const auto valueAt = [&](std::int64_t f) {
-        return strength[static_cast<std::size_t>(
-            std::clamp<std::int64_t>(f, 0, activations.frames - 1))];
+        return strength[static_cast<std::size_t>(std::clamp(f, firstFrame, endFrame) - firstFrame)];
     };
     // Between the two frames around each step, by where the frames lie in the audio (across a
     // window's edge two frames are only 68 samples apart), along a Catmull-Rom spline through
     // the frames around them: a start's top then falls between frames as the frames' values
     // lean, which a straight line would put on a frame.
-    const double lastSample = model_windows::sampleOfFrame(activations.frames - 1);
-    std::int64_t frame = 0;
-    for (std::int64_t step = 0;; ++step) {
+    std::int64_t frame = firstFrame;
+    for (std::int64_t step = firstStep; step <= lastStep; ++step) {
         const double sample = static_cast<double>(step) * kMelodyOnsetHopSamples;
-        if (sample > lastSample) {
-            break;
-        }
-        while (frame + 1 < activations.frames &&
-               model_windows::sampleOfFrame(frame + 1) <= sample) {
+        while (frame + 1 <= lastFrame && model_windows::sampleOfFrame(frame + 1) <= sample) {
             ++frame;
         }
-        if (frame + 1 >= activations.frames) {
+        if (frame + 1 > lastFrame) {
             curve.strength.push_back(valueAt(frame));
             continue;
         }

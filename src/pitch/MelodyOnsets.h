@@ -21,6 +21,10 @@ struct MelodyOnsetOptions {
 // kMelodyOnsetHopSamples, so that snapTaps reads it as it reads the song's own onset curve.
 OnsetCurve melodyOnsetCurve(const PitchActivations& activations,
                             const MelodyOnsetOptions& options = {});
+// The same curve from `fromMs` to `toMs` of song time only, on the same steps: what one tap's
+// surroundings need, without a whole song's worth per tap.
+OnsetCurve melodyOnsetCurve(const PitchActivations& activations, const MelodyOnsetOptions& options,
+                            double fromMs, double toMs);
 
 // The step of the curve, in samples at the model's rate: a quarter frame, about 2.9 ms.
 inline constexpr int kMelodyOnsetHopSamples = 64;

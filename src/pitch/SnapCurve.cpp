@@ -1,19 +1,25 @@
 #include "pitch/SnapCurve.h"
 
+#include "pitch/OwnPitchOnsets.h"
+
 namespace kavrel {
 
 std::optional<SnapCurve> snapCurveOf(const PitchActivations* activations,
                                      const std::optional<OnsetCurve>& mixOnsets,
+                                     const std::vector<double>& taps,
                                      const MelodyOnsetOptions& range) {
-    if (activations && activations->frames > 0) {
-        SnapCurve melody{melodyOnsetCurve(*activations, range), {}};
-        melody.options.riseShare = 1;
-        if (!melody.curve.strength.empty()) {
-            return melody;
-        }
+    // Activations the model gave whole have a curve from their first frame on.
+    if (activations && !melodyOnsetCurve(*activations, range, 0, 0).strength.empty()) {
+        OwnPitchOptions own;
+        own.melody = range;
+        SnapCurve melody{ownPitchOnsets(*activations, taps, own), {}};
+        // The model's starts of a flute or a voice are broad and lopsided, a piano's sharp: the
+        // middle of each lies nearer the same few ms after every note's start than its top.
+        melody.options.middleOfAttack = true;
+        return melody;
     }
     if (mixOnsets) {
-        return SnapCurve{*mixOnsets, {}};
+        return SnapCurve{stretchesOf(*mixOnsets), {}};
     }
     return std::nullopt;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <optional>
+#include <vector>
 
 #include "pitch/MelodyOnsets.h"
 #include "pitch/PitchActivations.h"
@@ -9,18 +10,20 @@
 
 namespace kavrel {
 
-// A curve for snapTaps and how to read it.
+// The curves for snapTaps and how to read them.
 struct SnapCurve {
-    OnsetCurve curve;
+    CurveNearTap curveNear;
     SnapOptions options;
 };
 
-// What "発音に合わせる" snaps taps to: the note model's starts of the melody's range when the
-// song was heard through it (the drums and the bass start no notes there, and its starts sit
-// within a few ms of the melody's), else the whole mix's onsets; nothing without either.
-// The model's curve peaks where a note starts, so a tap goes to the top of its attack there.
+// What "発音に合わせる" snaps `taps` to: once the song was heard through the note model, the
+// starts of each tap's own note's pitch (ownPitchOnsets: the drums and the bass start no notes
+// there, nor does a pad playing other pitches, and the model's starts sit within a few ms of
+// the melody's), else the whole mix's onsets; nothing without either. `activations` must
+// outlive the curves.
 std::optional<SnapCurve> snapCurveOf(const PitchActivations* activations,
                                      const std::optional<OnsetCurve>& mixOnsets,
+                                     const std::vector<double>& taps,
                                      const MelodyOnsetOptions& range = {});
 
 }  // namespace kavrel

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <optional>
+#include <utility>
 
 namespace kavrel {
 namespace {
@@ -89,18 +91,28 @@ double topTime(const OnsetCurve& curve, std::int64_t k) {
     return curve.timeOf(static_cast<double>(k) + shift);
 }
 
+// Where the curve last stops falling, going back from peak `k`.
+std::int64_t troughBefore(const OnsetCurve& curve, std::int64_t k) {
+    std::int64_t trough = k;
+    while (trough > 0 && at(curve, trough - 1) < at(curve, trough)) {
+        --trough;
+    }
+    return trough;
+}
+
+// `share` of the way up from the trough to the peak.
+double levelUp(const OnsetCurve& curve, std::int64_t trough, std::int64_t k, double share) {
+    return at(curve, trough) + std::max(share, 0.0) * (at(curve, k) - at(curve, trough));
+}
+
 // Where the curve climbs through `share` of the way from the trough before peak `k` to the
 // peak, between hops.
 double riseTime(const OnsetCurve& curve, std::int64_t k, double share) {
     if (share >= 1) {
         return topTime(curve, k);
     }
-    std::int64_t trough = k;
-    while (trough > 0 && at(curve, trough - 1) < at(curve, trough)) {
-        --trough;
-    }
-    const double level =
-        at(curve, trough) + std::max(share, 0.0) * (at(curve, k) - at(curve, trough));
+    const std::int64_t trough = troughBefore(curve, k);
+    const double level = levelUp(curve, trough, k, share);
     for (std::int64_t j = k; j > trough; --j) {
         const double below = at(curve, j - 1);
         if (below < level) {
@@ -109,6 +121,32 @@ double riseTime(const OnsetCurve& curve, std::int64_t k, double share) {
         }
     }
     return curve.timeOf(static_cast<double>(k));
+}
+
+// Where the curve falls after peak `k` back through `share` of the way up from the trough
+// before it, or where it stops falling above that (a ripple, the next attack), between hops.
+double fallTime(const OnsetCurve& curve, std::int64_t k, double share) {
+    const double level = levelUp(curve, troughBefore(curve, k), k, share);
+    const auto last = static_cast<std::int64_t>(curve.strength.size()) - 1;
+    for (std::int64_t j = k; j < last; ++j) {
+        const double next = at(curve, j + 1);
+        if (next < level) {
+            const double fraction = (at(curve, j) - level) / (at(curve, j) - next);
+            return curve.timeOf(static_cast<double>(j) + fraction);
+        }
+        if (next > at(curve, j)) {
+            return curve.timeOf(static_cast<double>(j));
+        }
+    }
+    return curve.timeOf(static_cast<double>(last));
+}
+
+// Where the onset of the attack topping at peak `k` is placed.
+double placeOf(const OnsetCurve& curve, std::int64_t k, const SnapOptions& options) {
+    if (options.middleOfAttack) {
+        return 0.5 * (riseTime(curve, k, 0.5) + fallTime(curve, k, 0.5));
+    }
+    return riseTime(curve, k, options.riseShare);
 }
 
 std::optional<double> snapOne(double tap, Reach reach, const OnsetCurve& curve,
@@ -123,7 +161,7 @@ std::optional<double> snapOne(double tap, Reach reach, const OnsetCurve& curve,
         if (at(curve, k) <= floor || !isPeak(curve, k, options)) {
             continue;
         }
-        const double time = riseTime(curve, k, options.riseShare);
+        const double time = placeOf(curve, k, options);
         if (time < tap - reach.before || time > tap + reach.after) {
             continue;
         }
@@ -138,20 +176,26 @@ std::optional<double> snapOne(double tap, Reach reach, const OnsetCurve& curve,
     return best;
 }
 
-}  // namespace
-
-std::vector<double> snapTaps(const std::vector<double>& taps, const OnsetCurve& curve,
-                             const SnapOptions& options) {
+// Each tap snapped to the curve `curveNear(i, fromMs, toMs)` gives for it, which has to cover
+// at least what the tap reads: its reach, the attacks there and the context around it.
+template <typename CurveNear>
+std::vector<double> snapEach(const std::vector<double>& taps, const SnapOptions& options,
+                             CurveNear&& curveNear) {
     std::vector<double> snapped = taps;
-    if (curve.strength.empty() || !(curve.hopMs > 0) || !std::isfinite(curve.firstMs)) {
-        return snapped;
-    }
     for (std::size_t i = 0; i < taps.size(); ++i) {
         if (!std::isfinite(taps[i])) {
             continue;
         }
         const std::optional<Reach> reach = reachOf(taps, i, options);
         if (!reach) {
+            continue;
+        }
+        const double fromMs =
+            taps[i] - std::max(options.contextMs, reach->before + options.attackMs);
+        const double toMs =
+            taps[i] + std::max(options.contextMs, reach->after + 2 * options.attackMs);
+        const OnsetCurve& curve = curveNear(i, fromMs, toMs);
+        if (curve.strength.empty() || !(curve.hopMs > 0) || !std::isfinite(curve.firstMs)) {
             continue;
         }
         if (const std::optional<double> onset = snapOne(taps[i], *reach, curve, options)) {
@@ -161,6 +205,37 @@ std::vector<double> snapTaps(const std::vector<double>& taps, const OnsetCurve& 
         }
     }
     return snapped;
+}
+
+}  // namespace
+
+std::vector<double> snapTaps(const std::vector<double>& taps, const OnsetCurve& curve,
+                             const SnapOptions& options) {
+    return snapEach(taps, options,
+                    [&](std::size_t, double, double) -> const OnsetCurve& { return curve; });
+}
+
+std::vector<double> snapTaps(const std::vector<double>& taps, const CurveNearTap& curveNear,
+                             const SnapOptions& options) {
+    OnsetCurve near;
+    return snapEach(taps, options,
+                    [&](std::size_t i, double fromMs, double toMs) -> const OnsetCurve& {
+                        near = curveNear ? curveNear(i, fromMs, toMs) : OnsetCurve{};
+                        return near;
+                    });
+}
+
+CurveNearTap stretchesOf(OnsetCurve curve) {
+    auto whole = std::make_shared<const OnsetCurve>(std::move(curve));
+    return [whole](std::size_t, double fromMs, double toMs) {
+        const Span span = indexesBetween(*whole, fromMs, toMs);
+        OnsetCurve stretch{whole->timeOf(static_cast<double>(span.first)), whole->hopMs, {}};
+        if (span.last >= span.first) {
+            stretch.strength.assign(whole->strength.begin() + span.first,
+                                    whole->strength.begin() + span.last + 1);
+        }
+        return stretch;
+    };
 }
 
 }  // namespace kavrel

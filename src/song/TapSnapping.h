@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <vector>
 
 #include "song/OnsetCurve.h"
@@ -21,6 +23,10 @@ struct SnapOptions {
     // is heard from where its attack rises (half way on the mix's own curve, whose top depends
     // on how long the attack takes); a curve that peaks where a note starts places it at 1.
     double riseShare = 0.5;
+    // Instead, half way between where the attack rises through half its height and where it
+    // falls back through that level (or stops falling): a broad, lopsided attack's highest
+    // point wanders from note to note more than its middle does.
+    bool middleOfAttack = false;
     // How much less a peak at the edge of the reach counts than one under the tap.
     double edgePenalty = 0.5;
 };
@@ -28,6 +34,16 @@ struct SnapOptions {
 // Each tap (ms of song time, in the order tapped) moved to the strongest clear onset near it,
 // closer onsets counting more; taps out of order or without a clear onset stay.
 std::vector<double> snapTaps(const std::vector<double>& taps, const OnsetCurve& curve,
+                             const SnapOptions& options = {});
+
+// The curve tap `tap` snaps to, from `fromMs` to `toMs` of song time at least.
+using CurveNearTap = std::function<OnsetCurve(std::size_t tap, double fromMs, double toMs)>;
+
+// The stretches of one curve for the whole song.
+CurveNearTap stretchesOf(OnsetCurve curve);
+
+// The same, each tap to a curve of its own: a melody's note to the starts of its own pitch.
+std::vector<double> snapTaps(const std::vector<double>& taps, const CurveNearTap& curveNear,
                              const SnapOptions& options = {});
 
 }  // namespace kavrel

@@ -189,14 +189,14 @@ int runSnap(const std::vector<std::string>& args, std::istream& in, std::ostream
             // weights, too short a song) the whole mix's onsets.
             const NoteModelRun run = heardThroughModel(song, backends.pitch);
             std::optional<SnapCurve> chosen =
-                run.ok() ? snapCurveOf(&run.activations, std::nullopt) : std::nullopt;
+                run.ok() ? snapCurveOf(&run.activations, std::nullopt, taps) : std::nullopt;
             if (!chosen) {
-                chosen = snapCurveOf(nullptr, mixOnsetsOf(song, *backends.songs));
+                chosen = snapCurveOf(nullptr, mixOnsetsOf(song, *backends.songs), taps);
             }
             if (!chosen) {
                 throw SongCommandError("曲の発音の位置を調べられません");
             }
-            for (const double tap : snapTaps(taps, chosen->curve, chosen->options)) {
+            for (const double tap : snapTaps(taps, chosen->curveNear, chosen->options)) {
                 out << std::llround(tap) << '\n';
             }
         });

@@ -1,6 +1,6 @@
 // Taps snapped to the melody's starts as the real note model hears them in rendered songs with
 // a pad and a bass, and with drums besides: where aubio's onsets of the whole mix put a tap on
-// a drum or a bass note, the model's melody range keeps it on the melody's own start.
+// a drum or a bass note, the model's starts of each note's own pitch keep it on the melody's.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -42,8 +42,6 @@ TEST(MelodySnapping, JitteredTapsLandOnTheMelodyOverItsAccompaniment) {
         const NoteModelRun run =
             activationsOf(*load.model, modelInputOf(*song, *pitchBackend().resampler()));
         ASSERT_TRUE(run.ok()) << run.error;
-        const std::optional<SnapCurve> snap = snapCurveOf(&run.activations, std::nullopt);
-        ASSERT_TRUE(snap);
 
         // Twenty tappings, each tap up to 35 ms early or late. A snapped tap lies within a model
         // frame of its note's start (some notes' starts are heard 7–11 ms late, every time), and
@@ -58,7 +56,10 @@ TEST(MelodySnapping, JitteredTapsLandOnTheMelodyOverItsAccompaniment) {
             for (const double at : onsets) {
                 tapped.push_back(at + jitter(random));
             }
-            const std::vector<double> snapped = snapTaps(tapped, snap->curve, snap->options);
+            const std::optional<SnapCurve> snap =
+                snapCurveOf(&run.activations, std::nullopt, tapped);
+            ASSERT_TRUE(snap);
+            const std::vector<double> snapped = snapTaps(tapped, snap->curveNear, snap->options);
             ASSERT_EQ(snapped.size(), onsets.size());
             for (std::size_t i = 0; i < onsets.size(); ++i) {
                 close += std::abs(snapped[i] - onsets[i]) <= 12 ? 1 : 0;

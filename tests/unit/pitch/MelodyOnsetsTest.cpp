@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <optional>
 #include <vector>
@@ -10,40 +11,12 @@
 #include "pitch/NoteModel.h"
 #include "pitch/SnapCurve.h"
 
+#include "DrawnFrames.h"
+
 namespace kavrel::testing {
 namespace {
 
-using model_windows::sampleOfFrame;
-
-// Silent activations of `frames` frames, with pitches set by hand.
-struct Drawn {
-    PitchActivations a;
-
-    explicit Drawn(int frames) {
-        a.frames = frames;
-        a.notes.assign(static_cast<std::size_t>(frames) * PitchActivations::kPitches, 0.0F);
-        a.onsets.assign(a.notes.size(), 0.0F);
-    }
-    static std::size_t at(int frame, int midi) {
-        return static_cast<std::size_t>(frame) * PitchActivations::kPitches +
-               static_cast<std::size_t>(midi - PitchActivations::kLowestMidiNote);
-    }
-    Drawn& onset(int frame, int midi, float level) {
-        a.onsets[at(frame, midi)] = level;
-        return *this;
-    }
-    // The pitch sounds from `frame` on, without an onset.
-    Drawn& sound(int frame, int midi, float level) {
-        for (int f = frame; f < a.frames; ++f) {
-            a.notes[at(f, midi)] = level;
-        }
-        return *this;
-    }
-};
-
-double msOfFrame(int frame) {
-    return 1000.0 * sampleOfFrame(frame) / NoteModel::kSampleRate;
-}
+using Drawn = DrawnFrames;
 
 std::size_t strongestStep(const OnsetCurve& curve) {
     return static_cast<std::size_t>(std::max_element(curve.strength.begin(), curve.strength.end()) -
@@ -128,35 +101,35 @@ TEST(MelodyOnsets, IncompleteActivationsGiveAnEmptyCurve) {
     }
 }
 
-// Taps snap to the melody's starts when the song was heard through the note model, at the top
-// of each; else to the mix's onsets, half way up their attacks as before.
-TEST(MelodyOnsets, TapsSnapToTheMelodyWhenTheModelHeardTheSong) {
-    const Drawn heard = Drawn(100).onset(50, 64, 0.8F).onset(60, 36, 0.9F);
-    const Drawn unheard(0);
-    const OnsetCurve mix{-5, 2.9, std::vector<float>(30, 0.5F)};
-    struct Case {
-        const char* name;
-        const PitchActivations* activations;
-        std::optional<OnsetCurve> mix;
-        bool melody;  // the model's curve, else the mix's
-    };
-    const std::vector<Case> cases = {
-        {"both", &heard.a, mix, true},
-        {"the model's alone", &heard.a, std::nullopt, true},
-        {"the mix's alone", nullptr, mix, false},
-        {"the mix's, the model having heard nothing", &unheard.a, mix, false},
-    };
-    for (const Case& c : cases) {
-        const std::optional<SnapCurve> chosen = snapCurveOf(c.activations, c.mix);
-        ASSERT_TRUE(chosen) << c.name;
-        const OnsetCurve expected = c.melody ? melodyOnsetCurve(heard.a) : mix;
-        EXPECT_EQ(chosen->curve.firstMs, expected.firstMs) << c.name;
-        EXPECT_EQ(chosen->curve.hopMs, expected.hopMs) << c.name;
-        EXPECT_EQ(chosen->curve.strength, expected.strength) << c.name;
-        EXPECT_EQ(chosen->options.riseShare, c.melody ? 1.0 : SnapOptions{}.riseShare) << c.name;
+// A stretch of the curve is the whole curve's steps there, clipped to the song.
+TEST(MelodyOnsets, AStretchIsTheWholeCurvesStepsThere) {
+    const Drawn drawn =
+        Drawn(3 * 142).onset(20, 64, 0.8F).onset(141, 67, 0.6F).onset(300, 72, 0.9F);
+    const OnsetCurve whole = melodyOnsetCurve(drawn.a);
+    const struct {
+        double fromMs, toMs;
+    } stretches[] = {
+        {0, 100}, {-50, 30}, {1500, 1700}, {msOfFrame(141) - 5, msOfFrame(143)}, {3400, 1e9}};
+    for (const auto& s : stretches) {
+        const OnsetCurve stretch = melodyOnsetCurve(drawn.a, {}, s.fromMs, s.toMs);
+        ASSERT_FALSE(stretch.strength.empty()) << s.fromMs;
+        EXPECT_EQ(stretch.hopMs, whole.hopMs);
+        const auto first = static_cast<std::size_t>(std::lround(stretch.firstMs / whole.hopMs));
+        EXPECT_NEAR(stretch.firstMs, whole.timeOf(static_cast<double>(first)), 1e-9) << s.fromMs;
+        EXPECT_GE(stretch.firstMs, s.fromMs);
+        EXPECT_LT(stretch.firstMs - whole.hopMs, std::max(s.fromMs, 0.0)) << s.fromMs;
+        ASSERT_LE(first + stretch.strength.size(), whole.strength.size()) << s.fromMs;
+        for (std::size_t i = 0; i < stretch.strength.size(); ++i) {
+            ASSERT_EQ(stretch.strength[i], whole.strength[first + i]) << s.fromMs << " step " << i;
+        }
+        const double lastMs = stretch.timeOf(static_cast<double>(stretch.strength.size() - 1));
+        EXPECT_LE(lastMs, s.toMs);
+        EXPECT_TRUE(lastMs + whole.hopMs > s.toMs ||
+                    first + stretch.strength.size() == whole.strength.size())
+            << s.fromMs;
     }
-    EXPECT_FALSE(snapCurveOf(nullptr, std::nullopt));
-    EXPECT_FALSE(snapCurveOf(&unheard.a, std::nullopt));
+    EXPECT_TRUE(melodyOnsetCurve(drawn.a, {}, 1e9, 2e9).strength.empty()) << "past the song";
+    EXPECT_TRUE(melodyOnsetCurve(drawn.a, {}, 500, 400).strength.empty()) << "backwards";
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <vector>
@@ -108,6 +109,56 @@ TEST(TapSnappingTest, AttacksAreFoundBetweenHops) {
         options.riseShare = c.riseShare;
         const auto snapped = snapTaps({420}, curve, options);
         EXPECT_NEAR(snapped[0], c.expected, 0.01) << c.what;
+    }
+}
+
+// In the middle of an attack: half way between where it rises through half its height and
+// where it falls back through that level, or stops falling (the next attack) above it.
+TEST(TapSnappingTest, AttacksArePlacedInTheirMiddle) {
+    struct Case {
+        const char* what;
+        std::vector<float> attack;  // from hop 40 on, over a floor of 0.1
+        double expected;
+    };
+    const Case cases[] = {
+        {"a symmetric top: at the top", {0.1F, 0.55F, 1, 0.55F, 0.1F}, 420},
+        {"a sharp rise, a long top: after the top",
+         {0.1F, 1, 0.95F, 0.9F, 0.6F, 0.1F},
+         0.5 * (405 + 441)},
+        {"a fall cut short by the next attack", {0.1F, 1, 0.8F, 0.9F, 0.1F}, 0.5 * (405 + 420)},
+    };
+    for (const Case& c : cases) {
+        OnsetCurve curve{0, kHopMs, std::vector<float>(100, 0.1F)};
+        std::copy(c.attack.begin(), c.attack.end(), curve.strength.begin() + 40);
+        SnapOptions options;
+        options.middleOfAttack = true;
+        EXPECT_NEAR(snapTaps({420}, curve, options)[0], c.expected, 0.01) << c.what;
+    }
+}
+
+// Each tap may read a curve of its own; the stretches one curve gives around each tap snap it
+// as the whole curve does.
+TEST(TapSnappingTest, EachTapSnapsToItsOwnCurve) {
+    const OnsetCurve first = curveWith({{470, 1}, {790, 1}});
+    const OnsetCurve second = curveWith({{520, 1}, {830, 1}});
+    const CurveNearTap own = [&](std::size_t tap, double, double) {
+        return tap == 0 ? first : second;
+    };
+    const std::vector<double> snapped = snapTaps({500, 800}, own);
+    ASSERT_EQ(snapped.size(), 2U);
+    EXPECT_NEAR(snapped[0], 470, 1.0);
+    EXPECT_NEAR(snapped[1], 830, 1.0);
+
+    const OnsetCurve curve = curveWith({{100, 1}, {500, 1}, {560, 1.1F}, {800, 0.4F}, {1900, 1}});
+    const std::vector<std::vector<double>> tappings = {
+        {90, 530, 770}, {480, 510, 540}, {20, 1880, 1990}, {-300, 2500}};
+    for (const auto& taps : tappings) {
+        const std::vector<double> byStretches = snapTaps(taps, stretchesOf(curve));
+        const std::vector<double> byWhole = snapTaps(taps, curve);
+        ASSERT_EQ(byStretches.size(), byWhole.size());
+        for (std::size_t i = 0; i < taps.size(); ++i) {
+            EXPECT_NEAR(byStretches[i], byWhole[i], 1e-9) << "tapping from " << taps.front();
+        }
     }
 }
 
