@@ -6,8 +6,8 @@ namespace kavrel {
 
 namespace {
 
-void appendRows(std::vector<Activation>& to, const std::vector<Activation>& from, int first, int count,
-                int columns) {
+void appendRows(std::vector<Activation>& to, const std::vector<Activation>& from, int first,
+                int count, int columns) {
     const auto begin = from.begin() + static_cast<std::ptrdiff_t>(first) * columns;
     to.insert(to.end(), begin, begin + static_cast<std::ptrdiff_t>(count) * columns);
 }
