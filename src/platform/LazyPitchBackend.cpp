@@ -4,7 +4,6 @@
 #include <system_error>
 #include <utility>
 
-#include "ModuleLoading.h"
 #include "PitchModuleEntry.h"
 
 namespace kavrel {
@@ -25,7 +24,8 @@ std::string firstModelFolder(const std::vector<std::string>& folders) {
 
 LazyPitchBackend::LazyPitchBackend(std::vector<std::string> candidates,
                                    std::vector<std::string> modelFolders)
-    : candidates_(std::move(candidates)), modelFolders_(std::move(modelFolders)) {}
+    : modelFolders_(std::move(modelFolders)),
+      module_(std::move(candidates), kMakePitchBackendSymbol, "Kavrel's pitch module") {}
 
 LazyPitchBackend::~LazyPitchBackend() = default;
 
@@ -36,27 +36,17 @@ std::unique_ptr<LazyPitchBackend> LazyPitchBackend::besideProgram() {
 }
 
 PitchBackend* LazyPitchBackend::backend() {
-    std::lock_guard lock(mutex_);
-    if (!tried_) {
-        tried_ = true;
-        const LoadedModule module =
-            loadModule(candidates_, {kMakePitchBackendSymbol}, "Kavrel's pitch module");
-        if (module.loaded()) {
-            const std::string folder = firstModelFolder(modelFolders_);
-            backend_.reset(reinterpret_cast<MakePitchBackend>(module.symbols[0])(folder.c_str()));
-        } else {
-            failure_ = module.errors;
-        }
-    }
-    return backend_.get();
+    return module_.get([this](void* entry) {
+        const std::string folder = firstModelFolder(modelFolders_);
+        return reinterpret_cast<MakePitchBackend>(entry)(folder.c_str());
+    });
 }
 
 NoteModelLoad LazyPitchBackend::noteModel() {
     if (PitchBackend* loaded = backend()) {
         return loaded->noteModel();
     }
-    std::lock_guard lock(mutex_);
-    return {nullptr, failure_};
+    return {nullptr, module_.failure()};
 }
 
 std::shared_ptr<Resampler> LazyPitchBackend::resampler() {
@@ -65,8 +55,7 @@ std::shared_ptr<Resampler> LazyPitchBackend::resampler() {
 }
 
 bool LazyPitchBackend::isLoaded() const {
-    std::lock_guard lock(mutex_);
-    return backend_ != nullptr;
+    return module_.isLoaded();
 }
 
 }  // namespace kavrel

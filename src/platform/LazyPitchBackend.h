@@ -1,10 +1,10 @@
 #pragma once
 
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "ModuleLoading.h"
 #include "pitch/PitchBackend.h"
 
 namespace kavrel {
@@ -29,12 +29,8 @@ class LazyPitchBackend : public PitchBackend {
   private:
     PitchBackend* backend();
 
-    const std::vector<std::string> candidates_;
     const std::vector<std::string> modelFolders_;
-    mutable std::mutex mutex_;
-    bool tried_ = false;
-    std::unique_ptr<PitchBackend> backend_;
-    std::string failure_;
+    BackendFromModule<PitchBackend> module_;
 };
 
 }  // namespace kavrel

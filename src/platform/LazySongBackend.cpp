@@ -2,14 +2,13 @@
 
 #include <utility>
 
-#include "ModuleLoading.h"
 #include "SongModuleEntry.h"
 #include "song/SongOpenError.h"
 
 namespace kavrel {
 
 LazySongBackend::LazySongBackend(std::vector<std::string> candidates)
-    : candidates_(std::move(candidates)) {}
+    : module_(std::move(candidates), kMakeSongBackendSymbol, "Kavrel's song module") {}
 
 LazySongBackend::~LazySongBackend() = default;
 
@@ -18,18 +17,7 @@ std::vector<std::string> LazySongBackend::besideProgram() {
 }
 
 SongBackend* LazySongBackend::backend() {
-    std::lock_guard lock(mutex_);
-    if (!tried_) {
-        tried_ = true;
-        const LoadedModule module =
-            loadModule(candidates_, {kMakeSongBackendSymbol}, "Kavrel's song module");
-        if (module.loaded()) {
-            backend_.reset(reinterpret_cast<MakeSongBackend>(module.symbols[0])());
-        } else {
-            failure_ = module.errors;
-        }
-    }
-    return backend_.get();
+    return module_.get([](void* entry) { return reinterpret_cast<MakeSongBackend>(entry)(); });
 }
 
 std::unique_ptr<SongDecoding> LazySongBackend::open(const std::string& path,
@@ -37,9 +25,8 @@ std::unique_ptr<SongDecoding> LazySongBackend::open(const std::string& path,
     if (SongBackend* loaded = backend()) {
         return loaded->open(path, limits);
     }
-    std::lock_guard lock(mutex_);
     return std::make_unique<FailedSongDecoding>(
-        SongOpenError{SongOpenError::Cause::ModuleMissing, path, failure_}.message());
+        SongOpenError{SongOpenError::Cause::ModuleMissing, path, module_.failure()}.message());
 }
 
 std::unique_ptr<SongPlayback> LazySongBackend::play(std::shared_ptr<const Song> song,
@@ -54,8 +41,7 @@ std::shared_ptr<OnsetDetection> LazySongBackend::onsetDetection() {
 }
 
 bool LazySongBackend::isLoaded() const {
-    std::lock_guard lock(mutex_);
-    return backend_ != nullptr;
+    return module_.isLoaded();
 }
 
 }  // namespace kavrel

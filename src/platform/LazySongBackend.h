@@ -1,10 +1,10 @@
 #pragma once
 
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
+#include "ModuleLoading.h"
 #include "song/SongBackend.h"
 
 namespace kavrel {
@@ -30,11 +30,7 @@ class LazySongBackend : public SongBackend {
   private:
     SongBackend* backend();
 
-    const std::vector<std::string> candidates_;
-    mutable std::mutex mutex_;
-    bool tried_ = false;
-    std::unique_ptr<SongBackend> backend_;
-    std::string failure_;
+    BackendFromModule<SongBackend> module_;
 };
 
 }  // namespace kavrel

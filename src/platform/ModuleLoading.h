@@ -1,7 +1,10 @@
 #pragma once
 
 #include <initializer_list>
+#include <memory>
+#include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace kavrel {
@@ -22,5 +25,51 @@ struct LoadedModule {
 };
 LoadedModule loadModule(const std::vector<std::string>& candidates,
                         std::initializer_list<const char*> symbols, const char* whatItIs);
+
+// A backend made by a module's one entry point the first time anyone asks for it, under a
+// lock: the module loads once, and only when it is needed; after a failed load every ask gets
+// nothing, and failure() says why.
+template <typename Backend>
+class BackendFromModule {
+  public:
+    BackendFromModule(std::vector<std::string> candidates, const char* entryPoint,
+                      const char* whatItIs)
+        : candidates_(std::move(candidates)), entryPoint_(entryPoint), whatItIs_(whatItIs) {}
+
+    // `make` calls the entry point's address as what it is.
+    template <typename Make>
+    Backend* get(Make make) {
+        std::lock_guard lock(mutex_);
+        if (!tried_) {
+            tried_ = true;
+            const LoadedModule module = loadModule(candidates_, {entryPoint_}, whatItIs_);
+            if (module.loaded()) {
+                backend_.reset(make(module.symbols[0]));
+            } else {
+                failure_ = module.errors;
+            }
+        }
+        return backend_.get();
+    }
+
+    std::string failure() const {
+        std::lock_guard lock(mutex_);
+        return failure_;
+    }
+
+    bool isLoaded() const {
+        std::lock_guard lock(mutex_);
+        return backend_ != nullptr;
+    }
+
+  private:
+    const std::vector<std::string> candidates_;
+    const char* const entryPoint_;
+    const char* const whatItIs_;
+    mutable std::mutex mutex_;
+    bool tried_ = false;
+    std::unique_ptr<Backend> backend_;
+    std::string failure_;
+};
 
 }  // namespace kavrel

@@ -17,10 +17,13 @@ reader_log="$HOME_DIR/reader.log"
 /usr/bin/python3 "$(dirname "$0")/lib/screen_reader.py" "$tools/e2e_ctrl_press_recorder" \
   >"$reader_log" 2>&1 &
 reader=$!
-for _ in $(seq 50); do
+# Up to 30 s: on a loaded machine the bus and the registry take their time, and a window
+# started before the reader listens is never heard.
+for _ in $(seq 300); do
   grep -q listening "$reader_log" && break
   sleep 0.1
 done
+grep -q listening "$reader_log" || fail "the screen reader never started listening"
 start_kavrel
 xdotool windowactivate --sync "$WIN"
 status=0
