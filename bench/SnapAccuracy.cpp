@@ -205,7 +205,7 @@ int main(int argc, char** argv) {
         {"own pitch, middle (snapCurveOf)",
          [&](const OnsetCurve& aubio, const PitchActivations& a) -> Snapping {
              return [&](const std::vector<double>& taps) {
-                 const SnapCurve chosen = *snapCurveOf(&a, aubio, taps, melody);
+                 const SnapCurve chosen = *snapCurveOf(&a, &aubio, taps, melody);
                  SnapOptions options = chosen.options;
                  options.minimumContrast = snapping.minimumContrast;
                  return snapTaps(taps, chosen.curveNear, options);

@@ -225,10 +225,8 @@ void MainForm::snapTapsToSong() {
     MelodyOnsetOptions range;
     range.lowestNote = ws_.view.lowestSuggestedNote;
     range.highestNote = ws_.view.highestSuggestedNote;
-    const std::optional<OnsetCurve> mixOnsets =
-        song_.onsets() ? std::optional<OnsetCurve>(*song_.onsets()) : std::nullopt;
     snapMelodyToOnsets(ws_.melody, [&](const std::vector<double>& taps) {
-        const auto snap = snapCurveOf(pitches_.activations(), mixOnsets, taps, range);
+        const auto snap = snapCurveOf(pitches_.activations(), song_.onsets(), taps, range);
         return snap ? snapTaps(taps, snap->curveNear, snap->options) : taps;
     });
 }

@@ -33,13 +33,6 @@ std::vector<float> strengthPerFrame(const PitchActivations& a, const MelodyOnset
     return strength;
 }
 
-bool isComplete(const PitchActivations& a) {
-    return a.frames > 0 &&
-           a.onsets.size() >= static_cast<std::size_t>(a.frames) *
-                                  static_cast<std::size_t>(PitchActivations::kPitches) &&
-           a.notes.size() == a.onsets.size();
-}
-
 double sampleOfMs(double ms) {
     return ms * NoteModel::kSampleRate / 1000.0;
 }
@@ -55,7 +48,7 @@ OnsetCurve melodyOnsetCurve(const PitchActivations& activations, const MelodyOns
                             double fromMs, double toMs) {
     OnsetCurve curve;
     curve.hopMs = 1000.0 * kMelodyOnsetHopSamples / NoteModel::kSampleRate;
-    if (!isComplete(activations) || !(fromMs <= toMs)) {
+    if (!activations.holdsEveryFrame() || !(fromMs <= toMs)) {
         return curve;
     }
     const std::int64_t lastFrame = activations.frames - 1;

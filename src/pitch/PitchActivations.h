@@ -44,6 +44,14 @@ struct PitchActivations {
     float onset(int frame, int pitch) const { return onsets[index(frame, pitch, kPitches)]; }
     float contour(int frame, int bin) const { return contours[index(frame, bin, kContourBins)]; }
 
+    // Whether the notes and onsets of every frame are there: what the model gave for a whole
+    // song, not a run stopped before its first frame.
+    bool holdsEveryFrame() const {
+        return frames > 0 &&
+               onsets.size() >= static_cast<std::size_t>(frames) * std::size_t{kPitches} &&
+               notes.size() == onsets.size();
+    }
+
     // Makes room for `frames` frames of notes and onsets.
     void reserve(int frames);
     // Keeps the first `frames` frames at most.

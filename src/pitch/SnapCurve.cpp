@@ -5,11 +5,9 @@
 namespace kavrel {
 
 std::optional<SnapCurve> snapCurveOf(const PitchActivations* activations,
-                                     const std::optional<OnsetCurve>& mixOnsets,
-                                     const std::vector<double>& taps,
+                                     const OnsetCurve* mixOnsets, const std::vector<double>& taps,
                                      const MelodyOnsetOptions& range) {
-    // Activations the model gave whole have a curve from their first frame on.
-    if (activations && !melodyOnsetCurve(*activations, range, 0, 0).strength.empty()) {
+    if (activations && activations->holdsEveryFrame()) {
         OwnPitchOptions own;
         own.melody = range;
         SnapCurve melody{ownPitchOnsets(*activations, taps, own), {}};

@@ -19,11 +19,10 @@ struct SnapCurve {
 // What "発音に合わせる" snaps `taps` to: once the song was heard through the note model, the
 // starts of each tap's own note's pitch (ownPitchOnsets: the drums and the bass start no notes
 // there, nor does a pad playing other pitches, and the model's starts sit within a few ms of
-// the melody's), else the whole mix's onsets; nothing without either. `activations` must
-// outlive the curves.
+// the melody's), else the whole mix's onsets; nothing without either. `activations` and
+// `mixOnsets` must outlive the curves.
 std::optional<SnapCurve> snapCurveOf(const PitchActivations* activations,
-                                     const std::optional<OnsetCurve>& mixOnsets,
-                                     const std::vector<double>& taps,
+                                     const OnsetCurve* mixOnsets, const std::vector<double>& taps,
                                      const MelodyOnsetOptions& range = {});
 
 }  // namespace kavrel

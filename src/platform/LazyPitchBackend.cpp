@@ -25,7 +25,7 @@ std::string firstModelFolder(const std::vector<std::string>& folders) {
 LazyPitchBackend::LazyPitchBackend(std::vector<std::string> candidates,
                                    std::vector<std::string> modelFolders)
     : modelFolders_(std::move(modelFolders)),
-      module_(std::move(candidates), kMakePitchBackendSymbol, "Kavrel's pitch module") {}
+      module_(std::move(candidates), {kMakePitchBackendSymbol}, "Kavrel's pitch module") {}
 
 LazyPitchBackend::~LazyPitchBackend() = default;
 
@@ -36,9 +36,9 @@ std::unique_ptr<LazyPitchBackend> LazyPitchBackend::besideProgram() {
 }
 
 PitchBackend* LazyPitchBackend::backend() {
-    return module_.get([this](void* entry) {
+    return module_.get([this](const std::vector<void*>& entries) {
         const std::string folder = firstModelFolder(modelFolders_);
-        return reinterpret_cast<MakePitchBackend>(entry)(folder.c_str());
+        return reinterpret_cast<MakePitchBackend>(entries[0])(folder.c_str());
     });
 }
 

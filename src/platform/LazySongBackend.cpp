@@ -8,7 +8,7 @@
 namespace kavrel {
 
 LazySongBackend::LazySongBackend(std::vector<std::string> candidates)
-    : module_(std::move(candidates), kMakeSongBackendSymbol, "Kavrel's song module") {}
+    : module_(std::move(candidates), {kMakeSongBackendSymbol}, "Kavrel's song module") {}
 
 LazySongBackend::~LazySongBackend() = default;
 
@@ -17,7 +17,9 @@ std::vector<std::string> LazySongBackend::besideProgram() {
 }
 
 SongBackend* LazySongBackend::backend() {
-    return module_.get([](void* entry) { return reinterpret_cast<MakeSongBackend>(entry)(); });
+    return module_.get([](const std::vector<void*>& entries) {
+        return reinterpret_cast<MakeSongBackend>(entries[0])();
+    });
 }
 
 std::unique_ptr<SongDecoding> LazySongBackend::open(const std::string& path,

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "MidiModuleEntry.h"
+#include "ModuleLoading.h"
 #include "output/OutputError.h"
 
 namespace kavrel {
@@ -21,8 +21,6 @@ class MidiModule {
 
     // Tries the files in `candidates` in order.
     explicit MidiModule(std::vector<std::string> candidates);
-    MidiModule(const MidiModule&) = delete;
-    MidiModule& operator=(const MidiModule&) = delete;
 
     // Beside the program's own file first (where an installation puts it), then where the build
     // made it, so that a copied binary still finds it.
@@ -34,11 +32,8 @@ class MidiModule {
     bool isLoaded() const;
 
   private:
-    const std::vector<std::string> candidates_;
-    mutable std::mutex mutex_;
-    bool tried_ = false;
-    Entries entries_;
-    OutputError failure_;
+    const std::string firstCandidate_;
+    BackendFromModule<const Entries> module_;
 };
 
 }  // namespace kavrel

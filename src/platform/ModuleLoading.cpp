@@ -21,7 +21,7 @@ std::vector<std::string> moduleCandidates(const char* fileName, const char* buil
 }
 
 LoadedModule loadModule(const std::vector<std::string>& candidates,
-                        std::initializer_list<const char*> symbols, const char* whatItIs) {
+                        const std::vector<const char*>& symbols, const char* whatItIs) {
     LoadedModule result;
     for (const std::string& path : candidates) {
         void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);

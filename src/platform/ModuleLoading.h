@@ -24,29 +24,31 @@ struct LoadedModule {
     bool loaded() const { return !symbols.empty(); }
 };
 LoadedModule loadModule(const std::vector<std::string>& candidates,
-                        std::initializer_list<const char*> symbols, const char* whatItIs);
+                        const std::vector<const char*>& symbols, const char* whatItIs);
 
-// A backend made by a module's one entry point the first time anyone asks for it, under a
+// A backend made from a module's entry points the first time anyone asks for it, under a
 // lock: the module loads once, and only when it is needed; after a failed load every ask gets
 // nothing, and failure() says why.
 template <typename Backend>
 class BackendFromModule {
   public:
-    BackendFromModule(std::vector<std::string> candidates, const char* entryPoint,
-                      const char* whatItIs)
-        : candidates_(std::move(candidates)), entryPoint_(entryPoint), whatItIs_(whatItIs) {}
+    BackendFromModule(std::vector<std::string> candidates,
+                      std::initializer_list<const char*> entryPoints, const char* whatItIs)
+        : candidates_(std::move(candidates)), entryPoints_(entryPoints), whatItIs_(whatItIs) {}
 
-    // `make` calls the entry point's address as what it is.
+    // `make` is given the entry points' addresses in the order named, and calls them as what
+    // they are.
     template <typename Make>
     Backend* get(Make make) {
         std::lock_guard lock(mutex_);
         if (!tried_) {
             tried_ = true;
-            const LoadedModule module = loadModule(candidates_, {entryPoint_}, whatItIs_);
+            const LoadedModule module = loadModule(candidates_, entryPoints_, whatItIs_);
             if (module.loaded()) {
-                backend_.reset(make(module.symbols[0]));
+                backend_.reset(make(module.symbols));
             } else {
-                failure_ = module.errors;
+                failure_ = module.errors.empty() ? std::string("no file to load ") + whatItIs_
+                                                 : module.errors;
             }
         }
         return backend_.get();
@@ -64,7 +66,7 @@ class BackendFromModule {
 
   private:
     const std::vector<std::string> candidates_;
-    const char* const entryPoint_;
+    const std::vector<const char*> entryPoints_;
     const char* const whatItIs_;
     mutable std::mutex mutex_;
     bool tried_ = false;

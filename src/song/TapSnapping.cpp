@@ -225,14 +225,13 @@ std::vector<double> snapTaps(const std::vector<double>& taps, const CurveNearTap
                     });
 }
 
-CurveNearTap stretchesOf(OnsetCurve curve) {
-    auto whole = std::make_shared<const OnsetCurve>(std::move(curve));
-    return [whole](std::size_t, double fromMs, double toMs) {
-        const Span span = indexesBetween(*whole, fromMs, toMs);
-        OnsetCurve stretch{whole->timeOf(static_cast<double>(span.first)), whole->hopMs, {}};
+CurveNearTap stretchesOf(const OnsetCurve& curve) {
+    return [&curve](std::size_t, double fromMs, double toMs) {
+        const Span span = indexesBetween(curve, fromMs, toMs);
+        OnsetCurve stretch{curve.timeOf(static_cast<double>(span.first)), curve.hopMs, {}};
         if (span.last >= span.first) {
-            stretch.strength.assign(whole->strength.begin() + span.first,
-                                    whole->strength.begin() + span.last + 1);
+            stretch.strength.assign(curve.strength.begin() + span.first,
+                                    curve.strength.begin() + span.last + 1);
         }
         return stretch;
     };

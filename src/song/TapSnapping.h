@@ -39,8 +39,8 @@ std::vector<double> snapTaps(const std::vector<double>& taps, const OnsetCurve& 
 // The curve tap `tap` snaps to, from `fromMs` to `toMs` of song time at least.
 using CurveNearTap = std::function<OnsetCurve(std::size_t tap, double fromMs, double toMs)>;
 
-// The stretches of one curve for the whole song.
-CurveNearTap stretchesOf(OnsetCurve curve);
+// The stretches of one curve for the whole song, which must outlive them.
+CurveNearTap stretchesOf(const OnsetCurve& curve);
 
 // The same, each tap to a curve of its own: a melody's note to the starts of its own pitch.
 std::vector<double> snapTaps(const std::vector<double>& taps, const CurveNearTap& curveNear,

@@ -56,8 +56,7 @@ TEST(MelodySnapping, JitteredTapsLandOnTheMelodyOverItsAccompaniment) {
             for (const double at : onsets) {
                 tapped.push_back(at + jitter(random));
             }
-            const std::optional<SnapCurve> snap =
-                snapCurveOf(&run.activations, std::nullopt, tapped);
+            const std::optional<SnapCurve> snap = snapCurveOf(&run.activations, nullptr, tapped);
             ASSERT_TRUE(snap);
             const std::vector<double> snapped = snapTaps(tapped, snap->curveNear, snap->options);
             ASSERT_EQ(snapped.size(), onsets.size());

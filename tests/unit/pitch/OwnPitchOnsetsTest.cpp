@@ -50,7 +50,7 @@ TEST(OwnPitchOnsets, EachTapSnapsToItsOwnNotesStart) {
     };
     for (const Case& c : cases) {
         const std::vector<double> taps = {msOfFrame(97), msOfFrame(158)};
-        const std::optional<SnapCurve> snap = snapCurveOf(&c.drawn.a, std::nullopt, taps);
+        const std::optional<SnapCurve> snap = snapCurveOf(&c.drawn.a, nullptr, taps);
         ASSERT_TRUE(snap) << c.name;
         const std::vector<double> snapped = snapTaps(taps, snap->curveNear, snap->options);
         ASSERT_EQ(snapped.size(), taps.size());
@@ -69,14 +69,14 @@ TEST(OwnPitchOnsets, TapsSnapToTheModelWhenItHeardTheSong) {
     struct Case {
         const char* name;
         const PitchActivations* activations;
-        std::optional<OnsetCurve> mix;
+        const OnsetCurve* mix;
         bool model;  // the model's curve, else the mix's
     };
     const std::vector<Case> cases = {
-        {"both", &heard.a, mix, true},
-        {"the model's alone", &heard.a, std::nullopt, true},
-        {"the mix's alone", nullptr, mix, false},
-        {"the mix's, the model having heard nothing", &unheard.a, mix, false},
+        {"both", &heard.a, &mix, true},
+        {"the model's alone", &heard.a, nullptr, true},
+        {"the mix's alone", nullptr, &mix, false},
+        {"the mix's, the model having heard nothing", &unheard.a, &mix, false},
     };
     const std::vector<double> taps = {msOfFrame(50)};
     for (const Case& c : cases) {
@@ -93,8 +93,8 @@ TEST(OwnPitchOnsets, TapsSnapToTheModelWhenItHeardTheSong) {
         EXPECT_EQ(chosen->options.middleOfAttack, c.model) << c.name;
         EXPECT_EQ(chosen->options.riseShare, SnapOptions{}.riseShare) << c.name;
     }
-    EXPECT_FALSE(snapCurveOf(nullptr, std::nullopt, taps));
-    EXPECT_FALSE(snapCurveOf(&unheard.a, std::nullopt, taps));
+    EXPECT_FALSE(snapCurveOf(nullptr, nullptr, taps));
+    EXPECT_FALSE(snapCurveOf(&unheard.a, nullptr, taps));
 }
 
 }  // namespace
