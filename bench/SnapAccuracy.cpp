@@ -11,7 +11,7 @@
 //
 //   bench_snap_accuracy [tappings] [aubio method] [minimum contrast] [note rise weight]
 //                       [lowest and highest MIDI note of the melody]
-//                       [semitones either side of a note's own pitch]
+//                       [semitones either side of a note's own pitch] [jitter in ms]
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -43,6 +43,7 @@ using namespace kavrel;
 using namespace kavrel::testing;
 
 constexpr double kLeadInMs = 1000;
+// A user's taps at 100 %; tapped at 50 % the song time between them is half as far off.
 constexpr int kJitterMs = 35;
 const char* const kMixNames[] = {"alone", "pad and bass -6 dB", "pad, bass, drums"};
 
@@ -161,6 +162,7 @@ int main(int argc, char** argv) {
     if (argc > 7) {
         own.spreadSemitones = std::atoi(argv[7]);
     }
+    const int jitterMs = argc > 8 ? std::atoi(argv[8]) : kJitterMs;
     const std::unique_ptr<LazyPitchBackend> pitch = LazyPitchBackend::besideProgram();
     const NoteModelLoad load = pitch->noteModel();
     if (!load.model || !pitch->resampler()) {
@@ -215,7 +217,7 @@ int main(int argc, char** argv) {
     std::printf(
         "Lengths right from taps jittered by up to ±%d ms, %d tappings of each of %zu "
         "tunes, unsnapped and snapped to each curve\n\n",
-        kJitterMs, tappings, kTunes.size());
+        jitterMs, tappings, kTunes.size());
     std::printf(
         "| timbre | mix | curve | 解析 (tune's minimum note) | テンポで解析 | within 5 ms | "
         "offset: mean, spread |\n|---|---|---|---|---|---|---|\n");
@@ -257,7 +259,7 @@ int main(int argc, char** argv) {
                     UnitRule::Tempo, static_cast<std::int32_t>(std::lround(60000.0 / tune.bpm))};
                 std::mt19937 random(
                     static_cast<unsigned>(0x736e6170 + t * 7 + static_cast<int>(mix)));
-                std::uniform_int_distribution<int> jitter(-kJitterMs, kJitterMs);
+                std::uniform_int_distribution<int> jitter(-jitterMs, jitterMs);
                 for (int tapping = 0; tapping < tappings; ++tapping) {
                     std::vector<double> taps;
                     taps.reserve(onsets.size());

@@ -5,8 +5,9 @@
 
 namespace kavrel {
 
-void SongFeed::startAt(const Song& song, std::int64_t songFrame) {
+void SongFeed::startAt(const Song& song, std::int64_t songFrame, const SongTransport::Loop& loop) {
     position_ = std::clamp<std::int64_t>(songFrame, 0, song.totalFrames());
+    loopSeen_ = loop;
     fed_ = 0;
     firstRun_ = 0;
     runCount_ = 0;
@@ -28,6 +29,12 @@ void SongFeed::startRun(std::int64_t songFrame, bool pastEnd) {
 int SongFeed::take(const Song& song, const SongTransport::Loop& loop, int frames, float* stereo) {
     const std::int64_t decoded = song.decodedFrames();
     const bool complete = song.isComplete();
+    if (!(loop == loopSeen_)) {
+        loopSeen_ = loop;
+        if (loop.plays() && position_ >= loop.end) {
+            position_ = loop.start;
+        }
+    }
     int given = 0;
     while (given < frames && runCount_ < kMaxRuns) {
         float* target = stereo + static_cast<std::ptrdiff_t>(given) * Song::kChannels;

@@ -20,10 +20,13 @@ class SongFeed {
     };
     static constexpr int kMaxRuns = 256;
 
-    // Starts over from `songFrame` (held within the song).
-    void startAt(const Song& song, std::int64_t songFrame);
+    // Starts over from `songFrame` (held within the song) under `loop`: a start past its B
+    // plays on.
+    void startAt(const Song& song, std::int64_t songFrame, const SongTransport::Loop& loop);
     // Up to `frames` interleaved stereo frames into `stereo`: fewer where decoding has not got
-    // that far (or the runs are all in use), silence after the song's end.
+    // that far (or the runs are all in use), silence after the song's end. A loop that changed
+    // since the last take and plays takes over from A at once where the feed is past its B:
+    // B is marked where the song is heard, which the feed has already passed.
     int take(const Song& song, const SongTransport::Loop& loop, int frames, float* stereo);
 
     std::int64_t position() const { return position_; }
@@ -43,6 +46,7 @@ class SongFeed {
 
     std::int64_t position_ = 0;
     std::int64_t fed_ = 0;
+    SongTransport::Loop loopSeen_;
     std::array<Run, kMaxRuns> runs_{};
     int firstRun_ = 0;
     int runCount_ = 0;

@@ -87,8 +87,8 @@ void SongPlayback::ready(TimeStretcher& stretcher, Start& start, std::int64_t so
         stretcher.process(silence, frames);
         pad -= frames;
     }
-    start.feed.startAt(*song_, songFrame);
     const SongTransport::Loop loop = transport_.loop();
+    start.feed.startAt(*song_, songFrame, loop);
     const float* input[] = {primeInput_[0].data(), primeInput_[1].data()};
     for (int primed = 0; stretcher.available() <= 0 && primed < kMostPrimed;) {
         const int given = start.feed.take(*song_, loop, kPrimeBlock, primeInterleaved_.data());

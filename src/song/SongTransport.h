@@ -22,6 +22,7 @@ class SongTransport {
 
         // Only a loop with B after A plays as one.
         bool plays() const { return on && end > start; }
+        friend bool operator==(const Loop&, const Loop&) = default;
     };
 
     // Window side.

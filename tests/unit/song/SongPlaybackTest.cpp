@@ -3,6 +3,7 @@
 #include <cmath>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "FakeStretcher.h"
@@ -127,6 +128,45 @@ TEST(SongPlaybackTest, LoopReturnsToAAtBAndTheMapFollowsTheJumps) {
         }
         EXPECT_GE(returns, 2) << c.a << "-" << c.b;
         expectMapMatchesWhatSounds(playback, out, 0, "loop");
+    }
+}
+
+// B is marked at the frame heard, which the feed has already passed: the loop set then takes
+// over from A at once, where the frames fed ahead run out. A seek past B under a loop that
+// stays as it was plays on from there.
+TEST(SongPlaybackTest, ALoopSetBehindTheFeedReturnsToAAtOnceAndASeekPastBPlaysOn) {
+    for (const int speedPercent : {100, 50}) {
+        const std::string label = std::to_string(speedPercent) + "%";
+        SongPlayback playback(rampSong(44100), fakeStretchers(64, 200).owned, 44100, 512);
+        playback.setSpeedPercent(speedPercent);
+        playback.transport().setPlaying(true);
+        const auto before = render(playback, 0, 6000);
+        const std::int64_t heardLast = heardFrame(before[(6000 - 1) * 2]);
+        const std::int64_t a = heardLast / 3;
+        playback.transport().setLoop(a, heardLast, true);
+        const auto after = render(playback, 6000, 12000);
+        std::int64_t jumpAt = -1;
+        std::int64_t heardBefore = heardLast;
+        for (std::size_t f = 0; f < after.size() / 2; ++f) {
+            const std::int64_t heard = heardFrame(after[f * 2]);
+            if (jumpAt < 0 && heard < heardBefore) {
+                jumpAt = static_cast<std::int64_t>(f);
+                EXPECT_EQ(heard, a) << label;
+            } else if (jumpAt >= 0) {
+                ASSERT_LT(heard, heardLast) << label << ": played past B after the jump";
+                ASSERT_GE(heard, a) << label;
+            }
+            heardBefore = heard;
+        }
+        EXPECT_GE(jumpAt, 0) << label << ": never went back to A";
+        EXPECT_LT(jumpAt, 1500) << label << ": went back only after the frames fed ahead";
+
+        playback.seek(heardLast + 5000);
+        const auto past = render(playback, 18000, 3000);
+        EXPECT_EQ(heardFrame(past[0]), heardLast + 5000) << label;
+        for (std::size_t f = 1; f < past.size() / 2; ++f) {
+            ASSERT_GE(heardFrame(past[f * 2]), heardFrame(past[(f - 1) * 2])) << label;
+        }
     }
 }
 
