@@ -220,7 +220,7 @@ class MainWindow : public QMainWindow {
     QSpinBox* highestNoteBox_ = nullptr;
     QLabel* songProgress_ = nullptr;  // how far the song's decoding or onset finding has come
     QLabel* songHelp_ = nullptr;      // the song's keys in the help panel
-    QTimer* songTimer_ = nullptr;     // follows the song while it decodes or plays
+    QTimer* tickTimer_ = nullptr;     // follows the song and the quiet sound output
 };
 
 template <typename Handler>

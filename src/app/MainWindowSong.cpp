@@ -124,12 +124,12 @@ QLayout* MainWindow::buildLevelControls() {
 }
 
 void MainWindow::bindSong() {
-    songTimer_ = new QTimer(this);
-    songTimer_->setInterval(kSongFollowMs);
+    tickTimer_ = new QTimer(this);
+    tickTimer_->setInterval(kSongFollowMs);
     // The idle pass after each tick shows what moved.
-    connect(songTimer_, &QTimer::timeout, this, [this] {
-        if (form_.songWantsTicks()) {
-            form_.songTick();
+    connect(tickTimer_, &QTimer::timeout, this, [this] {
+        if (form_.wantsTicks()) {
+            form_.tick();
         }
     });
     const auto onClick = [this](QToolButton* button, void (MainForm::*handler)()) {
@@ -213,11 +213,11 @@ void MainWindow::showSong() {
     }
     setValue(songProgress_, "曲の読み込み", form_.view().songProgress);
     // Followed while it changes by itself; otherwise only the handlers move it.
-    const bool follow = form_.songWantsTicks() || song.playing();
-    if (follow && !songTimer_->isActive()) {
-        songTimer_->start();
-    } else if (!follow && songTimer_->isActive()) {
-        songTimer_->stop();
+    const bool follow = form_.wantsTicks() || song.playing();
+    if (follow && !tickTimer_->isActive()) {
+        tickTimer_->start();
+    } else if (!follow && tickTimer_->isActive()) {
+        tickTimer_->stop();
     }
 }
 

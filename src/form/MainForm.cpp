@@ -647,8 +647,9 @@ void MainForm::openSong(const std::string& path) {
     followSong(false);
 }
 
-void MainForm::songTick() {
+void MainForm::tick() {
     followSong(true);
+    caught([&] { releaseQuietSoundOutput(ws_); });
 }
 
 void MainForm::followSong(bool poll) {

@@ -8,6 +8,7 @@
 #include "../capture/CtrlTap.h"
 #include "../editing/UndoHistory.h"
 #include "../model/Settings.h"
+#include "../output/Preview.h"
 #include "../phrases/SaveAndOpen.h"
 #include "JobRunner.h"
 #include "PitchSuggestions.h"
@@ -48,9 +49,12 @@ class MainForm : private FileJobs {
     void usePitchBackend(PitchBackend& backend) { pitches_.useBackend(backend); }
     // True while the song decodes, or its onsets or pitches are being found.
     bool songBusy() const { return song_.busy() || pitches_.busy(); }
-    // The window calls songTick on a timer while this holds: the song is busy, or it holds the
-    // sound output without playing, until the pause has lasted long enough to give it back.
-    bool songWantsTicks() const { return songBusy() || song_.holdsIdleOutput(); }
+    // The window calls tick on a timer while this holds: the song is busy, or the song or the
+    // notes' port hold the sound output without playing, until they have been quiet long
+    // enough to give it back.
+    bool wantsTicks() const {
+        return songBusy() || song_.holdsIdleOutput() || holdsQuietSoundOutput(ws_.output);
+    }
     // How each row's pitch shows: suggested from the song, doubtful, or the user's.
     std::vector<PitchMark> pitchMarks() const;
 
@@ -135,10 +139,10 @@ class MainForm : private FileJobs {
     // A box of "音符前休符" (0 half … 3 sixteenth) was ticked or cleared.
     void setLeadInRest(int box, bool checked);
 
-    // The song: "曲を開く…", a dropped audio file or the command line open one; the window
-    // calls songTick on a timer while it decodes or its onsets are found.
+    // The song: "曲を開く…", a dropped audio file or the command line open one.
     void openSong(const std::string& path);
-    void songTick();
+    // What moves by itself while wantsTicks() holds.
+    void tick();
     // "再生/一時停止", "頭出し", "A", "B", "ループ", a click on the song strip.
     void playOrPauseSong();
     void rewindSong();

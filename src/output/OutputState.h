@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -51,6 +52,8 @@ struct OutputState {
     bool playing = false;  // a preview plays the melody
     PortStatus portStatus = PortStatus::Closed;
     bool portInSoundOutput = false;  // what the open said
+    // Since when the open port has sounded nothing, as the window's ticks last saw it.
+    std::optional<std::chrono::steady_clock::time_point> quietSince;
     // The open in progress; an outcome arriving in a mailbox no longer held here is stale.
     std::shared_ptr<OpenMailbox> opening;
     // What the last open found listed, until the window's chooser has shown it.

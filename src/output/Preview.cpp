@@ -96,6 +96,7 @@ void startRun(Workspace& ws, OutputCommand command) {
         (void)ws.output.port.send(
             channelVolume(static_cast<uint8_t>(std::clamp(ws.output.noteVolumePercent, 0, 127))));
     }
+    ws.output.quietSince.reset();
     auto run = std::make_unique<OutputRun>();
     run->command = std::move(command);
     OutputRun& started = *run;
@@ -343,6 +344,26 @@ bool refuseWhilePreviewing(Workspace& ws) {
     }
     ws.dialogs.showMessage("試聴中です");
     return true;
+}
+
+bool holdsQuietSoundOutput(const OutputState& output) {
+    return output.portStatus == PortStatus::Open && output.portInSoundOutput && !output.run &&
+           !output.waiting;
+}
+
+void releaseQuietSoundOutput(Workspace& ws) {
+    OutputState& output = ws.output;
+    if (!holdsQuietSoundOutput(output)) {
+        output.quietSince.reset();
+        return;
+    }
+    const auto now = output.clock->now();
+    if (!output.quietSince) {
+        output.quietSince = now;
+    } else if (now - *output.quietSince >= std::chrono::milliseconds(kReleaseQuietPortMs)) {
+        output.quietSince.reset();
+        closePort(ws);
+    }
 }
 
 void shutdownOutput(Workspace& ws) {

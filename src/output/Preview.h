@@ -48,6 +48,15 @@ bool previewRunning(const Workspace& ws);
 // For a command that would change the list: while a preview plays, says so and returns true.
 bool refuseWhilePreviewing(Workspace& ws);
 
+// An open port that plays through the sound output (the built-in synthesizer) and sounds
+// nothing: it renders silence into the stream, so that the stream's audio thread keeps
+// waking. The window ticks while this holds.
+bool holdsQuietSoundOutput(const OutputState& output);
+// On each tick: such a port, quiet for kReleaseQuietPortMs, closes, and the stream stops with
+// the song's; the next note opens it again (the synthesizer stays loaded).
+void releaseQuietSoundOutput(Workspace& ws);
+inline constexpr int kReleaseQuietPortMs = 10000;
+
 // The window is going away: silence and close the output now (waits for the opener).
 void shutdownOutput(Workspace& ws);
 

@@ -61,7 +61,7 @@ class SongFormFixture : public SongBackends, public FormFixture {
 
     void openSong() {
         form.openSong("song.flac");
-        form.songTick();
+        form.tick();
         ASSERT_TRUE(form.song().loaded());
         ASSERT_NE(stream, nullptr) << "the song joins the sound output";
     }

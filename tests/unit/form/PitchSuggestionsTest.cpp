@@ -25,7 +25,7 @@ class PitchSuggestionsTest : public SongFormFixture {
     void settle() {
         for (int i = 0; i < 60000 && form.songBusy(); ++i) {
             std::this_thread::sleep_for(1ms);
-            form.songTick();
+            form.tick();
         }
         ASSERT_FALSE(form.songBusy());
     }
@@ -115,7 +115,7 @@ TEST_F(PitchSuggestionsTest, PitchesHeardAfterTheAnalysisGoOnlyWhereThePitchIsSt
     EXPECT_EQ(column(Field::NoteNumber), (std::vector<std::string>{"", "60", "60", "60", "60"}));
     key(kVkF8, 2);
     form.usePitchBackend(pitchBackend);
-    form.songTick();
+    form.tick();
     settle();
     EXPECT_EQ(column(Field::NoteNumber), (std::vector<std::string>{"", "60", "61", "67", "71"}));
     EXPECT_EQ(form.pitchMarks(), (std::vector<Mark>{Mark::None, Mark::Suggested, Mark::None,
@@ -204,7 +204,7 @@ TEST_F(PitchSuggestionsTest, AModelThatCannotLoadSaysSoOnceAndChangesNothing) {
     openSong();
     settle();
     form.openSong("other.flac");
-    form.songTick();
+    form.tick();
     settle();
     EXPECT_EQ(pitchBackend.loads, 1) << "never tried again";
     EXPECT_EQ(dialogs.texts(),
@@ -287,12 +287,12 @@ TEST_F(PitchSuggestionsTest, AnotherSongCancelsTheRunWithoutWaitingForIt) {
     songs.addSong("other.flac", kSongRate, 5);
     openSong();
     gated.awaitAWindow();
-    form.songTick();
+    form.tick();
     EXPECT_EQ(ws().view.songProgress, "音高を解析中… 0%") << "in its first window";
 
     // The model still waits inside its first window: the window thread must not.
     form.openSong("other.flac");
-    form.songTick();
+    form.tick();
     EXPECT_TRUE(form.songBusy());
     EXPECT_EQ(gated.heard(), std::vector<int>{0}) << "the next run waits for the last to end";
 
@@ -310,11 +310,11 @@ TEST_F(PitchSuggestionsTest, EscStopsHearingTheSongUntilASongIsOpened) {
     form.usePitchBackend(gated);
     openSong();
     gated.awaitAWindow();
-    form.songTick();
+    form.tick();
     ASSERT_TRUE(form.songBusy());
 
     form.keyDown(kVkEscape, 0);  // the model still inside its first window: no wait
-    form.songTick();
+    form.tick();
     EXPECT_EQ(ws().view.songProgress, "音高の解析を中止しました");
     gated.open();
     settle();

@@ -67,7 +67,7 @@ TEST_F(SongFormTest, AFileThatCannotBeDecodedSaysWhyAndKeepsTheSongLoaded) {
     openSong();
     const auto loaded = form.song().song();
     form.openSong("broken.mp3");
-    form.songTick();
+    form.tick();
     EXPECT_EQ(form.song().song(), loaded) << "the song before stays";
     EXPECT_EQ(form.song().name(), "song.flac");
 }
@@ -83,16 +83,16 @@ TEST_F(SongFormTest, DecodingAndOnsetFindingShowTheirProgress) {
     EXPECT_FALSE(form.song().loaded());
 
     script->song = whole;  // the first chunk is in: it plays from here
-    form.songTick();
+    form.tick();
     EXPECT_TRUE(form.song().loaded());
     EXPECT_EQ(ws().view.songProgress, "曲を読み込み中… 45%");
 
     songs.onsets = OnsetCurve{0, 10, {0, 1, 0}};
     script->state = SongDecoding::State::Done;
-    form.songTick();
+    form.tick();
     for (int i = 0; i < 1000 && form.song().busy(); ++i) {
         std::this_thread::sleep_for(1ms);  // the detection's own thread
-        form.songTick();
+        form.tick();
     }
     EXPECT_EQ(ws().view.songProgress, "");
     ASSERT_NE(form.song().onsets(), nullptr);
@@ -120,11 +120,11 @@ TEST_P(SongLoadingTest, F2BeforeTheFirstChunkPlaysTheSongOnceItCan) {
     EXPECT_FALSE(form.song().playing()) << "nothing to play yet";
     script->state = c.outcome;
     script->song = whole;
-    form.songTick();
+    form.tick();
     if (c.outcome == SongDecoding::State::Failed) {
         script->state = SongDecoding::State::Done;
         form.openSong("song.flac");  // the same file again, once it can be read
-        form.songTick();
+        form.tick();
     }
     ASSERT_TRUE(form.song().loaded());
     EXPECT_EQ(form.song().playing(), c.playing);
@@ -189,7 +189,7 @@ TEST_F(SongFormTest, AnalysingMovesSongTimedTapsToTheOnsetsAndUndoTakesItBack) {
     openSong();
     for (int i = 0; i < 1000 && form.song().busy(); ++i) {
         std::this_thread::sleep_for(1ms);
-        form.songTick();
+        form.tick();
     }
     ASSERT_NE(form.song().onsets(), nullptr);
     // Each tap 20–30 ms off an onset.
@@ -252,7 +252,7 @@ TEST_F(SongFormTest, TransportKeysDriveTheSong) {
 TEST_F(SongFormTest, ASongLoadedWithoutASoundServerPlaysOnceTheServerIsBack) {
     serverDown = true;
     form.openSong("song.flac");
-    form.songTick();
+    form.tick();
     ASSERT_TRUE(form.song().loaded()) << "loaded and shown all the same";
     ASSERT_EQ(dialogs.texts().size(), 1U);
     EXPECT_NE(dialogs.texts()[0].find("サウンドサーバー"), std::string::npos);
@@ -275,7 +275,7 @@ TEST_F(SongFormTest, ASongLoadedWithoutASoundServerPlaysOnceTheServerIsBack) {
 // position and taps follow the new stream, not the old one's frames.
 TEST_F(SongFormTest, ASongPausedAWhileGivesTheSoundOutputBack) {
     openSong();
-    EXPECT_TRUE(form.songWantsTicks()) << "loaded without playing: ticks until the stream goes";
+    EXPECT_TRUE(form.wantsTicks()) << "loaded without playing: ticks until the stream goes";
     // Each stretch plays to its end: what was rendered is what was heard when it pauses.
     form.keyDown(kVkF2, 0);
     playFor(1.0);
@@ -285,7 +285,7 @@ TEST_F(SongFormTest, ASongPausedAWhileGivesTheSoundOutputBack) {
 
     const FakeAudioStream* first = stream;
     clock.advanceToMs(1000 + SongSession::kReleaseAfterPauseMs - 1);
-    form.songTick();
+    form.tick();
     EXPECT_NE(sound.stream(), nullptr) << "a short pause keeps the stream";
     form.keyDown(kVkF2, 0);
     EXPECT_EQ(stream, first) << "and plays on in it";
@@ -295,9 +295,9 @@ TEST_F(SongFormTest, ASongPausedAWhileGivesTheSoundOutputBack) {
     ASSERT_NEAR(form.song().position(), 1.5 * kSongRate, kSongRate / 100);
 
     clock.advanceToMs(6499 + SongSession::kReleaseAfterPauseMs);
-    form.songTick();
+    form.tick();
     EXPECT_EQ(sound.stream(), nullptr) << "a long pause gives the sound output back";
-    EXPECT_FALSE(form.songWantsTicks());
+    EXPECT_FALSE(form.wantsTicks());
     EXPECT_NEAR(form.song().position(), 1.5 * kSongRate, kSongRate / 100);
 
     form.keyDown(kVkF2, 0);
@@ -316,16 +316,16 @@ TEST_F(SongFormTest, ASongPausedAWhileGivesTheSoundOutputBack) {
 TEST_F(SongFormTest, ASongPlayedToItsEndPausesThere) {
     songs.addSong("short.flac", kSongRate, 1);
     form.openSong("short.flac");
-    form.songTick();
+    form.tick();
     ASSERT_TRUE(form.song().loaded());
     form.keyDown(kVkF2, 0);
     playFor(1.5);
     clock.advanceToMs(1400);
-    form.songTick();
+    form.tick();
     EXPECT_FALSE(form.song().playing());
     EXPECT_EQ(form.song().position(), kSongRate);
     clock.advanceToMs(1400 + SongSession::kReleaseAfterPauseMs);
-    form.songTick();
+    form.tick();
     EXPECT_EQ(sound.stream(), nullptr);
     form.keyDown(kVkF2, 0);
     EXPECT_TRUE(form.song().playing());

@@ -210,5 +210,56 @@ TEST_F(AuditionTest, AnOutputThatFailsStaysSilentAndIsTriedAgainOnTheNextKey) {
     EXPECT_EQ(output.calls(), (std::vector<std::string>{"open", "open"}));
 }
 
+// The built-in synthesizer renders silence into the sound output for as long as its port is
+// open: quiet a while, the port closes so that the stream can stop, and the next key opens it
+// again. A port of its own (a MIDI device) stays open.
+TEST_F(AuditionTest, TheBuiltInSynthesizerQuietAWhileGivesTheSoundOutputBack) {
+    const auto opensAndCloses = [&] {
+        std::vector<std::string> result;
+        for (const std::string& call : output.calls()) {
+            if (call == "open" || call == "close") {
+                result.push_back(call);
+            }
+        }
+        return result;
+    };
+    using Calls = std::vector<std::string>;
+    for (const bool inSoundOutput : {true, false}) {
+        const std::string label = inSoundOutput ? "built-in synthesizer" : "MIDI port";
+        output.inSoundOutput = inSoundOutput;
+        form.keyDown(kVkF8, 1000);
+        playToEnd();
+        EXPECT_EQ(form.wantsTicks(), inSoundOutput) << label;
+        const int64_t quiet = clock.nowMs();
+        form.tick();
+        clock.advanceToMs(quiet + kReleaseQuietPortMs - 1);
+        form.tick();
+        form.keyDown(kVkF7, 1000);
+        playToEnd();
+        const int64_t quietAgain = clock.nowMs();
+        form.tick();
+        clock.advanceToMs(quietAgain + kReleaseQuietPortMs - 1);
+        form.tick();
+        EXPECT_EQ(opensAndCloses(), Calls{"open"}) << label << ": quiet counts from the last note";
+
+        clock.advanceToMs(quietAgain + kReleaseQuietPortMs);
+        form.tick();
+        if (inSoundOutput) {
+            EXPECT_EQ(opensAndCloses(), (Calls{"open", "close"})) << label;
+            EXPECT_FALSE(form.wantsTicks()) << label;
+            output.clear();
+            form.keyDown(kVkF8, 1000);
+            playToEnd();
+            EXPECT_EQ(opensAndCloses(), Calls{"open"}) << label << ": the next key opens it";
+            EXPECT_EQ(notesSent().size(), 2U) << label << ": and sounds its note";
+        } else {
+            EXPECT_EQ(opensAndCloses(), Calls{"open"}) << label << ": stays open";
+        }
+        shutdownOutput(ws());
+        output.clear();
+    }
+    EXPECT_TRUE(dialogs.shown.empty());
+}
+
 }  // namespace
 }  // namespace kavrel::testing
