@@ -160,6 +160,7 @@ void SongSession::close() {
     loopB_.reset();
     loopOn_ = false;
     playingForPreview_ = false;
+    previewing_ = false;
 }
 
 std::string SongSession::progressText() const {
@@ -238,7 +239,7 @@ void SongSession::applyLoop() {
         std::swap(*loopA_, *loopB_);
     }
     if (loopA_ && loopB_) {
-        playback_->transport().setLoop(*loopA_, *loopB_, loopOn_);
+        playback_->transport().setLoop(*loopA_, *loopB_, loopOn_ && !previewing_);
     } else {
         playback_->transport().setLoopOn(false);
     }
@@ -314,6 +315,8 @@ void SongSession::previewStarts(int row) {
     if (!playback_) {
         return;
     }
+    previewing_ = true;
+    applyLoop();
     if (const auto ms = rowTime_ ? rowTime_(row) : std::nullopt) {
         seek(std::llround(*ms * song_->sampleRate() / 1000.0));
     }
@@ -329,6 +332,9 @@ void SongSession::previewEnds() {
         pause();
     }
     playingForPreview_ = false;
+    if (std::exchange(previewing_, false) && playback_) {
+        applyLoop();
+    }
 }
 
 }  // namespace kavrel

@@ -130,6 +130,8 @@ class SongSession : public PreviewAccompaniment {
     int speedPercent_ = SongTransport::kFastestPercent;
     int volumePercent_ = 100;
     bool playingForPreview_ = false;  // the preview started it, and its end stops it
+    // A preview plays: the song follows its notes past B, and the loop waits for its end.
+    bool previewing_ = false;
     // When it stopped playing, while it is still in the sound output.
     std::optional<PlayerClock::TimePoint> pausedAt_;
 };

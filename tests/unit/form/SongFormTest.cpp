@@ -376,5 +376,48 @@ TEST_F(SongFormTest, APreviewPlaysAtTheSongsSpeedFromTheRowsSongTime) {
     EXPECT_EQ(ManualClock::ms(sent[3].at) - ManualClock::ms(sent[2].at), 2 * written);
 }
 
+// The song follows the preview's notes past B; the loop is back once the preview ends.
+TEST_F(SongFormTest, APreviewPlaysThroughTheLoopWhichComesBackAfterIt) {
+    openSong();
+    playThreeSeconds();
+    tapAt({1000, 1500, 2000});
+    form.keyDown(kVkF2, 0);
+    form.analyse();
+    ws().work.settings.resolution = "125";
+    const int64_t a = static_cast<int64_t>(timings()[1]) * kSongRate / 1000;
+    const int64_t b = a + kSongRate / 5;
+    form.seekSong(a);
+    form.keyDown(kVkF4, 0);
+    form.seekSong(b);
+    form.keyDown(kVkF6, 0);
+    form.keyDown(kVkF11, 0);
+    ASSERT_TRUE(form.song().loopOn());
+
+    // The note plays out at once on the free-running clock; the song plays on until the window
+    // hears of its end.
+    ws().view.selectedRow = 2;
+    const int64_t start = clock.nowMs();
+    form.previewToEnd(10);
+    playFor(0.5, start);
+    clock.advanceToMs(start + 400);
+    EXPECT_NEAR(form.song().position(), a + 0.4 * kSongRate, kSongRate / 100)
+        << "on past B with the notes";
+    for (int i = 0; ws().output.run && i < 200; ++i) {
+        ws().output.run->player->waitForEvents(100ms);
+        form.outputProgress();
+    }
+    ASSERT_FALSE(form.song().playing()) << "the preview's end stops what it started";
+    EXPECT_TRUE(form.song().loopOn());
+
+    form.keyDown(kVkF2, 0);
+    const int64_t resumed = clock.nowMs();
+    playFor(0.3, resumed);
+    clock.advanceToMs(resumed + 100);
+    const int64_t heard = form.song().position();
+    EXPECT_GE(heard, a) << "the loop takes over from A";
+    EXPECT_LT(heard, b);
+    EXPECT_TRUE(dialogs.texts().empty());
+}
+
 }  // namespace
 }  // namespace kavrel::testing
