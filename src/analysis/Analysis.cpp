@@ -32,7 +32,12 @@ std::optional<uint32_t> analyseNotes(Workspace& ws, UnitRule rule) {
     if (result.notes.empty()) {
         return 0;
     }
-    ws.work.settings.resolution = toText(quarterNoteMs / 4);
+    // The preview sounds each sixteenth for the tapped tempo's; with no tempo tapped (a melody
+    // tapped against the song may have none) that would be 0 ms, and every note silent: the
+    // sixteenth the analysis measured stands in.
+    const int32_t tempoSixteenthMs = quarterNoteMs / 4;
+    ws.work.settings.resolution =
+        tempoSixteenthMs > 0 ? toText(tempoSixteenthMs) : toText(result.sixteenthMs);
     for (int k = 1; k < n; ++k) {
         const NoteLength& note = result.notes[static_cast<std::size_t>(k - 1)];
         MelodyRow row = melody.row(k);

@@ -98,7 +98,8 @@ class EditingTest : public QObject, kavrel::testing::WindowFixture {
         QCOMPARE(lengths, QStringList({"2", "1", "3", "1"}));
         QCOMPARE(pitches, QStringList(4, QStringLiteral("4C60")));
         QCOMPARE(find<QLineEdit>("Emin")->text(), QStringLiteral("250"));
-        QCOMPARE(find<QLineEdit>("Ebunkainou")->text(), QStringLiteral("0"));
+        // No tempo was tapped: the preview's sixteenth is the one the analysis measured.
+        QCOMPARE(find<QLineEdit>("Ebunkainou")->text(), QStringLiteral("250"));
         QCOMPARE(QApplication::focusWidget(), list());
         QCOMPARE(gridPixel(2), QColor(166, 202, 240));
         QCOMPARE(gridPixel(3), QColor(192, 220, 192));

@@ -90,12 +90,16 @@ TEST_F(Analysis, IntervalsCompareAndMultiplyAsUnsigned32Bit) {
     EXPECT_EQ(melody().field(1, Field::Length), std::to_string((wrapped + 50u) / 100u));
 }
 
-TEST_F(Analysis, NoTempoStillGivesLengthsAndResolutionZero) {
-    capture({"200", "400"});
-    ws().work.settings.quarterNoteMs = "0";
-    analyse();
-    EXPECT_EQ(ws().work.settings.resolution, "0");
-    EXPECT_EQ(column(Field::Length), (std::vector<std::string>{"", "1", "2"}));
+// Without a tapped tempo (or one under 4 ms, whose sixteenth is 0 ms) the preview would sound
+// every note for no time: the resolution is the sixteenth the analysis measured.
+TEST_F(Analysis, NoTempoGivesLengthsAndTheMeasuredSixteenthAsResolution) {
+    for (const char* quarter : {"0", "3"}) {
+        capture({"200", "400"});
+        ws().work.settings.quarterNoteMs = quarter;
+        analyse();
+        EXPECT_EQ(ws().work.settings.resolution, "200") << quarter;
+        EXPECT_EQ(column(Field::Length), (std::vector<std::string>{"", "1", "2"})) << quarter;
+    }
 }
 
 TEST_F(Analysis, LongMelodyIsCutToTenBarsKeepingTheFirstNote) {
