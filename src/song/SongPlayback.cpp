@@ -136,6 +136,12 @@ void SongPlayback::handOver(std::int64_t songFrame, int speedPercent) {
     }
     if (songFrame == kWhereItIs) {
         songFrame = whereItIs();
+        // Heard at or past B while the loop plays, the feed has gone back to A already (a loop
+        // set behind it) or will at B: a new speed goes on inside the loop, not past it.
+        const SongTransport::Loop loop = transport_.loop();
+        if (loop.plays() && songFrame >= loop.end) {
+            songFrame = loop.start;
+        }
     }
     Start& start = starts_[static_cast<std::size_t>(spare_)];
     start.songFrame = songFrame;

@@ -132,8 +132,9 @@ TEST(SongPlaybackTest, LoopReturnsToAAtBAndTheMapFollowsTheJumps) {
 }
 
 // B is marked at the frame heard, which the feed has already passed: the loop set then takes
-// over from A at once, where the frames fed ahead run out. A seek past B under a loop that
-// stays as it was plays on from there.
+// over from A at once, where the frames fed ahead run out, and a new speed chosen before the
+// jump is heard stays inside the loop. A seek past B under a loop that stays as it was plays on
+// from there.
 TEST(SongPlaybackTest, ALoopSetBehindTheFeedReturnsToAAtOnceAndASeekPastBPlaysOn) {
     for (const int speedPercent : {100, 50}) {
         const std::string label = std::to_string(speedPercent) + "%";
@@ -161,8 +162,24 @@ TEST(SongPlaybackTest, ALoopSetBehindTheFeedReturnsToAAtOnceAndASeekPastBPlaysOn
         EXPECT_GE(jumpAt, 0) << label << ": never went back to A";
         EXPECT_LT(jumpAt, 1500) << label << ": went back only after the frames fed ahead";
 
+        // Past B with the loop off, then the loop on and at once a new speed, before the jump
+        // back is heard: it goes on inside the loop.
+        playback.transport().setLoop(a, heardLast, false);
+        playback.seek(heardLast + 100);
+        render(playback, 18000, 300);
+        playback.transport().setLoop(a, heardLast, true);
+        playback.setSpeedPercent(speedPercent == 100 ? 50 : 100);
+        const auto sped = render(playback, 18300, 12000);
+        for (std::size_t f = 0; f < sped.size() / 2; ++f) {
+            const std::int64_t heard = heardFrame(sped[f * 2]);
+            if (heard >= 0) {
+                ASSERT_GE(heard, a) << label;
+                ASSERT_LT(heard, heardLast) << label << ": a new speed went on past B";
+            }
+        }
+
         playback.seek(heardLast + 5000);
-        const auto past = render(playback, 18000, 3000);
+        const auto past = render(playback, 30300, 3000);
         EXPECT_EQ(heardFrame(past[0]), heardLast + 5000) << label;
         for (std::size_t f = 1; f < past.size() / 2; ++f) {
             ASSERT_GE(heardFrame(past[f * 2]), heardFrame(past[(f - 1) * 2])) << label;
