@@ -647,6 +647,10 @@ void MainForm::openSong(const std::string& path) {
     followSong(false);
 }
 
+bool MainForm::wantsTicks() const {
+    return songBusy() || song_.holdsIdleOutput() || holdsQuietSoundOutput(ws_.output);
+}
+
 void MainForm::tick() {
     followSong(true);
     caught([&] { releaseQuietSoundOutput(ws_); });

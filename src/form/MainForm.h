@@ -8,7 +8,6 @@
 #include "../capture/CtrlTap.h"
 #include "../editing/UndoHistory.h"
 #include "../model/Settings.h"
-#include "../output/Preview.h"
 #include "../phrases/SaveAndOpen.h"
 #include "JobRunner.h"
 #include "PitchSuggestions.h"
@@ -52,9 +51,7 @@ class MainForm : private FileJobs {
     // The window calls tick on a timer while this holds: the song is busy, or the song or the
     // notes' port hold the sound output without playing, until they have been quiet long
     // enough to give it back.
-    bool wantsTicks() const {
-        return songBusy() || song_.holdsIdleOutput() || holdsQuietSoundOutput(ws_.output);
-    }
+    bool wantsTicks() const;
     // How each row's pitch shows: suggested from the song, doubtful, or the user's.
     std::vector<PitchMark> pitchMarks() const;
 

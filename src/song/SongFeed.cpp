@@ -29,7 +29,7 @@ void SongFeed::startRun(std::int64_t songFrame, bool pastEnd) {
 int SongFeed::take(const Song& song, const SongTransport::Loop& loop, int frames, float* stereo) {
     const std::int64_t decoded = song.decodedFrames();
     const bool complete = song.isComplete();
-    if (!(loop == loopSeen_)) {
+    if (loop != loopSeen_) {
         loopSeen_ = loop;
         if (loop.plays() && position_ >= loop.end) {
             position_ = loop.start;
