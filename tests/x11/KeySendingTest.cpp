@@ -138,13 +138,24 @@ class KeySendingTest : public QObject, WindowFixture {
     bool underWindowManager() const { return QByteArray(QTest::currentDataTag()) == "openbox"; }
 
     // Starts openbox and waits until it has finished starting: a window mapped while it is
-    // still starting may be left unmanaged.
+    // still starting may be left unmanaged. It starts in well under a second; an openbox that
+    // ended or hung on a loaded machine is started again, and what it printed is shown.
     void startWindowManager() {
         QTemporaryDir dir;
         const QString ready = dir.filePath(QStringLiteral("ready"));
-        windowManager.start(QStringLiteral("openbox"), {"--startup", "touch " + ready});
-        for (int i = 0; i < 200 && !QFile::exists(ready); ++i) {
-            QTest::qWait(25);
+        windowManager.setProcessChannelMode(QProcess::MergedChannels);
+        for (int attempt = 0; attempt < 3 && !QFile::exists(ready); ++attempt) {
+            windowManager.start(QStringLiteral("openbox"), {"--startup", "touch " + ready});
+            for (int i = 0;
+                 i < 400 && !QFile::exists(ready) && windowManager.state() != QProcess::NotRunning;
+                 ++i) {
+                QTest::qWait(25);
+            }
+            if (!QFile::exists(ready)) {
+                windowManager.kill();
+                windowManager.waitForFinished();
+                qWarning() << "openbox did not start, it printed:" << windowManager.readAll();
+            }
         }
         QVERIFY2(QFile::exists(ready), "openbox did not start");
     }

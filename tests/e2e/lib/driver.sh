@@ -5,13 +5,23 @@ fail() {
   exit 1
 }
 
-# Starts openbox (a window manager gives frames, activation and Alt+F4) and waits for it.
+# Starts openbox (a window manager gives frames, activation and Alt+F4) and waits for it. It
+# starts in well under a second; once on a loaded CI machine it never did, so an openbox that
+# ended or hung is started again, and what it printed is shown. Comes after prepare_home.
 start_window_manager() {
-  openbox >/dev/null 2>&1 &
-  WM_PID=$!
-  for _ in $(seq 50); do
-    xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
-    sleep 0.1
+  local log="$HOME_DIR/openbox.log"
+  for attempt in 1 2 3; do
+    openbox >"$log" 2>&1 &
+    WM_PID=$!
+    for _ in $(seq 100); do
+      xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && return 0
+      kill -0 "$WM_PID" 2>/dev/null || break
+      sleep 0.1
+    done
+    kill "$WM_PID" 2>/dev/null || true
+    wait "$WM_PID" 2>/dev/null || true
+    echo "openbox did not start (try $attempt), it printed:" >&2
+    cat "$log" >&2
   done
   fail "openbox did not start"
 }
