@@ -41,6 +41,7 @@ class MainForm : private FileJobs {
     // synthesizer; until this is called no song can be opened.
     void useSongBackends(SongBackend& backend, SoundOutput& output) {
         song_.useBackends(backend, output);
+        ws_.output.soundOutput = &output;
     }
     const SongSession& song() const { return song_; }
     // Where the note model comes from, which hears the pitches of every song decoded; until

@@ -311,9 +311,9 @@ std::optional<std::uint32_t> SongSession::tapTime(std::uint32_t serverMs) const 
     return static_cast<std::uint32_t>(std::llround(*ms));
 }
 
-void SongSession::previewStarts(int row) {
+bool SongSession::previewStarts(int row) {
     if (!playback_) {
-        return;
+        return false;
     }
     previewing_ = true;
     applyLoop();
@@ -325,6 +325,7 @@ void SongSession::previewStarts(int row) {
         playback_->transport().setPlaying(true);
         playingForPreview_ = true;
     }
+    return playing();
 }
 
 void SongSession::previewEnds() {

@@ -92,7 +92,7 @@ class SongSession : public PreviewAccompaniment {
 
     int speedPercent() const override;
     int soundDelayMs() const override;
-    void previewStarts(int row) override;
+    bool previewStarts(int row) override;
     void previewEnds() override;
 
   private:

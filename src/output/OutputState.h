@@ -13,6 +13,7 @@
 #include "PortOpener.h"
 #include "PreviewAccompaniment.h"
 #include "PreviewPlayer.h"
+#include "SoundOutput.h"
 
 namespace kavrel {
 
@@ -67,6 +68,9 @@ struct OutputState {
     int sentNoteVolumePercent = 100;
     // The song heard with a preview, when one is loaded; it outlives the output.
     PreviewAccompaniment* accompaniment = nullptr;
+    // The sound output the built-in synthesizer and the song play through; it outlives the
+    // output. A preview heard through it waits for its stream to be heard.
+    const SoundOutput* soundOutput = nullptr;
     // What the player times its notes by; tests put a clock of their own here.
     PlayerClock* clock = &steadyPlayerClock();
     // How the player and the opener tell the window thread that they have news (the window

@@ -78,6 +78,18 @@ void followSpeed(PreviewSchedule& schedule, int speedPercent) {
     }
 }
 
+// Whether the sound output's stream is heard yet: it has no clock reading until its first
+// frames are.
+PreviewPlayer::Heard soundOutputHeard(const SoundOutput* output) {
+    if (!output) {
+        return {};
+    }
+    return [output] {
+        const AudioStream* stream = output->stream();
+        return stream && stream->clock().has_value();
+    };
+}
+
 void delaySchedule(PreviewSchedule& schedule, int delayMs) {
     for (PreviewNote& note : schedule.notes) {
         note.onsetMs += delayMs;
@@ -102,17 +114,20 @@ void startRun(Workspace& ws, OutputCommand command) {
     OutputRun& started = *run;
     ws.output.run = std::move(run);
     const auto& notes = started.command.schedule.notes;
+    bool songPlays = false;
     if (started.command.kind == RunKind::Preview && ws.output.accompaniment && !notes.empty()) {
-        ws.output.accompaniment->previewStarts(notes.front().row);
+        songPlays = ws.output.accompaniment->previewStarts(notes.front().row);
         if (!ws.output.portInSoundOutput) {
             // The song is heard a stream's latency after it is mixed, a port's notes as they
             // are sent: they wait for it.
             delaySchedule(started.command.schedule, ws.output.accompaniment->soundDelayMs());
         }
     }
-    started.player = std::make_unique<PreviewPlayer>(ws.output.port, *ws.output.clock,
-                                                     started.command.schedule.notes, ws.output.wake,
-                                                     ws.output.prepareThread);
+    started.player = std::make_unique<PreviewPlayer>(
+        ws.output.port, *ws.output.clock, started.command.schedule.notes, ws.output.wake,
+        ws.output.prepareThread,
+        ws.output.portInSoundOutput || songPlays ? soundOutputHeard(ws.output.soundOutput)
+                                                 : PreviewPlayer::Heard{});
 }
 
 // The port closes on the opener's thread, after an open it may still be running.

@@ -10,8 +10,9 @@ class PreviewAccompaniment {
 
     // The speed the notes play at, in percent of their written tempo (100 without a song).
     virtual int speedPercent() const = 0;
-    // The preview's first note, row `row` of the melody, is about to sound.
-    virtual void previewStarts(int row) = 0;
+    // The preview's first note, row `row` of the melody, is about to sound; true when the song
+    // plays along with it.
+    virtual bool previewStarts(int row) = 0;
     // How long after it is mixed the song is heard, in ms.
     virtual int soundDelayMs() const = 0;
     // The preview ended or was cut off.

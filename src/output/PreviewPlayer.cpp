@@ -5,12 +5,13 @@
 namespace kavrel {
 
 PreviewPlayer::PreviewPlayer(MidiPort& port, PlayerClock& clock, std::vector<PreviewNote> notes,
-                             Wake wake, std::function<void()> prepareThread)
+                             Wake wake, std::function<void()> prepareThread, Heard heard)
     : port_(port),
       clock_(clock),
       notes_(std::move(notes)),
       wake_(std::move(wake)),
       prepareThread_(std::move(prepareThread)),
+      heard_(std::move(heard)),
       thread_([this] { run(); }) {}
 
 PreviewPlayer::~PreviewPlayer() {
@@ -63,13 +64,32 @@ void PreviewPlayer::post(PlayerEvent event) {
     }
 }
 
+bool PreviewPlayer::waitUntilHeard() {
+    using std::chrono::milliseconds;
+    constexpr int kLookEveryMs = 2;
+    if (!heard_) {
+        return true;
+    }
+    const auto giveUp = clock_.now() + milliseconds(kLongestWaitToBeHeardMs);
+    while (!heard_() && !stopRequested_ && clock_.now() < giveUp) {
+        if (!clock_.waitUntil(clock_.now() + milliseconds(kLookEveryMs), abortRequested_)) {
+            return false;
+        }
+    }
+    return true;
+}
+
 void PreviewPlayer::run() {
     using std::chrono::milliseconds;
     if (prepareThread_) {
         prepareThread_();
     }
-    // Counted from the moment the thread runs, so a slow thread start does not shorten the
-    // first note.
+    if (!waitUntilHeard() || stopRequested_) {
+        post({PlayerEvent::Kind::Finished, 0});
+        return;
+    }
+    // Counted from the moment the thread runs (and the output is heard), so a slow thread
+    // start does not shorten the first note, nor a waking device swallow it.
     const PlayerClock::TimePoint start = clock_.now();
     for (int i = 0; i < static_cast<int>(notes_.size()); ++i) {
         const PreviewNote& note = notes_[static_cast<std::size_t>(i)];

@@ -30,11 +30,18 @@ class PreviewPlayer {
   public:
     // Called on the player thread after it queued events; must only hand them on.
     using Wake = std::function<void()>;
+    // Asked on the player thread: whether what is sent now is heard yet.
+    using Heard = std::function<bool()>;
+
+    // The longest the first note waits for the output to be heard.
+    static constexpr int kLongestWaitToBeHeardMs = 3000;
 
     // Starts at once. The port and the clock must stay until the player has finished.
     // `prepareThread` runs first on the player thread (e.g. to ask for a real-time priority).
+    // With `heard`, the schedule counts from when the output is heard (a sound server may take
+    // a second or two to wake its device), at most kLongestWaitToBeHeardMs later.
     PreviewPlayer(MidiPort& port, PlayerClock& clock, std::vector<PreviewNote> notes, Wake wake,
-                  std::function<void()> prepareThread = {});
+                  std::function<void()> prepareThread = {}, Heard heard = {});
     // Ends the sounding note at once and waits for the thread.
     ~PreviewPlayer();
     PreviewPlayer(const PreviewPlayer&) = delete;
@@ -54,6 +61,8 @@ class PreviewPlayer {
 
   private:
     void run();
+    // False when aborted meanwhile; a stop ends the wait too.
+    bool waitUntilHeard();
     // False when the message did not go out (the failure is kept).
     bool send(const ShortMessage& message);
     void post(PlayerEvent event);
@@ -63,6 +72,7 @@ class PreviewPlayer {
     const std::vector<PreviewNote> notes_;
     const Wake wake_;
     const std::function<void()> prepareThread_;
+    const Heard heard_;
 
     std::atomic<bool> stopRequested_{false};
     std::atomic<bool> abortRequested_{false};

@@ -21,7 +21,11 @@ class FakeAudioStream : public AudioStream {
         position_ = 0;
         return std::nullopt;
     }
-    void stop() override { renderer_ = nullptr; }
+    // A stream stopped has no reading, like a stream that never played.
+    void stop() override {
+        renderer_ = nullptr;
+        clock_.clear();
+    }
     int sampleRate() const override { return sampleRate_; }
     int latencyFrames() const override { return latencyFrames_; }
     std::optional<AudioClockReading> clock() const override { return clock_.latest(); }

@@ -52,6 +52,63 @@ TEST_F(SongFormTest, TheBuiltInSynthesizerIsHeardWithTheSongWithoutWaiting) {
     EXPECT_EQ(firstNoteDelayMs(), 0);
 }
 
+struct WakingOutput {
+    bool inSoundOutput;               // the built-in synthesizer, or a MIDI port
+    std::optional<int> heardAfterMs;  // when the restarted stream is first heard
+    int firstNoteAfterMs;             // when the first note goes out
+};
+
+class WakingOutputTest : public SongFormTest, public ::testing::WithParamInterface<WakingOutput> {};
+
+// A paused song gives the sound output back after a while. A preview starts it again, and a
+// sound server may take a second or two to wake its device: the notes count from the song's
+// first sound, so that none goes before it is heard, and no longer than a bound.
+TEST_P(WakingOutputTest, APreviewOverARestartedOutputWaitsUntilItIsHeard) {
+    const WakingOutput& row = GetParam();
+    midi.inSoundOutput = row.inSoundOutput;
+    openSong();
+    playThreeSeconds();
+    tapAt({1000, 1500, 2000});
+    form.keyDown(kVkF2, 0);
+    form.analyse();
+    ws().work.settings.resolution = "125";
+    clock.advanceToMs(3000 + SongSession::kReleaseAfterPauseMs);
+    form.tick();
+    ASSERT_EQ(sound.stream(), nullptr) << "the paused song gave the output back";
+
+    clock.holdWaits();
+    const int64_t start = clock.nowMs();
+    form.previewToEnd(10);
+    const auto firstNoteOnMs = [&]() -> std::optional<int64_t> {
+        for (const auto& sent : midi.sent()) {
+            if (sent.message == noteOn(sent.message.data1)) {
+                return ManualClock::ms(sent.at);
+            }
+        }
+        return std::nullopt;
+    };
+    bool heard = false;
+    std::optional<int64_t> noteOnMs;
+    while (!noteOnMs) {
+        const std::optional<int64_t> next = clock.nextDeadlineMs();
+        ASSERT_TRUE(next);
+        ASSERT_LT(*next, start + 10000) << "the notes never started";
+        noteOnMs = firstNoteOnMs();
+        if (row.heardAfterMs && !heard && *next >= start + *row.heardAfterMs) {
+            playFor(0.05, start + *row.heardAfterMs);
+            heard = true;
+        }
+        clock.advanceToMs(*next);
+    }
+    EXPECT_NEAR(*noteOnMs - start, row.firstNoteAfterMs, 2);
+}
+
+INSTANTIATE_TEST_SUITE_P(Outputs, WakingOutputTest,
+                         ::testing::Values(WakingOutput{true, 800, 800},
+                                           WakingOutput{false, 800, 800 + kStreamLatencyMs},
+                                           WakingOutput{true, std::nullopt,
+                                                        PreviewPlayer::kLongestWaitToBeHeardMs}));
+
 // The sound output loads beside the song rather than after its first chunk.
 TEST_F(SongFormTest, OpeningASongReadiesTheSoundOutput) {
     EXPECT_EQ(sound.prepared, 0) << "nothing before a song";
