@@ -21,8 +21,7 @@ class JackServer {
     explicit JackServer(int period = 2048) : name_("kavrel-test-" + std::to_string(getpid())) {
         pid_ = fork();
         if (pid_ == 0) {
-            const std::string log = "/tmp/" + name_ + ".log";
-            if (!freopen(log.c_str(), "w", stdout) || !freopen(log.c_str(), "a", stderr)) {
+            if (!freopen(log().c_str(), "w", stdout) || !freopen(log().c_str(), "a", stderr)) {
                 _exit(126);
             }
             // Tests take long periods: on a loaded machine a client that misses a short cycle
@@ -59,11 +58,16 @@ class JackServer {
             int status = 0;
             waitpid(pid_, &status, 0);
         }
+        if (ready_) {
+            std::remove(log().c_str());  // kept only to tell why a server never came up
+        }
     }
 
     bool ready() const { return ready_; }
 
   private:
+    std::string log() const { return "/tmp/" + name_ + ".log"; }
+
     std::string name_;
     pid_t pid_ = -1;
     bool ready_ = false;

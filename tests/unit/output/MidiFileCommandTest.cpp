@@ -2,6 +2,7 @@
 #include <filesystem>
 
 #include "FormFixture.h"
+#include "TempFolder.h"
 #include "output/MidiFileCommand.h"
 
 namespace kavrel::testing {
@@ -10,16 +11,12 @@ namespace {
 class MidiSave : public FormFixture {
   protected:
     void SetUp() override {
-        folder = std::filesystem::path(::testing::TempDir()) /
-                 ("kavrel-midi-" +
-                  std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        std::filesystem::remove_all(folder);
-        std::filesystem::create_directories(folder);
-        ws().work.settings.filePath = folder.string() + "/";
+        ws().work.settings.filePath = temp.prefix();
         ws().work.settings.title = "曲";
         enterNotes({4, 2});
     }
-    std::filesystem::path folder;
+    TempFolder temp;
+    const std::filesystem::path& folder = temp.path();
 };
 
 TEST_F(MidiSave, WritesTheMelodyNamedByTitleAndPhrase) {

@@ -21,7 +21,9 @@ std::string readBack(const std::vector<uint8_t>& bytes) {
     std::ofstream(path, std::ios::binary)
         .write(reinterpret_cast<const char*>(bytes.data()),
                static_cast<std::streamsize>(bytes.size()));
-    return testing::midicsv(path);
+    std::string events = testing::midicsv(path);
+    std::remove(path.c_str());
+    return events;
 }
 
 MelodyRow note(const char* length, const char* number) {
