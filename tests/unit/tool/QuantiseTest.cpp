@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "TempFolder.h"
 #include "tool/QuantiseCommand.h"
 #include "tool/ToolCommands.h"
 
@@ -23,8 +24,10 @@ Outcome quantiseTaps(const std::string& taps, std::vector<std::string> args) {
     return {status, out.str(), err.str()};
 }
 
+// A file of taps in a folder of this run's own, removed when it ends.
 std::string tapFile(const std::string& name, const std::string& text) {
-    const std::string path = ::testing::TempDir() + "kavrel-quantise-" + name + ".txt";
+    static const testing::TempFolder folder;
+    const std::string path = folder.file(name + ".txt");
     std::ofstream(path, std::ios::binary) << text;
     return path;
 }
