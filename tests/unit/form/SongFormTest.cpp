@@ -14,6 +14,27 @@ using namespace std::chrono_literals;
 
 class SongFormTest : public SongFormFixture {
   protected:
+    // Three notes tapped against the song at 1, 1.5 and 2 s; the song paused at 3 s, the
+    // melody analysed at 125 ms a sixteenth.
+    void tapAnalysedMelody() {
+        openSong();
+        playThreeSeconds();
+        tapAt({1000, 1500, 2000});
+        form.keyDown(kVkF2, 0);
+        form.analyse();
+        ws().work.settings.resolution = "125";
+    }
+
+    // When the first note on went out, by the test's clock.
+    std::optional<int64_t> firstNoteOnMs() const {
+        for (const auto& sent : midi.sent()) {
+            if (sent.message == noteOn(sent.message.data1)) {
+                return ManualClock::ms(sent.at);
+            }
+        }
+        return std::nullopt;
+    }
+
     // Previews a tapped melody against the song: how long after the preview starts its first
     // note goes out.
     int64_t firstNoteDelayMs() {
@@ -24,21 +45,13 @@ class SongFormTest : public SongFormFixture {
         ws().work.settings.resolution = "125";
         clock.holdWaits();
         form.previewToEnd(10);
-        const auto noteOnAt = [&]() -> std::optional<int64_t> {
-            for (const auto& sent : midi.sent()) {
-                if (sent.message == noteOn(sent.message.data1)) {
-                    return ManualClock::ms(sent.at);
-                }
-            }
-            return std::nullopt;
-        };
         // The player waits for the first onset, or has sent it and waits for its end.
         const std::optional<int64_t> deadline = clock.nextDeadlineMs();
-        if (!noteOnAt() && deadline) {
+        if (!firstNoteOnMs() && deadline) {
             clock.advanceToMs(*deadline);
             clock.nextDeadlineMs();
         }
-        const std::optional<int64_t> at = noteOnAt();
+        const std::optional<int64_t> at = firstNoteOnMs();
         return at ? *at - 3000 : -1;
     }
 };
@@ -66,12 +79,7 @@ class WakingOutputTest : public SongFormTest, public ::testing::WithParamInterfa
 TEST_P(WakingOutputTest, APreviewOverARestartedOutputWaitsUntilItIsHeard) {
     const WakingOutput& row = GetParam();
     midi.inSoundOutput = row.inSoundOutput;
-    openSong();
-    playThreeSeconds();
-    tapAt({1000, 1500, 2000});
-    form.keyDown(kVkF2, 0);
-    form.analyse();
-    ws().work.settings.resolution = "125";
+    tapAnalysedMelody();
     clock.advanceToMs(3000 + SongSession::kReleaseAfterPauseMs);
     form.tick();
     ASSERT_EQ(sound.stream(), nullptr) << "the paused song gave the output back";
@@ -79,14 +87,6 @@ TEST_P(WakingOutputTest, APreviewOverARestartedOutputWaitsUntilItIsHeard) {
     clock.holdWaits();
     const int64_t start = clock.nowMs();
     form.previewToEnd(10);
-    const auto firstNoteOnMs = [&]() -> std::optional<int64_t> {
-        for (const auto& sent : midi.sent()) {
-            if (sent.message == noteOn(sent.message.data1)) {
-                return ManualClock::ms(sent.at);
-            }
-        }
-        return std::nullopt;
-    };
     bool heard = false;
     std::optional<int64_t> noteOnMs;
     while (!noteOnMs) {
@@ -397,12 +397,7 @@ TEST_F(SongFormTest, LoopWithoutBothMarksSaysWhatIsMissing) {
 }
 
 TEST_F(SongFormTest, APreviewPlaysAtTheSongsSpeedFromTheRowsSongTime) {
-    openSong();
-    playThreeSeconds();
-    tapAt({1000, 1500, 2000});
-    form.keyDown(kVkF2, 0);  // paused: the preview starts it
-    form.analyse();
-    ws().work.settings.resolution = "125";
+    tapAnalysedMelody();  // paused: the preview starts it
     const uint32_t secondNoteStart = timings()[1];
     form.setSongSpeed(50);
     ws().view.selectedRow = 2;
@@ -435,12 +430,7 @@ TEST_F(SongFormTest, APreviewPlaysAtTheSongsSpeedFromTheRowsSongTime) {
 
 // The song follows the preview's notes past B; the loop is back once the preview ends.
 TEST_F(SongFormTest, APreviewPlaysThroughTheLoopWhichComesBackAfterIt) {
-    openSong();
-    playThreeSeconds();
-    tapAt({1000, 1500, 2000});
-    form.keyDown(kVkF2, 0);
-    form.analyse();
-    ws().work.settings.resolution = "125";
+    tapAnalysedMelody();
     const int64_t a = static_cast<int64_t>(timings()[1]) * kSongRate / 1000;
     const int64_t b = a + kSongRate / 5;
     form.seekSong(a);
