@@ -71,8 +71,9 @@ bool PreviewPlayer::waitUntilHeard() {
         return true;
     }
     const auto giveUp = clock_.now() + milliseconds(kLongestWaitToBeHeardMs);
-    while (!heard_() && !stopRequested_ && clock_.now() < giveUp) {
-        if (!clock_.waitUntil(clock_.now() + milliseconds(kLookEveryMs), abortRequested_)) {
+    while (!heard_() && clock_.now() < giveUp) {
+        if (stopRequested_ ||
+            !clock_.waitUntil(clock_.now() + milliseconds(kLookEveryMs), abortRequested_)) {
             return false;
         }
     }
@@ -84,7 +85,7 @@ void PreviewPlayer::run() {
     if (prepareThread_) {
         prepareThread_();
     }
-    if (!waitUntilHeard() || stopRequested_) {
+    if (!waitUntilHeard()) {
         post({PlayerEvent::Kind::Finished, 0});
         return;
     }

@@ -61,7 +61,7 @@ class PreviewPlayer {
 
   private:
     void run();
-    // False when aborted meanwhile; a stop ends the wait too.
+    // False when stopped or aborted while it waits: no note is sent then.
     bool waitUntilHeard();
     // False when the message did not go out (the failure is kept).
     bool send(const ShortMessage& message);
