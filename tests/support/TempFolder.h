@@ -34,6 +34,12 @@ class TempFolder {
     std::filesystem::path path_;
 };
 
+// A file in a folder of this test program's run, removed when the program ends.
+inline std::string scratchFile(const std::string& name) {
+    static const TempFolder folder;
+    return folder.file(name);
+}
+
 inline std::string readBytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});

@@ -24,10 +24,8 @@ Outcome quantiseTaps(const std::string& taps, std::vector<std::string> args) {
     return {status, out.str(), err.str()};
 }
 
-// A file of taps in a folder of this run's own, removed when it ends.
 std::string tapFile(const std::string& name, const std::string& text) {
-    static const testing::TempFolder folder;
-    const std::string path = folder.file(name + ".txt");
+    const std::string path = testing::scratchFile(name + ".txt");
     std::ofstream(path, std::ios::binary) << text;
     return path;
 }

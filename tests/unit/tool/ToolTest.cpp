@@ -23,16 +23,10 @@ namespace {
 
 const std::string kSample = std::string(KAVREL_FIXTURES) + "/sample-kvrl.txt";
 
-// Where the tests' files go: a folder of this run's own, removed when it ends.
-std::string scratch(const std::string& name) {
-    static const testing::TempFolder folder;
-    return folder.file(name);
-}
-
 // A work of two phrases: "a" holds C4 for a quarter and D4 for an eighth with no lead-in
 // rest; "b" holds one dotted quarter E4 after a quarter-note rest, with flats.
 std::string twoPhraseWork() {
-    const std::string path = scratch(
+    const std::string path = testing::scratchFile(
         std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "-kvrl.txt");
     const char* lines[] = {
         "#START", "TITLE",       "two",         "SETTING", "100",   "600",  "0",    "",  "",
@@ -109,7 +103,7 @@ TEST(KavrelTool, KeysAreWhatSendKeyWouldType) {
 
 TEST(KavrelTool, ExportsEveryPhraseEachFromANewBar) {
     const std::string work = twoPhraseWork();
-    const std::string mid = scratch("all.mid");
+    const std::string mid = testing::scratchFile("all.mid");
     const ToolRun r = run({"export", work, "-o", mid});
     ASSERT_EQ(r.status, 0) << r.err;
     EXPECT_EQ(
@@ -139,12 +133,12 @@ TEST(KavrelTool, ExportsEveryPhraseEachFromANewBar) {
 
 TEST(KavrelTool, BadInputEndsWithAMessageAndStatusTwo) {
     const std::string work = twoPhraseWork();
-    const std::string notAWork = scratch("plain.txt");
+    const std::string notAWork = testing::scratchFile("plain.txt");
     std::ofstream(notAWork) << "hello\n";
-    const std::string broken = scratch("broken-kvrl.txt");
+    const std::string broken = testing::scratchFile("broken-kvrl.txt");
     std::ofstream(broken)
         << "#START\r\nTITLE\r\nx\r\nSETTING\r\n120\r\n500\r\nzero\r\n\r\n\r\n1\r\n#END\r\n";
-    const std::string fifo = scratch("fifo-kvrl.txt");
+    const std::string fifo = testing::scratchFile("fifo-kvrl.txt");
     std::filesystem::remove(fifo);
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     struct Case {
@@ -227,7 +221,7 @@ TEST(KavrelTool, HelpAndVersionWorkAnywhere) {
 
 TEST(KavrelTool, AnOutputThatCannotBeWrittenEndsWithStatusOne) {
     const std::string work = twoPhraseWork();
-    const std::string folder = scratch("out");
+    const std::string folder = testing::scratchFile("out");
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     const std::string readOnly = folder + "/read-only.mid";
@@ -266,7 +260,7 @@ TEST(KavrelTool, AMinusReadsStandardInputAndWritesStandardOutput) {
     EXPECT_EQ(runTool({"list", "-"}, in, out, err), 0) << err.str();
     EXPECT_EQ(out.str().substr(0, 14), "title: sample\n");
 
-    const std::string mid = scratch("stdout.mid");
+    const std::string mid = testing::scratchFile("stdout.mid");
     ASSERT_EQ(run({"export", kSample, "-o", mid}).status, 0);
     std::istringstream in2(fileBytes(kSample));
     std::ostringstream midi, err2;
@@ -284,7 +278,7 @@ TEST(KavrelTool, AMinusReadsStandardInputAndWritesStandardOutput) {
 }
 
 TEST(KavrelTool, AFifoOutputIsWrittenInPlace) {
-    const std::string fifo = scratch("out-fifo.mid");
+    const std::string fifo = testing::scratchFile("out-fifo.mid");
     std::filesystem::remove(fifo);
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
     testing::FifoReader reader(fifo);
@@ -299,7 +293,7 @@ TEST(KavrelTool, AFifoOutputIsWrittenInPlace) {
 // A phrase stored before the analysis has no lengths: listed, skipped by a whole export,
 // refused by name when chosen.
 TEST(KavrelTool, APhraseStoredBeforeTheAnalysisIsListedAndNotExported) {
-    const std::string path = scratch("unanalysed-kvrl.txt");
+    const std::string path = testing::scratchFile("unanalysed-kvrl.txt");
     {
         std::ofstream file(path, std::ios::binary);
         for (const char* line : {"#START", "TITLE", "u",    "SETTING",
@@ -329,7 +323,7 @@ TEST(KavrelTool, APhraseStoredBeforeTheAnalysisIsListedAndNotExported) {
         << listed.out;
     EXPECT_NE(listed.out.find("phrase 2: done\n"), std::string::npos) << listed.out;
 
-    const std::string mid = scratch("unanalysed.mid");
+    const std::string mid = testing::scratchFile("unanalysed.mid");
     const ToolRun all = run({"export", path, "-o", mid});
     EXPECT_EQ(all.status, 0);
     EXPECT_EQ(all.err,
@@ -349,7 +343,7 @@ TEST(KavrelTool, APhraseStoredBeforeTheAnalysisIsListedAndNotExported) {
 }
 
 TEST(KavrelTool, AMelodyTheFormatCannotHoldIsRefusedNamingThePhraseAndRow) {
-    const std::string path = scratch("long-kvrl.txt");
+    const std::string path = testing::scratchFile("long-kvrl.txt");
     {
         std::ofstream file(path, std::ios::binary);
         for (const char* line :
@@ -360,7 +354,7 @@ TEST(KavrelTool, AMelodyTheFormatCannotHoldIsRefusedNamingThePhraseAndRow) {
             file << line << "\r\n";
         }
     }
-    const ToolRun r = run({"export", path, "-o", scratch("long.mid")});
+    const ToolRun r = run({"export", path, "-o", testing::scratchFile("long.mid")});
     EXPECT_EQ(r.status, kToolBadInput);
     EXPECT_EQ(r.err,
               "kavrel-tool: フレーズ1「long」を書き出せません: 1行目で、MIDIファイルに書ける長さ("
