@@ -59,7 +59,7 @@ int32_t tappedQuarterNote(double quarterMs, int32_t jitter, Random& random) {
     Workspace ws(dialogs);
     for (int beat = 0; beat < kTempoTaps; ++beat) {
         const double at = kSongStart + beat * quarterMs;
-        ctrlTap(ws, static_cast<uint32_t>(std::lround(at) + random.offset(jitter)));
+        ctrlTap(ws, Tap{static_cast<uint32_t>(std::lround(at) + random.offset(jitter))});
     }
     return toInt(ws.work.settings.quarterNoteMs);
 }

@@ -19,7 +19,13 @@ std::optional<uint32_t> analyseNotes(Workspace& ws, UnitRule rule) {
     // Every interval is read before anything is written, so a bad one changes nothing.
     std::vector<uint32_t> intervals;
     for (int k = 1; k < n; ++k) {
-        intervals.push_back(toUInt32(melody.field(k, Field::Interval)));
+        const std::string& interval = melody.field(k, Field::Interval);
+        if (interval == kNoInterval) {
+            ws.dialogs.showMessage(
+                "曲が飛んだところ（ループ・頭出し）で途切れたテンポのタップは解析できません");
+            return std::nullopt;
+        }
+        intervals.push_back(toUInt32(interval));
     }
     const int32_t quarterNoteMs = toInt(ws.work.settings.quarterNoteMs);
     const Quantisation result = quantise(intervals, {rule, quarterNoteMs, ws.phrase.minimumNote,

@@ -12,15 +12,18 @@ namespace {
 constexpr int kAveragedIntervals = 16;
 
 // Steps shared by both modes once a tap is to be recorded.
-void recordTap(Workspace& ws, uint32_t tick, const char* startRowInterval) {
+void recordTap(Workspace& ws, Tap tap, const char* startRowInterval) {
     ++ws.stepCounter;
     MelodyRow row;
-    row[Field::Timing] = toSignedText(tick);
-    row[Field::Interval] = ws.melody.empty() ? startRowInterval : "";
+    row[Field::Timing] = toSignedText(tap.tick);
+    const bool startsRun = ws.melody.empty() || tap.afterJump;
+    row[Field::Interval] = startsRun ? startRowInterval : "";
     ws.melody.append(std::move(row));
     ws.showStep();
     if (ws.melody.size() >= 2) {
-        updateLastInterval(ws.melody);
+        if (!startsRun) {
+            updateLastInterval(ws.melody);
+        }
         ws.view.scrollToRow = ws.melody.lastRow();
     }
 }
@@ -31,65 +34,83 @@ bool holdsFinishedMelody(const MelodyList& list) {
 
 }  // namespace
 
-uint32_t tempoAverage(const MelodyList& list) {
+std::optional<uint32_t> tempoAverage(const MelodyList& list) {
     const int n = list.size();
-    const int first = std::max(1, n - kAveragedIntervals);
-    uint32_t sum = 0;
-    for (int i = first; i < n; ++i) {
-        sum += toUInt32(list.field(i, Field::Interval));
+    uint64_t sum = 0;
+    uint32_t count = 0;
+    for (int i = std::max(1, n - kAveragedIntervals); i < n; ++i) {
+        const std::string& interval = list.field(i, Field::Interval);
+        if (interval != kNoInterval) {
+            sum += toUInt32(interval);
+            ++count;
+        }
     }
-    return sum / static_cast<uint32_t>(n - first);
+    if (count == 0) {
+        return std::nullopt;
+    }
+    return static_cast<uint32_t>(sum / count);
 }
 
-void tempoTap(Workspace& ws, uint32_t tick) {
+TapTaken tempoTap(Workspace& ws, Tap tap) {
     if (ws.stepCounter >= kTempoTapLimit) {
         ws.dialogs.showMessage("Step数が200を超えました");
-        return;
+        return TapTaken::Ignored;
     }
     if (ws.view.page == kSendMidiPage) {
-        return;
+        return TapTaken::Ignored;
     }
     // Tempo taps never join a melody: it goes only when the user agrees.
     if (!ws.melody.empty() && !ws.melody.holdsTempoTaps()) {
         if (!userAgreesToClear(ws)) {
-            return;
+            return TapTaken::Ignored;
         }
         clearMelody(ws);
         ws.stepCounter = 0;
     }
-    recordTap(ws, tick, " ");
-    if (ws.melody.size() >= 2) {
-        const uint32_t average = tempoAverage(ws.melody);
+    recordTap(ws, tap, kNoInterval);
+    if (const std::optional<uint32_t> average = tempoAverage(ws.melody)) {
         // Taps within one tick of each other have no tempo; "0" is what the label shows
         // before any tempo was measured, so it says the same here.
-        ws.work.settings.tempo = average == 0 ? "0" : toText(60000 / average);
-        ws.work.settings.quarterNoteMs = toText(average);
+        ws.work.settings.tempo = *average == 0 ? "0" : toText(60000 / *average);
+        ws.work.settings.quarterNoteMs = toText(*average);
     }
+    return TapTaken::Recorded;
 }
 
-void melodyTap(Workspace& ws, uint32_t tick) {
+TapTaken melodyTap(Workspace& ws, Tap tap) {
     if (holdsFinishedMelody(ws.melody)) {
         if (userAgreesToClear(ws)) {
             clearMelody(ws);
         }
-        return;
+        return TapTaken::Ignored;
     }
     if (ws.melody.holdsTempoTaps()) {
         clearMelody(ws);
     }
-    ws.markChanged();
     if (ws.view.page == kSendMidiPage) {
-        return;
+        ws.markChanged();
+        return TapTaken::Ignored;
     }
-    recordTap(ws, tick, "");
+    if (tap.afterJump && !ws.melody.empty()) {
+        if (ws.melody.size() > 1 && !userAgreesToClear(ws)) {
+            return TapTaken::KeptCapture;
+        }
+        clearMelody(ws);
+        ws.stepCounter = 0;
+    }
+    ws.markChanged();
+    recordTap(ws, tap, "");
+    return TapTaken::Recorded;
 }
 
-void ctrlTap(Workspace& ws, uint32_t tick) {
+TapTaken ctrlTap(Workspace& ws, Tap tap) {
     if (ws.view.mode == kTempoPage) {
-        tempoTap(ws, tick);
-    } else if (ws.view.mode == kMelodyPage) {
-        melodyTap(ws, tick);
+        return tempoTap(ws, tap);
     }
+    if (ws.view.mode == kMelodyPage) {
+        return melodyTap(ws, tap);
+    }
+    return TapTaken::Ignored;
 }
 
 }  // namespace kavrel

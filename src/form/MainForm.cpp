@@ -189,12 +189,26 @@ void MainForm::tap(uint32_t tick) {
     if (previewRunning(ws_)) {
         return;
     }
-    const std::optional<uint32_t> songTime = song_.tapTime(tick);
-    ctrlTap(ws_, songTime.value_or(tick));
-    if (!songTime) {
+    const std::optional<SongTap> inSong = song_.tapTime(tick);
+    const TapPass pass = inSong ? TapPass{song_.song(), inSong->pass} : TapPass{};
+    if (keptCapturePass_ == pass) {
+        return;
+    }
+    keptCapturePass_.reset();
+    const uint32_t time = inSong ? inSong->ms : tick;
+    const bool afterJump = lastTapPass_ && *lastTapPass_ != pass && !ws_.melody.empty();
+    const TapTaken taken = ctrlTap(ws_, Tap{time, afterJump});
+    if (taken == TapTaken::KeptCapture) {
+        keptCapturePass_ = pass;
+    }
+    if (taken != TapTaken::Recorded) {
+        return;
+    }
+    lastTapPass_ = pass;
+    if (!inSong) {
         songCapture_.reset();
     } else if (ws_.melody.size() == 1) {
-        songCapture_ = SongCapture{song_.song(), *songTime};
+        songCapture_ = SongCapture{song_.song(), time};
         ws_.guesses = {};  // a new melody: nothing of the last one's guesses holds
     }
 }

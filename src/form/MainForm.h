@@ -213,6 +213,21 @@ class MainForm : private FileJobs {
         uint32_t startMs = 0;
     };
     std::optional<SongCapture> songCapture_;
+    // Which clock stamped a tap: the key's own (no song), or one pass of a song heard.
+    // The song is held weakly: a song opened after another may take its memory, never its
+    // identity.
+    struct TapPass {
+        std::weak_ptr<const Song> song;
+        uint32_t pass = 0;
+        bool operator==(const TapPass& other) const {
+            return pass == other.pass && !song.owner_before(other.song) &&
+                   !other.song.owner_before(song);
+        }
+    };
+    std::optional<TapPass> lastTapPass_;
+    // The pass whose first tap the user declined to start a new capture with: the rest of its
+    // taps go nowhere rather than asking again at every one.
+    std::optional<TapPass> keptCapturePass_;
     CtrlTap ctrlTap_;
     UndoHistory history_;
     InlineJobRunner inlineJobs_;

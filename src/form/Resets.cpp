@@ -54,8 +54,13 @@ void newWork(Workspace& ws) {
 void newPhrase(Workspace& ws) {
     Presentation& view = ws.view;
     if (view.mode == kTempoPage) {
+        // The count starts again: the tempo it measured goes with its taps, or "テンポで解析"
+        // would go on measuring by a tempo the list no longer shows.
         ws.melody.clear();
         ws.stepCounter = 0;
+        ws.showStep();
+        ws.work.settings.tempo = "0";
+        ws.work.settings.quarterNoteMs = "0";
         clearBarRollSteps(view);
     } else if (view.mode == kMelodyPage) {
         ws.melody.clear();

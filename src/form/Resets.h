@@ -9,9 +9,10 @@ namespace kavrel {
 // signature, the accidentals, the file path, the start bar and the key timing.
 void newWork(Workspace& ws);
 
-// Key C, after the user confirmed: in Tempo and Melody mode empties the melody and the step
-// counter (keeping the measured tempo); in every mode clears the lead-in rest, the changed
-// flag and the row marks. The mode is read from the mode radio group.
+// Key C, after the user confirmed: in Tempo mode empties the melody, the step counter and the
+// tempo measured; in Melody mode the melody and the step counter (keeping the tempo); in every
+// mode clears the lead-in rest, the changed flag and the row marks. The mode is read from the
+// mode radio group.
 void newPhrase(Workspace& ws);
 
 // Empties the 160 step cells of the bar roll.

@@ -292,23 +292,24 @@ std::int64_t SongSession::position() const {
         const auto frame =
             reading ? songFrameHeardAt(clock_->now(), *reading, playback_->map()) : std::nullopt;
         if (frame) {
-            return std::clamp<std::int64_t>(std::llround(*frame), 0, song_->totalFrames());
+            return std::clamp<std::int64_t>(std::llround(frame->songFrame), 0,
+                                            song_->totalFrames());
         }
     }
     return cued_;
 }
 
-std::optional<std::uint32_t> SongSession::tapTime(std::uint32_t serverMs) const {
+std::optional<SongTap> SongSession::tapTime(std::uint32_t serverMs) const {
     const std::optional<AudioClockReading> reading = streamClock();
     if (!playing() || !reading) {
         return std::nullopt;
     }
-    const auto ms = songTimeOfTap(serverMs, clock_->now(),
-                                  TapSongClock{*reading, &playback_->map(), song_->sampleRate()});
-    if (!ms || *ms < 0) {
+    const auto heard = songTimeOfTap(
+        serverMs, clock_->now(), TapSongClock{*reading, &playback_->map(), song_->sampleRate()});
+    if (!heard || heard->ms < 0) {
         return std::nullopt;
     }
-    return static_cast<std::uint32_t>(std::llround(*ms));
+    return SongTap{static_cast<std::uint32_t>(std::llround(heard->ms)), heard->pass};
 }
 
 bool SongSession::previewStarts(int row) {

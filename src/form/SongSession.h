@@ -25,6 +25,12 @@ class SoundOutput;
 // its onsets found for the taps to snap to, and its clock stamping each tap with the song time
 // heard. Everything here runs on the window thread and never waits for the audio thread
 // longer than a block.
+// A tap stamped in song time: ms at 100 % speed, and the pass of the song it was heard in.
+struct SongTap {
+    std::uint32_t ms = 0;
+    std::uint32_t pass = 0;
+};
+
 class SongSession : public PreviewAccompaniment {
   public:
     // `clock` names the clock taps and the position are read against: the preview player's,
@@ -85,8 +91,8 @@ class SongSession : public PreviewAccompaniment {
     std::int64_t position() const;
 
     // The song time heard, in ms at 100 % speed, when a key went down at X server time
-    // `serverMs`; nothing unless the song is playing.
-    std::optional<std::uint32_t> tapTime(std::uint32_t serverMs) const;
+    // `serverMs`, and the pass of the song it was heard in; nothing unless the song is playing.
+    std::optional<SongTap> tapTime(std::uint32_t serverMs) const;
     // How strongly notes start along the song, once found.
     const OnsetCurve* onsets() const { return curve_ ? &*curve_ : nullptr; }
 

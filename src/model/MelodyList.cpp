@@ -1,5 +1,7 @@
 #include "MelodyList.h"
 
+#include <algorithm>
+
 #include "DecimalText.h"
 
 namespace kavrel {
@@ -54,9 +56,12 @@ int totalLength(const MelodyList& list) {
 
 void updateLastInterval(MelodyList& list) {
     const int last = list.lastRow();
-    const uint32_t interval =
-        toUInt32(list.field(last, Field::Timing)) - toUInt32(list.field(last - 1, Field::Timing));
-    list.setField(last, Field::Interval, toSignedText(interval));
+    // The difference of the low 32 bits is right across the tick counter's wrap; taken as
+    // signed, a tap stamped a little before the one above it (the song replays a few
+    // milliseconds when its speed changes) is 0 ms after it, not 49 days.
+    const auto interval = static_cast<int32_t>(toUInt32(list.field(last, Field::Timing)) -
+                                               toUInt32(list.field(last - 1, Field::Timing)));
+    list.setField(last, Field::Interval, toText(std::max(interval, 0)));
 }
 
 }  // namespace kavrel

@@ -25,7 +25,9 @@ class MelodyList {
     bool empty() const { return rows_.empty(); }
     int lastRow() const { return size() - 1; }
     // Taps of the Tempo page: the start row's interval is a single blank.
-    bool holdsTempoTaps() const { return !empty() && rows_.front()[Field::Interval] == " "; }
+    bool holdsTempoTaps() const {
+        return !empty() && rows_.front()[Field::Interval] == kNoInterval;
+    }
 
     const MelodyRow& row(int index) const { return rows_.at(static_cast<std::size_t>(index)); }
     const std::string& field(int index, Field f) const { return row(index)[f]; }
@@ -54,7 +56,7 @@ class MelodyList {
 int totalLength(const MelodyList& list);
 
 // With two rows or more: the last row's interval := its timing minus the previous row's
-// timing, in 32-bit wrap-around arithmetic.
+// timing, in 32-bit wrap-around arithmetic, and never below 0.
 void updateLastInterval(MelodyList& list);
 
 }  // namespace kavrel

@@ -9,7 +9,8 @@ namespace kavrel {
 // The seven text fields of a melody row, in the list's column order.
 enum class Field : std::size_t {
     Timing,      // tick count of the tap in ms, signed 32-bit decimal; "0" for entered notes
-    Interval,    // ms since the previous tap; " " marks the start row of a tempo list
+    Interval,    // ms since the previous tap; kNoInterval in a tempo list's first row, and
+                 // in its first row after the song jumped
     Correction,  // interval in hundredths of a sixteenth (written by the analysis)
     Length,      // note length in sixteenths, 1 or more
     Octave,      // octave of the note number, "4" for 60
@@ -18,6 +19,9 @@ enum class Field : std::size_t {
 };
 
 inline constexpr std::size_t kFieldCount = 7;
+
+// The interval of a tempo tap that follows no tap it could be measured from.
+inline constexpr char kNoInterval[] = " ";
 
 struct MelodyRow {
     std::array<std::string, kFieldCount> fields;

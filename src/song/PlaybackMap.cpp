@@ -8,6 +8,7 @@ void PlaybackMap::add(const Piece& piece) {
     slot.streamFrame.store(piece.streamFrame, std::memory_order_relaxed);
     slot.songFrame.store(piece.songFrame, std::memory_order_relaxed);
     slot.songPerStream.store(piece.songPerStream, std::memory_order_relaxed);
+    slot.pass.store(piece.pass, std::memory_order_relaxed);
     written_.store(index + 1, std::memory_order_release);
 }
 
@@ -15,7 +16,8 @@ PlaybackMap::Piece PlaybackMap::readSlot(std::uint64_t index) const {
     const Slot& slot = slots_[index % kCapacity];
     return {slot.streamFrame.load(std::memory_order_relaxed),
             slot.songFrame.load(std::memory_order_relaxed),
-            slot.songPerStream.load(std::memory_order_relaxed)};
+            slot.songPerStream.load(std::memory_order_relaxed),
+            slot.pass.load(std::memory_order_relaxed)};
 }
 
 bool PlaybackMap::stillHeld(std::uint64_t index) const {
@@ -26,6 +28,11 @@ bool PlaybackMap::stillHeld(std::uint64_t index) const {
 }
 
 std::optional<double> PlaybackMap::songFrameAt(std::int64_t streamFrame) const {
+    const std::optional<Heard> heard = heardAt(streamFrame);
+    return heard ? std::optional<double>(heard->songFrame) : std::nullopt;
+}
+
+std::optional<PlaybackMap::Heard> PlaybackMap::heardAt(std::int64_t streamFrame) const {
     const std::uint64_t written = written_.load(std::memory_order_acquire);
     const std::uint64_t oldest = written > kCapacity ? written - kCapacity : 0;
     // Newest first: the frame being heard is a few blocks behind the last one rendered.
@@ -35,8 +42,9 @@ std::optional<double> PlaybackMap::songFrameAt(std::int64_t streamFrame) const {
             return std::nullopt;  // the audio thread went round the whole ring meanwhile
         }
         if (piece.streamFrame <= streamFrame) {
-            return piece.songFrame +
-                   static_cast<double>(streamFrame - piece.streamFrame) * piece.songPerStream;
+            return Heard{piece.songFrame + static_cast<double>(streamFrame - piece.streamFrame) *
+                                               piece.songPerStream,
+                         piece.pass};
         }
     }
     return std::nullopt;

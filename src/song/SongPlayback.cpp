@@ -8,16 +8,28 @@
 namespace kavrel {
 namespace {
 
+// The song frame `piece` has got to at `streamFrame`. A piece before any of the stream's (from
+// the stream before) stands still where that stream left the song.
+double carriedTo(const PlaybackMap::Piece& piece, std::int64_t streamFrame) {
+    if (piece.streamFrame < 0) {
+        return piece.songFrame;
+    }
+    return piece.songFrame +
+           static_cast<double>(streamFrame - piece.streamFrame) * piece.songPerStream;
+}
+
 // A piece that only carries on the one before it adds nothing to the map.
 bool continues(const PlaybackMap::Piece& before, const PlaybackMap::Piece& next) {
     if (before.streamFrame < 0 || before.songPerStream != next.songPerStream) {
         return false;
     }
-    const double carried =
-        before.songFrame +
-        static_cast<double>(next.streamFrame - before.streamFrame) * before.songPerStream;
-    return std::abs(carried - next.songFrame) < 1e-3;
+    return std::abs(carriedTo(before, next.streamFrame) - next.songFrame) < 1e-3;
 }
+
+// A piece that starts elsewhere in the song than where the one before it had got to: a loop's
+// jump or a seek. Less is no jump: a new speed replays the few milliseconds rendered while its
+// stretcher was readied.
+constexpr double kLeastJumpSeconds = 0.1;
 
 // Interleaved stereo into the two channels the stretcher takes.
 void deinterleave(const std::vector<float>& stereo, int frames,
@@ -103,7 +115,8 @@ void SongPlayback::ready(TimeStretcher& stretcher, Start& start, std::int64_t so
 
 void SongPlayback::leftStream() {
     map_.clear();
-    lastPublished_ = PlaybackMap::Piece{-1, 0, 0};
+    // The next stream starts its map afresh, from where this one left the song.
+    lastPublished_ = PlaybackMap::Piece{-1, carriedTo(lastPublished_, renderedTo_), 0, pass_};
 }
 
 void SongPlayback::seek(std::int64_t songFrame) {
@@ -198,15 +211,24 @@ PlaybackMap::Piece SongPlayback::pieceAt(std::int64_t outputFrame, std::int64_t 
             1.0 / timeRatio_};
 }
 
+void SongPlayback::addToMap(PlaybackMap::Piece piece) {
+    if (continues(lastPublished_, piece)) {
+        return;
+    }
+    const double carried = carriedTo(lastPublished_, piece.streamFrame);
+    if (std::abs(carried - piece.songFrame) >= kLeastJumpSeconds * song_->sampleRate()) {
+        ++pass_;
+    }
+    piece.pass = pass_;
+    map_.add(piece);
+    lastPublished_ = piece;
+}
+
 void SongPlayback::publish(std::int64_t streamFrame, std::int64_t outputFrame, int frames) {
     // One piece per run of input the frames come from: a loop's jump may fall inside them.
     std::int64_t done = 0;
     while (done < frames) {
-        const PlaybackMap::Piece piece = pieceAt(outputFrame + done, streamFrame + done);
-        if (!continues(lastPublished_, piece)) {
-            map_.add(piece);
-            lastPublished_ = piece;
-        }
+        addToMap(pieceAt(outputFrame + done, streamFrame + done));
         const std::int64_t nextRun =
             feed_.nextRunStart(static_cast<double>(outputFrame + done) / timeRatio_);
         const std::int64_t next =
@@ -221,13 +243,11 @@ void SongPlayback::publish(std::int64_t streamFrame, std::int64_t outputFrame, i
 void SongPlayback::publishStill(std::int64_t streamFrame) {
     PlaybackMap::Piece piece = pieceAt(output_, streamFrame);
     piece.songPerStream = 0;
-    if (!continues(lastPublished_, piece)) {
-        map_.add(piece);
-        lastPublished_ = piece;
-    }
+    addToMap(piece);
 }
 
 void SongPlayback::mixInto(float* out, int frames, std::int64_t firstFrame) {
+    renderedTo_ = firstFrame + frames;
     takeHandover();
     if (!transport_.playing() || ended()) {
         publishStill(firstFrame);

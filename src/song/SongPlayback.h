@@ -87,6 +87,8 @@ class SongPlayback : public AudioSource {
     int feed(int frames);
     // The song frame of output frame `outputFrame` (since the start) and how it moves.
     PlaybackMap::Piece pieceAt(std::int64_t outputFrame, std::int64_t streamFrame) const;
+    // A piece into the map unless it only carries on the last, counting the song's jumps.
+    void addToMap(PlaybackMap::Piece piece);
     void publish(std::int64_t streamFrame, std::int64_t outputFrame, int frames);
     void publishStill(std::int64_t streamFrame);
 
@@ -121,6 +123,8 @@ class SongPlayback : public AudioSource {
     std::array<std::vector<float>, 2> input_;
     std::array<std::vector<float>, 2> rendered_;
     PlaybackMap::Piece lastPublished_{-1, 0, 0};
+    std::uint32_t pass_ = 0;       // the song's jumps so far
+    std::int64_t renderedTo_ = 0;  // the stream frame after the last block rendered
 };
 
 }  // namespace kavrel

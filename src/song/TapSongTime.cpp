@@ -14,8 +14,9 @@ std::chrono::steady_clock::time_point steadyTimeOfServerMs(
     return std::chrono::steady_clock::time_point{std::chrono::milliseconds(nowMs - age)};
 }
 
-std::optional<double> songFrameHeardAt(std::chrono::steady_clock::time_point time,
-                                       const AudioClockReading& clock, const PlaybackMap& map) {
+std::optional<PlaybackMap::Heard> songFrameHeardAt(std::chrono::steady_clock::time_point time,
+                                                   const AudioClockReading& clock,
+                                                   const PlaybackMap& map) {
     if (clock.sampleRate <= 0) {
         return std::nullopt;
     }
@@ -25,21 +26,21 @@ std::optional<double> songFrameHeardAt(std::chrono::steady_clock::time_point tim
     }
     // A stream frame is a fiftieth of a ms: its fraction need not be followed into the map,
     // where the frame after may already be a loop's jump.
-    return map.songFrameAt(static_cast<std::int64_t>(std::llround(streamFrame)));
+    return map.heardAt(static_cast<std::int64_t>(std::llround(streamFrame)));
 }
 
-std::optional<double> songTimeOfTap(std::uint32_t serverMs,
-                                    std::chrono::steady_clock::time_point now,
-                                    const TapSongClock& songClock) {
+std::optional<TapInSong> songTimeOfTap(std::uint32_t serverMs,
+                                       std::chrono::steady_clock::time_point now,
+                                       const TapSongClock& songClock) {
     if (songClock.map == nullptr || songClock.songRate <= 0) {
         return std::nullopt;
     }
-    const std::optional<double> songFrame =
+    const std::optional<PlaybackMap::Heard> heard =
         songFrameHeardAt(steadyTimeOfServerMs(serverMs, now), songClock.clock, *songClock.map);
-    if (!songFrame) {
+    if (!heard) {
         return std::nullopt;
     }
-    return *songFrame * 1000.0 / songClock.songRate;
+    return TapInSong{heard->songFrame * 1000.0 / songClock.songRate, heard->pass};
 }
 
 }  // namespace kavrel

@@ -23,15 +23,23 @@ struct TapSongClock {
 std::chrono::steady_clock::time_point steadyTimeOfServerMs(
     std::uint32_t serverMs, std::chrono::steady_clock::time_point now);
 
-// The song frame heard at `time`; nothing before the stream was heard or where the map knows
-// no song frame.
-std::optional<double> songFrameHeardAt(std::chrono::steady_clock::time_point time,
-                                       const AudioClockReading& clock, const PlaybackMap& map);
+// The song frame heard at `time` and its pass; nothing before the stream was heard or where the
+// map knows no song frame.
+std::optional<PlaybackMap::Heard> songFrameHeardAt(std::chrono::steady_clock::time_point time,
+                                                   const AudioClockReading& clock,
+                                                   const PlaybackMap& map);
 
-// The song time in ms, at 100 % speed, heard when the key went down; nothing before the
-// stream was heard, without a clock reading, or where the map knows no song frame.
-std::optional<double> songTimeOfTap(std::uint32_t serverMs,
-                                    std::chrono::steady_clock::time_point now,
-                                    const TapSongClock& songClock);
+// A tap as the song heard it: the song time in ms at 100 % speed, and the pass of the song it
+// was heard in (taps of one pass are apart by what was heard between them).
+struct TapInSong {
+    double ms = 0;
+    std::uint32_t pass = 0;
+};
+
+// The song time heard when the key went down; nothing before the stream was heard, without a
+// clock reading, or where the map knows no song frame.
+std::optional<TapInSong> songTimeOfTap(std::uint32_t serverMs,
+                                       std::chrono::steady_clock::time_point now,
+                                       const TapSongClock& songClock);
 
 }  // namespace kavrel

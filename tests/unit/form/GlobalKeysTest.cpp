@@ -79,10 +79,11 @@ TEST_F(GlobalKeys, NewPhraseDependsOnTheMode) {
         bool listEmptied;
         const char* status;
         bool phraseNameEmptied;
+        const char* quarterNoteMs;  // the Tempo page's count starts again with its tempo
     } cases[] = {
-        {kTempoPage, true, "Step 9", false},
-        {kMelodyPage, true, "Step 0", true},
-        {kSendMidiPage, false, "Step 9", false},
+        {kTempoPage, true, "Step 0", false, "0"},
+        {kMelodyPage, true, "Step 0", true, "500"},
+        {kSendMidiPage, false, "Step 9", false, "500"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
@@ -103,8 +104,9 @@ TEST_F(GlobalKeys, NewPhraseDependsOnTheMode) {
         EXPECT_FALSE(ws().changed);
         EXPECT_FALSE(ws().list.marks.isMarked(3));
         EXPECT_EQ(ws().view.focus, Focus::MelodyList);
+        EXPECT_EQ(ws().work.settings.quarterNoteMs, c.quarterNoteMs);
+        EXPECT_EQ(ws().work.settings.tempo == "0", c.quarterNoteMs == std::string("0"));
         // Kept:
-        EXPECT_EQ(ws().work.settings.quarterNoteMs, "500");
         EXPECT_EQ(ws().work.settings.resolution, "125");
         EXPECT_EQ(ws().work.settings.title, "sample");
         EXPECT_EQ(ws().work.phrases.size(), 1);

@@ -131,6 +131,44 @@ TEST(SongPlaybackTest, LoopReturnsToAAtBAndTheMapFollowsTheJumps) {
     }
 }
 
+// Taps are measured against each other only within a pass: it ends where the song jumps (a
+// seek, the loop going back to A) and nowhere else.
+TEST(SongPlaybackTest, APassEndsWhereTheSongJumpsAndNowhereElse) {
+    SongPlayback playback(rampSong(44100), fakeStretchers(64, 200).owned, 44100, 512);
+    const auto passAt = [&](std::int64_t streamFrame) {
+        const auto heard = playback.map().heardAt(streamFrame);
+        return heard ? static_cast<int>(heard->pass) : -1;
+    };
+    playback.transport().setPlaying(true);
+    render(playback, 0, 4000);
+    const int first = passAt(3999);
+    ASSERT_GE(first, 0);
+
+    playback.setSpeedPercent(50);  // replays a few frames: no jump
+    render(playback, 4000, 4000);
+    EXPECT_EQ(passAt(7999), first) << "a new speed";
+    playback.transport().setPlaying(false);
+    render(playback, 8000, 1000);
+    playback.transport().setPlaying(true);
+    render(playback, 9000, 2000);
+    EXPECT_EQ(passAt(10999), first) << "a pause";
+    playback.leftStream();
+    render(playback, 0, 2000);
+    EXPECT_EQ(passAt(1999), first) << "a new stream";
+
+    playback.seek(20000);
+    render(playback, 2000, 2000);
+    EXPECT_EQ(passAt(3999), first + 1) << "a seek";
+
+    // 0.23 s loops at half speed: a pass every 20000 stream frames.
+    playback.seek(2000);
+    playback.transport().setLoop(2000, 12000, true);
+    render(playback, 4000, 50000);
+    EXPECT_EQ(passAt(4000 + 10000), first + 2);
+    EXPECT_EQ(passAt(4000 + 30000), first + 3);
+    EXPECT_EQ(passAt(4000 + 49999), first + 4);
+}
+
 // B is marked at the frame heard, which the feed has already passed: the loop set then takes
 // over from A at once, where the frames fed ahead run out, and a new speed chosen before the
 // jump is heard stays inside the loop. A seek past B under a loop that stays as it was plays on

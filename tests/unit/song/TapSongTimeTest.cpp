@@ -48,8 +48,8 @@ struct Playing {
 std::vector<double> songTimes(const Playing& playing, const std::vector<std::uint32_t>& taps) {
     std::vector<double> result;
     for (const std::uint32_t tap : taps) {
-        const std::optional<double> ms = songTimeOfTap(tap, atMs(60000), playing.clock);
-        result.push_back(ms ? *ms : -1);
+        const std::optional<TapInSong> heard = songTimeOfTap(tap, atMs(60000), playing.clock);
+        result.push_back(heard ? heard->ms : -1);
     }
     return result;
 }

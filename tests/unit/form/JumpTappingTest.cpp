@@ -1,0 +1,138 @@
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "SongFormFixture.h"
+
+namespace kavrel::testing {
+namespace {
+
+// Taps made while the song jumps: the loop going back from B to A, or a seek. Every tap is
+// stamped in song time, so the taps after a jump lie before (or far after) the taps before it.
+class JumpTappingTest : public SongFormFixture {
+  protected:
+    // The song plays from A = 1 s and loops at B = 2 s; from clock 0 on, the key at X server
+    // time t (ms) is heard at song time 1000 + t in the first pass and 1000 + t - 1000 in the
+    // second.
+    void playLoopFromA() {
+        openSong();
+        form.seekSong(kSongRate);
+        form.keyDown(kVkF4, 0);
+        form.seekSong(2 * kSongRate);
+        form.keyDown(kVkF6, 0);
+        form.keyDown(kVkF11, 0);
+        form.keyDown(kVkF3, 0);
+        form.keyDown(kVkF2, 0);
+        ASSERT_TRUE(form.song().playing());
+        playFor(3.0);
+        clock.advanceToMs(3000);
+    }
+
+    // The song plays from its start, the key at t heard at song time t, until a seek to 10 s
+    // at clock 1000: from then the key at t is heard at song time 9000 + t.
+    void playThenSeekAtOneSecond(const std::vector<uint32_t>& tapsBefore) {
+        openSong();
+        form.keyDown(kVkF2, 0);
+        playFor(1.0);
+        clock.advanceToMs(1000);
+        for (const uint32_t t : tapsBefore) {
+            tapAt({t});
+        }
+        form.seekSong(10 * kSongRate);
+        playFor(2.0, 1000);
+        clock.advanceToMs(3000);
+    }
+
+    std::vector<std::string> intervals() const { return column(Field::Interval); }
+};
+
+TEST_F(JumpTappingTest, TheTempoAveragesOnlyIntervalsHeardWithinOnePass) {
+    playLoopFromA();
+    tapAt({200, 600, 1100, 1500, 1900});
+    EXPECT_EQ(timings(), (std::vector<uint32_t>{1200, 1600, 1100, 1500, 1900}));
+    EXPECT_EQ(intervals(), (std::vector<std::string>{" ", "400", " ", "400", "400"}));
+    EXPECT_EQ(ws().work.settings.quarterNoteMs, "400");
+    EXPECT_EQ(ws().work.settings.tempo, "150");
+    EXPECT_TRUE(dialogs.texts().empty());
+
+    // Analysed as notes, the tap after the jump would have no length.
+    form.analyse();
+    EXPECT_EQ(dialogs.texts(),
+              (std::vector<std::string>{
+                  "曲が飛んだところ（ループ・頭出し）で途切れたテンポのタップは解析できません"}));
+    EXPECT_EQ(column(Field::Length), std::vector<std::string>(5, ""));
+}
+
+TEST_F(JumpTappingTest, TheFirstTempoTapAfterASeekMeasuresNothing) {
+    playThenSeekAtOneSecond({200});
+    tapAt({1300});
+    EXPECT_EQ(intervals(), (std::vector<std::string>{" ", " "}));
+    EXPECT_EQ(ws().work.settings.tempo, "0") << "no interval yet";
+    tapAt({1800});
+    EXPECT_EQ(ws().work.settings.quarterNoteMs, "500");
+}
+
+struct JumpCase {
+    const char* name;
+    bool seek;  // a seek at clock 1000, or the loop going back to A there
+    bool startAgain;
+    std::vector<uint32_t> timings;  // the melody afterwards
+};
+
+void PrintTo(const JumpCase& c, std::ostream* os) {
+    *os << c.name;
+}
+
+class MelodyJumpTest : public JumpTappingTest, public ::testing::WithParamInterface<JumpCase> {};
+
+// Kept or not, one question for the pass: its other taps go nowhere.
+TEST_P(MelodyJumpTest, TapsAfterAJumpNeverJoinTheCaptureBefore) {
+    const JumpCase& c = GetParam();
+    ws().view.mode = ws().view.page = kMelodyPage;
+    dialogs.answer({c.startAgain});
+    if (c.seek) {
+        playThenSeekAtOneSecond({200, 600});
+        tapAt({1300, 1700});
+    } else {
+        playLoopFromA();
+        tapAt({200, 600, 1100, 1500});
+    }
+    EXPECT_EQ(timings(), c.timings);
+    EXPECT_EQ(melody().field(1, Field::Interval), "400");
+    EXPECT_EQ(dialogs.texts(), (std::vector<std::string>{"クリアしていいですか？"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Jumps, MelodyJumpTest,
+    ::testing::Values(JumpCase{"LoopKept", false, false, {1200, 1600}},
+                      JumpCase{"LoopStartedAgain", false, true, {1100, 1500}},
+                      JumpCase{"SeekKept", true, false, {200, 600}},
+                      JumpCase{"SeekStartedAgain", true, true, {10300, 10700}}),
+    [](const ::testing::TestParamInfo<JumpCase>& info) { return std::string(info.param.name); });
+
+TEST_F(JumpTappingTest, ALoneTapBeforeTheJumpGivesWayWithoutAsking) {
+    ws().view.mode = ws().view.page = kMelodyPage;
+    playLoopFromA();
+    tapAt({600, 1100, 1500});
+    EXPECT_EQ(timings(), (std::vector<uint32_t>{1100, 1500}));
+    EXPECT_TRUE(dialogs.texts().empty());
+}
+
+// The same taps with the song paused between them keep the key's own time: the first tap after
+// the pause starts a run of its own rather than measuring from a song time.
+TEST_F(JumpTappingTest, PausingTheSongBetweenTempoTapsStartsANewRun) {
+    openSong();
+    form.keyDown(kVkF2, 0);
+    playFor(1.0);
+    clock.advanceToMs(1000);
+    tapAt({200, 600});
+    form.keyDown(kVkF2, 0);
+    tapAt({90000, 90400});
+    EXPECT_EQ(intervals(), (std::vector<std::string>{" ", "400", " ", "400"}));
+    EXPECT_EQ(ws().work.settings.quarterNoteMs, "400");
+}
+
+}  // namespace
+}  // namespace kavrel::testing
