@@ -36,7 +36,7 @@ uint32_t tempoAverage(const MelodyList& list) {
     const int first = std::max(1, n - kAveragedIntervals);
     uint32_t sum = 0;
     for (int i = first; i < n; ++i) {
-        sum += toUInt32(list.field(i, Field::Interval));
+        sum += fieldUInt32(list, i, Field::Interval);
     }
     return sum / static_cast<uint32_t>(n - first);
 }

@@ -44,10 +44,26 @@ void MelodyList::notify(MelodyChange::Kind kind, int first, int last) {
     }
 }
 
+int32_t fieldInt(const MelodyRow& row, int index, Field f) {
+    try {
+        return toInt(row[f]);
+    } catch (const ConversionError&) {
+        throw ConversionError(row[f], toText(index) + "行目の" + fieldName(f));
+    }
+}
+
+int32_t fieldInt(const MelodyList& list, int index, Field f) {
+    return fieldInt(list.row(index), index, f);
+}
+
+uint32_t fieldUInt32(const MelodyList& list, int index, Field f) {
+    return static_cast<uint32_t>(fieldInt(list, index, f));
+}
+
 int totalLength(const MelodyList& list) {
     int64_t total = 0;
     for (int i = 1; i < list.size(); ++i) {
-        total += toInt(list.field(i, Field::Length));
+        total += fieldInt(list, i, Field::Length);
     }
     return static_cast<int>(total);
 }
@@ -55,7 +71,7 @@ int totalLength(const MelodyList& list) {
 void updateLastInterval(MelodyList& list) {
     const int last = list.lastRow();
     const uint32_t interval =
-        toUInt32(list.field(last, Field::Timing)) - toUInt32(list.field(last - 1, Field::Timing));
+        fieldUInt32(list, last, Field::Timing) - fieldUInt32(list, last - 1, Field::Timing);
     list.setField(last, Field::Interval, toSignedText(interval));
 }
 

@@ -19,6 +19,10 @@ enum class Field : std::size_t {
 
 inline constexpr std::size_t kFieldCount = 7;
 
+// The field as messages name it: the list's column caption ("音符長", "note"; "オクターブ" for
+// "O").
+const char* fieldName(Field f);
+
 struct MelodyRow {
     std::array<std::string, kFieldCount> fields;
 
