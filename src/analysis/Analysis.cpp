@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "../editing/AnalysisHint.h"
 #include "../editing/BarRoll.h"
 #include "../editing/PitchNames.h"
 #include "../editing/TenBars.h"
@@ -19,13 +20,12 @@ std::optional<uint32_t> analyseNotes(Workspace& ws, UnitRule rule) {
     // Every interval is read before anything is written, so a bad one changes nothing.
     std::vector<uint32_t> intervals;
     for (int k = 1; k < n; ++k) {
-        const std::string& interval = melody.field(k, Field::Interval);
-        if (interval == kNoInterval) {
+        if (melody.field(k, Field::Interval) == kNoInterval) {
             ws.dialogs.showMessage(
                 "曲が飛んだところ（ループ・頭出し）で途切れたテンポのタップは解析できません");
             return std::nullopt;
         }
-        intervals.push_back(toUInt32(interval));
+        intervals.push_back(fieldUInt32(melody, k, Field::Interval));
     }
     const int32_t quarterNoteMs = toInt(ws.work.settings.quarterNoteMs);
     const Quantisation result = quantise(intervals, {rule, quarterNoteMs, ws.phrase.minimumNote,
@@ -60,7 +60,7 @@ std::optional<uint32_t> analyseNotes(Workspace& ws, UnitRule rule) {
 void cutToTenBars(MelodyList& melody, int total) {
     int64_t remaining = total;
     while (remaining > kTenBars && melody.size() > 2) {
-        remaining -= toInt(melody.field(melody.lastRow(), Field::Length));
+        remaining -= fieldInt(melody, melody.lastRow(), Field::Length);
         melody.remove(melody.lastRow());
     }
 }
@@ -83,6 +83,7 @@ void analyseCommand(Workspace& ws, UnitRule rule) {
     if (!analyseNotes(ws, rule)) {
         return;  // refused: nothing was written, so there is nothing to redraw or cut
     }
+    forgetAnalyseFirstHint(ws);
     rebuildBarRoll(ws.melody, ws.phrase, ws.view.barRoll, ws.dialogs);
     ws.view.focus = Focus::MelodyList;
     const int total = totalLength(melody);

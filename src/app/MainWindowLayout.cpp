@@ -372,7 +372,12 @@ void MainWindow::buildStatusBar() {
     for (int i = 0; i < 4; ++i) {
         statusPanels_[i] = named(new QLabel, "StatusPanel");
         statusPanels_[i]->setObjectName(QStringLiteral("StatusPanel%1").arg(i));
-        statusPanels_[i]->setFixedWidth(kStatusPanelWidth);
+        // The notice grows with its text: 「先に解析してください」 is wider than the panel.
+        if (i == 2) {
+            statusPanels_[i]->setMinimumWidth(kStatusPanelWidth);
+        } else {
+            statusPanels_[i]->setFixedWidth(kStatusPanelWidth);
+        }
         statusPanels_[i]->setFrameShape(QFrame::Panel);
         statusPanels_[i]->setFrameShadow(QFrame::Sunken);
         bar->addWidget(statusPanels_[i]);

@@ -10,8 +10,8 @@ namespace kavrel {
 bool snapMelodyToOnsets(MelodyList& melody, const TapSnapper& snap) {
     std::vector<double> taps;
     taps.reserve(static_cast<std::size_t>(melody.size()));
-    for (const MelodyRow& row : melody.rows()) {
-        taps.push_back(static_cast<double>(toUInt32(row[Field::Timing])));
+    for (int row = 0; row < melody.size(); ++row) {
+        taps.push_back(static_cast<double>(fieldUInt32(melody, row, Field::Timing)));
     }
     const std::vector<double> snapped = snap(taps);
     if (snapped.size() != taps.size()) {
@@ -20,7 +20,7 @@ bool snapMelodyToOnsets(MelodyList& melody, const TapSnapper& snap) {
     std::vector<bool> moved(taps.size(), false);
     for (std::size_t i = 0; i < taps.size(); ++i) {
         const auto tick = static_cast<uint32_t>(std::lround(snapped[i]));
-        if (tick != toUInt32(melody.field(static_cast<int>(i), Field::Timing))) {
+        if (tick != fieldUInt32(melody, static_cast<int>(i), Field::Timing)) {
             melody.setField(static_cast<int>(i), Field::Timing, toSignedText(tick));
             moved[i] = true;
         }
@@ -32,8 +32,8 @@ bool snapMelodyToOnsets(MelodyList& melody, const TapSnapper& snap) {
         }
         any = true;
         const int row = static_cast<int>(i);
-        const uint32_t interval = toUInt32(melody.field(row, Field::Timing)) -
-                                  toUInt32(melody.field(row - 1, Field::Timing));
+        const uint32_t interval =
+            fieldUInt32(melody, row, Field::Timing) - fieldUInt32(melody, row - 1, Field::Timing);
         melody.setField(row, Field::Interval, toSignedText(interval));
     }
     return any || (!moved.empty() && moved.front());

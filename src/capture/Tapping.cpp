@@ -39,9 +39,8 @@ std::optional<uint32_t> tempoAverage(const MelodyList& list) {
     uint64_t sum = 0;
     uint32_t count = 0;
     for (int i = std::max(1, n - kAveragedIntervals); i < n; ++i) {
-        const std::string& interval = list.field(i, Field::Interval);
-        if (interval != kNoInterval) {
-            sum += toUInt32(interval);
+        if (list.field(i, Field::Interval) != kNoInterval) {
+            sum += fieldUInt32(list, i, Field::Interval);
             ++count;
         }
     }

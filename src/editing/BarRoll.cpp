@@ -21,7 +21,7 @@ void rebuildBarRoll(const MelodyList& melody, const PhraseSettings& phrase, BarR
             dialogs.showMessage(toText(i) + "行目が空(pianoroll)");
             return;
         }
-        const int64_t n = toInt(length);
+        const int64_t n = fieldInt(melody, i, Field::Length);
         for (int64_t k = 0; k < n && column <= barroll::kLastStepColumn; ++k, ++column) {
             steps[static_cast<std::size_t>(column)].assign(1, parity == 1 ? '1' : '0');
         }
@@ -43,7 +43,7 @@ int rowAtStep(const MelodyList& melody, int step) {
     }
     int64_t start = 0;
     for (int i = 1; i < melody.size(); ++i) {
-        const int64_t length = toInt(melody.field(i, Field::Length));
+        const int64_t length = fieldInt(melody, i, Field::Length);
         if (start <= step && step <= start + length - 1) {
             return i;
         }

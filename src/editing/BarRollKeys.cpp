@@ -1,6 +1,7 @@
 #include "BarRollKeys.h"
 
 #include "../model/DecimalText.h"
+#include "AnalysisHint.h"
 #include "BarRoll.h"
 #include "TenBars.h"
 
@@ -20,7 +21,7 @@ int noteUnderCursor(const Workspace& ws, int lead) {
 }
 
 void shorten(Workspace& ws, int row) {
-    const int32_t length = toInt(ws.melody.field(row, Field::Length));
+    const int32_t length = fieldInt(ws.melody, row, Field::Length);
     if (length > 1) {
         ws.melody.setField(row, Field::Length, toText(length - 1));
         edited(ws);
@@ -32,7 +33,7 @@ void lengthen(Workspace& ws, int row) {
         ws.dialogs.showMessage(kBeyondTenBarsMessage);
         return;
     }
-    const int32_t length = toInt(ws.melody.field(row, Field::Length));
+    const int32_t length = fieldInt(ws.melody, row, Field::Length);
     if (length > 0) {
         ws.melody.setField(row, Field::Length, toText(int64_t{length} + 1));
         edited(ws);
@@ -44,7 +45,7 @@ void insertCopy(Workspace& ws, int row) {
         ws.dialogs.showMessage("ここには挿入できません(I)");
         return;
     }
-    if (int64_t{totalLength(ws.melody)} + toInt(ws.melody.field(row, Field::Length)) >= kTenBars) {
+    if (int64_t{totalLength(ws.melody)} + fieldInt(ws.melody, row, Field::Length) >= kTenBars) {
         ws.dialogs.showMessage(kBeyondTenBarsMessage);
         return;
     }
@@ -99,6 +100,9 @@ void barRollKey(Workspace& ws, char16_t ch, KeyOutcome& outcome) {
             return;
     }
     outcome = KeyOutcome::Consumed;
+    if (refusedBeforeAnalysis(ws)) {
+        return;
+    }
     if (ch == u'a') {
         appendSixteenth(ws);
         return;

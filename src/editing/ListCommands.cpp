@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "../model/DecimalText.h"
+#include "AnalysisHint.h"
 #include "BarRoll.h"
 #include "PitchNames.h"
 #include "TenBars.h"
@@ -41,12 +42,12 @@ bool holdsUnanalysedCapture(const MelodyList& melody) {
 }
 
 void showInBarRoll(Workspace& ws, int sel) {
-    if (ws.melody.empty() || sel < 0) {
+    if (ws.melody.empty() || sel < 0 || refusedBeforeAnalysis(ws)) {
         return;
     }
     int64_t step = leadInRest(ws.phrase);
     for (int i = 1; i < sel; ++i) {
-        step += toInt(ws.melody.field(i, Field::Length));
+        step += fieldInt(ws.melody, i, Field::Length);
     }
     if (step > kLastBarRollStep) {
         ws.dialogs.showMessage(
@@ -58,7 +59,7 @@ void showInBarRoll(Workspace& ws, int sel) {
 }
 
 void moveUp(Workspace& ws, int sel) {
-    if (sel < 2) {
+    if (sel < 2 || refusedBeforeAnalysis(ws)) {
         return;
     }
     RowMarks& marks = ws.list.marks;
@@ -70,7 +71,7 @@ void moveUp(Workspace& ws, int sel) {
 }
 
 void moveDown(Workspace& ws, int sel) {
-    if (sel < 0 || sel == ws.melody.lastRow()) {
+    if (sel < 0 || sel == ws.melody.lastRow() || refusedBeforeAnalysis(ws)) {
         return;
     }
     if (sel == 0) {
@@ -93,7 +94,7 @@ void chooseCopySource(Workspace& ws, int sel) {
         forgetCopyRows(ws);
         return;
     }
-    if (sel < 0) {
+    if (sel < 0 || refusedBeforeAnalysis(ws)) {
         return;
     }
     if (sel == 0 || sel == ws.melody.lastRow()) {
@@ -105,6 +106,9 @@ void chooseCopySource(Workspace& ws, int sel) {
 }
 
 void copyToSelection(Workspace& ws, int sel) {
+    if (refusedBeforeAnalysis(ws)) {
+        return;
+    }
     ListMarks& list = ws.list;
     list.copyTargetRow = sel;
     if (list.copySourceRow < 0) {
@@ -208,7 +212,7 @@ void listKey(Workspace& ws, char16_t ch, KeyOutcome& outcome) {
             copyToSelection(ws, sel);
             break;
         case u'i':
-            ws.view.transposeMenuRequested = true;
+            ws.view.transposeMenuRequested = !refusedBeforeAnalysis(ws);
             break;
         default:  // k
             toggleMark(ws, sel);

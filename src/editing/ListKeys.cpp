@@ -2,6 +2,7 @@
 
 #include "../model/DecimalText.h"
 #include "../model/VirtualKey.h"
+#include "AnalysisHint.h"
 #include "BarRoll.h"
 #include "PitchNames.h"
 #include "RowRemoval.h"
@@ -12,7 +13,10 @@ namespace kavrel {
 namespace {
 
 void changeLength(Workspace& ws, int row, int delta) {
-    const int32_t length = toInt(ws.melody.field(row, Field::Length));
+    if (refusedBeforeAnalysis(ws)) {
+        return;
+    }
+    const int32_t length = fieldInt(ws.melody, row, Field::Length);
     const bool allowed = delta > 0 ? length != 0 : length >= 2;
     if (!allowed) {
         return;
@@ -36,7 +40,7 @@ void copyPitchFromAbove(Workspace& ws, int row) {
         ws.dialogs.showMessage("ここでは操作できません");
         return;
     }
-    if (row < 0) {
+    if (row < 0 || refusedBeforeAnalysis(ws)) {
         return;
     }
     if (row == 1) {
@@ -51,10 +55,10 @@ void copyPitchFromAbove(Workspace& ws, int row) {
 }
 
 void stepPitch(Workspace& ws, int row, int delta) {
-    if (row < 0) {
-        return;
+    if (row <= 0 || refusedBeforeAnalysis(ws)) {
+        return;  // the start row has no pitch
     }
-    const auto note = semitoneStep(toInt(ws.melody.field(row, Field::NoteNumber)), delta);
+    const auto note = semitoneStep(fieldInt(ws.melody, row, Field::NoteNumber), delta);
     if (!note) {
         ws.dialogs.showMessage(semitoneLimitMessage(delta));
         return;

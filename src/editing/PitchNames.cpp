@@ -37,7 +37,7 @@ void copyPitch(MelodyList& melody, int from, int to) {
 
 void renameNoteRows(MelodyList& melody, bool flats) {
     for (int i = 1; i < melody.size(); ++i) {
-        PitchName pitch = pitchNameOf(toInt(melody.field(i, Field::NoteNumber)), flats);
+        PitchName pitch = pitchNameOf(fieldInt(melody, i, Field::NoteNumber), flats);
         MelodyRow row = melody.row(i);
         row[Field::Octave] = std::move(pitch.octave);
         row[Field::PitchName] = std::move(pitch.name);

@@ -10,20 +10,20 @@ namespace kavrel {
 
 namespace {
 
-// `heir` plus `removed`, in the tick counter's 32-bit wrap-around arithmetic; `heir` as it is
-// when either field is empty.
-std::string addedTicks(const std::string& heir, const std::string& removed) {
-    if (heir.empty() || removed.empty()) {
-        return heir;
+// Field `f` of `heir` (row `heirIndex`) plus that of `removed` (row `removedIndex`), lengths
+// added plainly and tick counts in the tick counter's 32-bit wrap-around arithmetic; the heir's
+// as it is when either field is empty.
+std::string added(const MelodyRow& heir, int heirIndex, const MelodyRow& removed, int removedIndex,
+                  Field f) {
+    if (heir[f].empty() || removed[f].empty()) {
+        return heir[f];
     }
-    return toSignedText(toUInt32(heir) + toUInt32(removed));
-}
-
-std::string addedLength(const std::string& heir, const std::string& removed) {
-    if (heir.empty() || removed.empty()) {
-        return heir;
+    const int32_t sum = fieldInt(heir, heirIndex, f);
+    const int32_t more = fieldInt(removed, removedIndex, f);
+    if (f == Field::Length) {
+        return toText(int64_t{sum} + more);
     }
-    return toText(int64_t{toInt(heir)} + toInt(removed));
+    return toSignedText(static_cast<uint32_t>(sum) + static_cast<uint32_t>(more));
 }
 
 }  // namespace
@@ -37,13 +37,14 @@ void removeNoteRow(Workspace& ws, int row) {
     const MelodyRow removed = rows[static_cast<std::size_t>(row)];
     if (row + 1 < count) {
         MelodyRow& next = rows[static_cast<std::size_t>(row) + 1];
-        next[Field::Interval] = addedTicks(next[Field::Interval], removed[Field::Interval]);
-        next[Field::Correction] = addedTicks(next[Field::Correction], removed[Field::Correction]);
+        for (Field f : {Field::Interval, Field::Correction}) {
+            next[f] = added(next, row + 1, removed, row, f);
+        }
     }
     const int lengthHeir = row > 1 ? row - 1 : row + 1;
     if (lengthHeir < count) {
-        std::string& length = rows[static_cast<std::size_t>(lengthHeir)][Field::Length];
-        length = addedLength(length, removed[Field::Length]);
+        MelodyRow& heir = rows[static_cast<std::size_t>(lengthHeir)];
+        heir[Field::Length] = added(heir, lengthHeir, removed, row, Field::Length);
     }
     rows.erase(rows.begin() + row);
     ws.melody.replaceAll(std::move(rows));

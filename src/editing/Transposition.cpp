@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "../model/DecimalText.h"
+#include "AnalysisHint.h"
 #include "PitchNames.h"
 
 namespace kavrel {
@@ -25,6 +26,9 @@ void accidentalsChanged(Workspace& ws) {
 
 bool transposeList(Workspace& ws, int delta) {
     MelodyList& melody = ws.melody;
+    if (refusedBeforeAnalysis(ws)) {
+        return false;
+    }
     if (melody.size() < 2) {
         ws.dialogs.showMessage("音符がありません(TransPort)");
         return false;
@@ -33,7 +37,7 @@ bool transposeList(Workspace& ws, int delta) {
     // that is not a number leaves the whole melody as it was.
     std::vector<int32_t> moved;
     for (int i = 1; i < melody.size(); ++i) {
-        const auto note = semitoneStep(toInt(melody.field(i, Field::NoteNumber)), delta);
+        const auto note = semitoneStep(fieldInt(melody, i, Field::NoteNumber), delta);
         if (!note) {
             ws.dialogs.showMessage(semitoneLimitMessage(delta));
             return false;

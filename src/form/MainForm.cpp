@@ -9,6 +9,7 @@
 #include "../analysis/Analysis.h"
 #include "../capture/SnapToSound.h"
 #include "../capture/Tapping.h"
+#include "../editing/AnalysisHint.h"
 #include "../editing/BarRoll.h"
 #include "../editing/BarRollKeys.h"
 #include "../editing/ListCommands.h"
@@ -219,7 +220,7 @@ bool MainForm::tappedAgainstSong() const {
     if (!songCapture_ || ws_.melody.empty() || songCapture_->song != song_.song()) {
         return false;
     }
-    const auto start = static_cast<int64_t>(toUInt32(ws_.melody.field(0, Field::Timing)));
+    const auto start = static_cast<int64_t>(fieldUInt32(ws_.melody, 0, Field::Timing));
     return std::abs(start - static_cast<int64_t>(songCapture_->startMs)) <= kSameStartMs;
 }
 
@@ -227,7 +228,7 @@ std::optional<double> MainForm::rowSongTime(int row) const {
     if (!tappedAgainstSong() || row < 1 || row > ws_.melody.lastRow()) {
         return std::nullopt;
     }
-    return static_cast<double>(toUInt32(ws_.melody.field(row - 1, Field::Timing)));
+    return static_cast<double>(fieldUInt32(ws_.melody, row - 1, Field::Timing));
 }
 
 void MainForm::snapTapsToSong() {
@@ -273,8 +274,9 @@ bool MainForm::pitchKey(int virtualKey) {
     if (virtualKey != kVkF10 && virtualKey != kVkF12) {
         return false;
     }
-    if (ws_.view.page != kMelodyPage || ws_.view.focus != Focus::MelodyList) {
-        return true;
+    if (ws_.view.page != kMelodyPage || ws_.view.focus != Focus::MelodyList || ws_.melody.empty() ||
+        refusedBeforeAnalysis(ws_)) {
+        return true;  // no note to suggest a pitch for
     }
     if (!tappedAgainstSong()) {
         ws_.dialogs.showMessage(

@@ -7,8 +7,19 @@
 
 namespace kavrel {
 
-ConversionError::ConversionError(std::string_view text)
-    : std::runtime_error("'" + excerpt(text) + "' is not a valid integer value") {}
+namespace {
+
+std::string conversionMessage(std::string_view text, std::string_view where) {
+    if (text.empty() && !where.empty()) {
+        return std::string(where) + "が空です";
+    }
+    return std::string(where) + "「" + excerpt(text) + "」は整数ではありません";
+}
+
+}  // namespace
+
+ConversionError::ConversionError(std::string_view text, std::string_view where)
+    : std::runtime_error(conversionMessage(text, where)) {}
 
 int32_t toInt(std::string_view text) {
     std::string_view digits = text;

@@ -7,11 +7,13 @@
 
 namespace kavrel {
 
-// A text that should have held a whole number did not. The message is the one the user sees,
-// e.g. "'abc' is not a valid integer value"; a long text is quoted by its first characters.
+// A text that should have held a whole number did not. The message is the one the user sees:
+// "「abc」は整数ではありません", or with `where` the text stood (say "3行目の音符長")
+// "3行目の音符長「abc」は整数ではありません" ("3行目の音符長が空です" for no text); a long
+// text is quoted by its first characters.
 class ConversionError : public std::runtime_error {
   public:
-    explicit ConversionError(std::string_view text);
+    explicit ConversionError(std::string_view text, std::string_view where = {});
 };
 
 // Strict decimal conversion of a field: optional sign, then ASCII digits only, within the

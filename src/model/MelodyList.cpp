@@ -46,10 +46,26 @@ void MelodyList::notify(MelodyChange::Kind kind, int first, int last) {
     }
 }
 
+int32_t fieldInt(const MelodyRow& row, int index, Field f) {
+    try {
+        return toInt(row[f]);
+    } catch (const ConversionError&) {
+        throw ConversionError(row[f], toText(index) + "行目の" + fieldName(f));
+    }
+}
+
+int32_t fieldInt(const MelodyList& list, int index, Field f) {
+    return fieldInt(list.row(index), index, f);
+}
+
+uint32_t fieldUInt32(const MelodyList& list, int index, Field f) {
+    return static_cast<uint32_t>(fieldInt(list, index, f));
+}
+
 int totalLength(const MelodyList& list) {
     int64_t total = 0;
     for (int i = 1; i < list.size(); ++i) {
-        total += toInt(list.field(i, Field::Length));
+        total += fieldInt(list, i, Field::Length);
     }
     return static_cast<int>(total);
 }
@@ -59,8 +75,8 @@ void updateLastInterval(MelodyList& list) {
     // The difference of the low 32 bits is right across the tick counter's wrap; taken as
     // signed, a tap stamped a little before the one above it (the song replays a few
     // milliseconds when its speed changes) is 0 ms after it, not 49 days.
-    const auto interval = static_cast<int32_t>(toUInt32(list.field(last, Field::Timing)) -
-                                               toUInt32(list.field(last - 1, Field::Timing)));
+    const auto interval = static_cast<int32_t>(fieldUInt32(list, last, Field::Timing) -
+                                               fieldUInt32(list, last - 1, Field::Timing));
     list.setField(last, Field::Interval, toText(std::max(interval, 0)));
 }
 

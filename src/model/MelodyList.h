@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -50,6 +51,13 @@ class MelodyList {
     std::vector<MelodyRow> rows_;
     Observer observer_;
 };
+
+// Field `f` of `row`, row `index` of its melody, as a whole number (as toInt); a text that is
+// none throws ConversionError naming the row and field: "3行目の音符長「abc」は整数ではありません".
+int32_t fieldInt(const MelodyRow& row, int index, Field f);
+int32_t fieldInt(const MelodyList& list, int index, Field f);
+// The same as an unsigned 32-bit count (tick counts and intervals wrap).
+uint32_t fieldUInt32(const MelodyList& list, int index, Field f);
 
 // Sum of the lengths of rows 1 to n-1 in sixteenths; 0 with fewer than two rows.
 // Throws ConversionError on a length that is not a number.

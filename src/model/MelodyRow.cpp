@@ -4,6 +4,12 @@
 
 namespace kavrel {
 
+const char* fieldName(Field f) {
+    const char* const names[kFieldCount] = {"タイミング", "間隔", "補正値", "音符長",
+                                            "オクターブ", "音階", "note"};
+    return names[static_cast<std::size_t>(f)];
+}
+
 MelodyRow MelodyRow::enteredNote(int lengthInSixteenths) {
     return MelodyRow{{"0", "0", "0", toText(lengthInSixteenths), "4", "C", "60"}};
 }

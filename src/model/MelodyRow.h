@@ -23,6 +23,10 @@ inline constexpr std::size_t kFieldCount = 7;
 // The interval of a tempo tap that follows no tap it could be measured from.
 inline constexpr char kNoInterval[] = " ";
 
+// The field as messages name it: the list's column caption ("音符長", "note"; "オクターブ" for
+// "O").
+const char* fieldName(Field f);
+
 struct MelodyRow {
     std::array<std::string, kFieldCount> fields;
 

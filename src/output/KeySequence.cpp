@@ -13,7 +13,12 @@ namespace {
 
 // The value of a field that goes out as digits; a minus sign has no key in the sequence.
 int64_t sendableNumber(std::string_view text, const std::string& what) {
-    const int32_t value = toInt(text);
+    int32_t value = 0;
+    try {
+        value = toInt(text);
+    } catch (const ConversionError&) {
+        throw ConversionError(text, what);
+    }
     if (value < 0) {
         throw std::runtime_error(what + "が負の数なので送信できません（" + std::string(text) +
                                  "）");

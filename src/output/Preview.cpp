@@ -4,6 +4,7 @@
 #include <optional>
 #include <utility>
 
+#include "../editing/AnalysisHint.h"
 #include "../editing/BarRoll.h"
 #include "../editing/BarRollGeometry.h"
 #include "../model/DecimalText.h"
@@ -259,7 +260,7 @@ void previewCommand(Workspace& ws, PreviewRange range, int pageLength) {
 }
 
 void previewRows(Workspace& ws, int start, int last, int pageLength) {
-    if (refuseWhileSounding(ws)) {
+    if (refuseWhileSounding(ws) || refusedBeforeAnalysis(ws)) {
         return;
     }
     if (ws.view.selectedRow >= 0) {
@@ -272,10 +273,6 @@ void previewRows(Workspace& ws, int start, int last, int pageLength) {
     }
     if (last < 1) {
         ws.dialogs.showMessage("音符がありません(試聴0)");
-        return;
-    }
-    if (last > 1 && ws.melody.field(1, Field::NoteNumber).empty()) {
-        ws.dialogs.showMessage("音符がありません(試聴1)");
         return;
     }
     OutputCommand command{RunKind::Preview,

@@ -31,10 +31,10 @@ PreviewSchedule schedulePreview(const MelodyList& melody, const std::string& res
     for (int row = start; row <= last && row <= melody.lastRow(); ++row) {
         PreviewNote note;
         try {
-            const int64_t length = toInt(melody.field(row, Field::Length));
+            const int64_t length = fieldInt(melody, row, Field::Length);
             const int64_t duration = length * toInt(resolution);
             note = {row, onset, std::max<int64_t>(duration, 0),
-                    midiNote(toInt(melody.field(row, Field::NoteNumber)))};
+                    midiNote(fieldInt(melody, row, Field::NoteNumber))};
         } catch (const ConversionError& error) {
             schedule.failure = error.what();
             break;

@@ -5,6 +5,7 @@
 
 #include "../analysis/Quantisation.h"
 #include "../model/DecimalText.h"
+#include "../model/TextExcerpt.h"
 #include "TapFile.h"
 
 namespace kavrel {
@@ -54,7 +55,8 @@ QuantiseOptions parseOptions(const std::vector<std::string>& args) {
             }
             if (!quarter || !tempoSixteenth(*quarter)) {
                 throw QuantiseError(
-                    "--quarter-ms には4分音符の長さを4以上の整数(ms)で指定してください: " + text);
+                    "--quarter-ms には4分音符の長さを4以上の整数(ms)で指定してください: " +
+                    excerpt(text));
             }
             options.settings.quarterNoteMs = *quarter;
             options.quarterGiven = true;
@@ -67,7 +69,7 @@ QuantiseOptions parseOptions(const std::vector<std::string>& args) {
         } else if (arg == "--minimum-note") {
             options.settings.minimumNote = minimumNoteOf(value());
         } else if (arg.size() > 1 && arg[0] == '-') {
-            throw QuantiseError("不明なオプションです: " + arg);
+            throw QuantiseError("不明なオプションです: " + excerpt(arg));
         } else {
             positional.push_back(arg);
         }
@@ -82,24 +84,11 @@ QuantiseOptions parseOptions(const std::vector<std::string>& args) {
     return options;
 }
 
-// Tap times as the timing column holds them.
-std::vector<uint32_t> readTaps(const std::string& path, std::istream& in) {
-    std::vector<uint32_t> taps;
-    for (const TapLine& line : readTapLines(path, in)) {
-        try {
-            taps.push_back(toUInt32(line.text));
-        } catch (const ConversionError&) {
-            throw QuantiseError(notATapTime(path, line));
-        }
-    }
-    return taps;
-}
-
 // The intervals between the taps, in 32-bit wrap-around arithmetic as the list computes them.
-std::vector<uint32_t> intervalsOf(const std::vector<uint32_t>& taps) {
+std::vector<uint32_t> intervalsOf(const std::vector<TapTime>& taps) {
     std::vector<uint32_t> intervals;
     for (std::size_t i = 1; i < taps.size(); ++i) {
-        intervals.push_back(taps[i] - taps[i - 1]);
+        intervals.push_back(taps[i].ms - taps[i - 1].ms);
     }
     return intervals;
 }
@@ -110,7 +99,7 @@ int runQuantise(const std::vector<std::string>& args, std::istream& in, std::ost
                 std::ostream& err) {
     try {
         const QuantiseOptions options = parseOptions(args);
-        const std::vector<uint32_t> taps = readTaps(options.taps, in);
+        const std::vector<TapTime> taps = readTapTimes(options.taps, in, TapClock::TickCount);
         if (taps.size() < 2) {
             throw QuantiseError("タップ時刻が2つ以上必要です");
         }

@@ -8,6 +8,7 @@
 #include <system_error>
 
 #include "../model/DecimalText.h"
+#include "../model/TextExcerpt.h"
 #include "../pitch/ModelWindows.h"
 #include "../pitch/NoteModel.h"
 #include "../pitch/PitchBackend.h"
@@ -48,7 +49,7 @@ SongArguments parseArguments(const std::vector<std::string>& args) {
         } else if (arg.starts_with("--taps=")) {
             taps = arg.substr(7);
         } else if (arg.size() > 1 && arg[0] == '-') {
-            throw SongCommandError("不明なオプションです: " + arg);
+            throw SongCommandError("不明なオプションです: " + excerpt(arg));
         } else {
             positional.push_back(arg);
         }
@@ -64,25 +65,34 @@ SongArguments parseArguments(const std::vector<std::string>& args) {
     return parsed;
 }
 
-// Tap times in ms of song time, each later than the one before.
-std::vector<double> readSongTaps(const std::string& path, std::istream& in) {
-    std::vector<double> taps;
-    for (const TapLine& line : readTapLines(path, in)) {
-        std::optional<std::int32_t> time;
-        try {
-            time = toInt(line.text);
-        } catch (const ConversionError&) {
-        }
-        if (!time || *time < 0) {
-            throw SongCommandError(notATapTime(path, line));
-        }
-        if (!taps.empty() && *time <= taps.back()) {
-            throw SongCommandError("タップ時刻は早い順に並べてください: " + toText(line.number) +
-                                   "行目の " + line.text + " が前の時刻より後ではありません");
-        }
-        taps.push_back(*time);
+// The taps as the song commands take them: ms of song time.
+std::vector<double> songTimesOf(const std::vector<TapTime>& taps) {
+    std::vector<double> times;
+    times.reserve(taps.size());
+    for (const TapTime& tap : taps) {
+        times.push_back(tap.ms);
     }
-    return taps;
+    return times;
+}
+
+// A tap after the song's end has nothing to hear or snap to: most likely the taps were made
+// against another song, or are the tick counts of a melody not tapped against one.
+void refuseTapsBeyondTheEnd(const Song& song, const std::vector<TapTime>& taps) {
+    const double songMs = static_cast<double>(song.totalFrames()) * 1000.0 / song.sampleRate();
+    std::size_t beyond = 0;
+    const TapTime* first = nullptr;
+    for (const TapTime& tap : taps) {
+        if (tap.ms > songMs) {
+            first = first ? first : &tap;
+            ++beyond;
+        }
+    }
+    if (first) {
+        throw SongCommandError(
+            "タップ時刻が曲の長さ " + toText(static_cast<int64_t>(songMs)) +
+            " ms を超えています: " + toText(first->line) + "行目の " + toText(first->ms) +
+            (beyond > 1 ? " ほか" + toText(static_cast<int64_t>(beyond - 1)) + "個" : ""));
+    }
 }
 
 std::shared_ptr<const Song> decodedSong(const std::string& path, SongBackend* songs) {
@@ -110,11 +120,13 @@ int runSongCommand(const char* name, const std::vector<std::string>& args, std::
                    std::size_t minimumTaps, const char* tooFewTaps, Command command) {
     try {
         const SongArguments parsed = parseArguments(args);
-        const std::vector<double> taps = readSongTaps(parsed.taps, in);
+        const std::vector<TapTime> taps = readTapTimes(parsed.taps, in, TapClock::SongTime);
         if (taps.size() < minimumTaps) {
             throw SongCommandError(tooFewTaps);
         }
-        command(*decodedSong(parsed.song, songs), taps);
+        const std::shared_ptr<const Song> song = decodedSong(parsed.song, songs);
+        refuseTapsBeyondTheEnd(*song, taps);
+        command(*song, songTimesOf(taps));
         if (!out.flush()) {
             err << "kavrel-tool " << name << ": 標準出力に書き込めません\n";
             return kToolWriteFailed;

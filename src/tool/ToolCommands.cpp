@@ -51,6 +51,10 @@ constexpr const char* kUsage =
     "        1行に表示します。最後のタップは最後の音の終わりです\n"
     "snap    タップを「発音に合わせる」と同じように曲の発音の位置へ動かし、1行に1つ表示します\n"
     "\n"
+    "TAPS のタップ時刻は早い順に並べます(前の時刻より後でない行は入力の誤りです)。\n"
+    "pitches と snap では曲の頭からのmsで、曲の長さを超えるタップがあると\n"
+    "入力の誤りとして終了します\n"
+    "\n"
     "WORK-kvrl.txt を - にすると標準入力から読み、-o - で標準出力に書き出します。\n"
     "終了ステータス: 0 成功、1 出力を書き込めない、2 入力の誤り(使い方、ファイルがない・\n"
     "壊れている、フレーズがない・書き出せない)\n";
@@ -121,17 +125,17 @@ Options parse(const std::vector<std::string>& args) {
                                              : name == "--start-bar" ? &options.startBar
                                                                      : nullptr;
         if (!target) {
-            throw UsageError("知らないオプションです: " + arg);
+            throw UsageError("知らないオプションです: " + excerpt(arg));
         }
         if (!given.insert(name).second) {
-            throw UsageError("オプション " + name + " が2回指定されています");
+            throw UsageError("オプション " + excerpt(name) + " が2回指定されています");
         }
         if (attached) {
             *target = *attached;
         } else if (i + 1 < args.size()) {
             *target = args[++i];
         } else {
-            throw UsageError(arg + " には値が必要です");
+            throw UsageError(excerpt(arg) + " には値が必要です");
         }
     }
     if (positional.empty()) {
@@ -140,16 +144,16 @@ Options parse(const std::vector<std::string>& args) {
     options.command = positional[0];
     const auto command = kCommands.find(options.command);
     if (command == kCommands.end()) {
-        throw UsageError("知らないコマンドです: " + options.command);
+        throw UsageError("知らないコマンドです: " + excerpt(options.command));
     }
     if (positional.size() != 2) {
         throw UsageError(positional.size() < 2 ? "フレーズファイルを指定してください"
-                                               : "引数が多すぎます: " + positional[2]);
+                                               : "引数が多すぎます: " + excerpt(positional[2]));
     }
     options.file = positional[1];
     for (const std::string& name : given) {
         if (!command->second.contains(name)) {
-            throw UsageError(options.command + " は " + name + " をとりません");
+            throw UsageError(options.command + " は " + excerpt(name) + " をとりません");
         }
     }
     return options;

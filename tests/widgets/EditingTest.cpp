@@ -118,6 +118,26 @@ class EditingTest : public QObject, kavrel::testing::WindowFixture {
                  std::string("再解析すると音符長が変更されます。いいですか？"));
     }
 
+    // F8, F7, ← and → between taps: no box holds up the next tap, and the status bar says what
+    // is missing, whole.
+    void keysWhileTappingSayAnalyseFirst() {
+        toMelodyPage();
+        ulong t = 10000;
+        key(list(), Qt::Key_Control, {}, Qt::NoModifier, t);
+        for (int k : {Qt::Key_F8, Qt::Key_F7, Qt::Key_Left, Qt::Key_Right}) {
+            key(list(), Qt::Key_Control, {}, Qt::NoModifier, t += 400);
+            selectRow(list()->model()->rowCount() - 1);
+            key(list(), k);
+        }
+        QCOMPARE(list()->model()->rowCount(), 5);
+        QVERIFY(dialogs.shown.empty());
+        QCOMPARE(status(2), QStringLiteral("先に解析してください"));
+        auto* panel = find<QLabel>("StatusPanel2");
+        const int textWidth = panel->fontMetrics().horizontalAdvance(panel->text());
+        QTRY_VERIFY2(textWidth <= panel->contentsRect().width(),
+                     qPrintable(QStringLiteral("%1 px in %2").arg(textWidth).arg(panel->width())));
+    }
+
     // The tempo tapped on the Tempo page, a melody tapped with one double tap (shown in red
     // until the analysis), then "テンポで解析", the item after "解析" in the list's menu.
     void analysisByTheTappedTempo() {

@@ -359,6 +359,11 @@ class MainWindowTest : public QObject, kavrel::testing::WindowFixture {
         dialogs.answer({true});
         typeInto(list, 'c');
         QCOMPARE(list->model()->rowCount(), 0);
+        // On the Tempo page the count starts again, the tempo it showed with it.
+        QCOMPARE(find<QLabel>("Lmslength")->text(), QStringLiteral("0"));
+        QCOMPARE(status(0), QStringLiteral("Step 0"));
+        pressKey(list, Qt::Key_Control, {}, 3000);
+        pressKey(list, Qt::Key_Control, {}, 3500);
         QCOMPARE(find<QLabel>("Lmslength")->text(), QStringLiteral("500"));
         dialogs.answer({true});
         typeInto(list, 'n');

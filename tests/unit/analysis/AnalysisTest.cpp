@@ -141,7 +141,8 @@ TEST_F(Analysis, NonNumericIntervalStopsBeforeAnyRowIsWritten) {
     // The shortest interval is searched over every row first, so that is where it fails.
     capture({"200", "400", "abc", "200"});
     analyse();
-    EXPECT_EQ(dialogs.texts(), (std::vector<std::string>{"'abc' is not a valid integer value"}));
+    EXPECT_EQ(dialogs.texts(),
+              (std::vector<std::string>{"3行目の間隔「abc」は整数ではありません"}));
     EXPECT_EQ(column(Field::Length), (std::vector<std::string>{"", "", "", "", ""}));
     EXPECT_EQ(ws().work.settings.minimumInterval, "");
 
@@ -151,7 +152,7 @@ TEST_F(Analysis, NonNumericIntervalStopsBeforeAnyRowIsWritten) {
     analyse();
     melody().setField(2, Field::Interval, "4x");
     analyse({true});
-    EXPECT_EQ(dialogs.texts().back(), "'4x' is not a valid integer value");
+    EXPECT_EQ(dialogs.texts().back(), "2行目の間隔「4x」は整数ではありません");
     EXPECT_EQ(column(Field::Length), (std::vector<std::string>{"", "1", "2", "1"}));
     EXPECT_EQ(ws().work.settings.minimumInterval, "200");
 }

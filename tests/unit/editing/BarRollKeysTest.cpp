@@ -220,13 +220,20 @@ TEST_F(BarRollKeys, OnlyOnTheMelodyPageAndAfterTheEditGuard) {
     EXPECT_EQ(ws().phrase.minimumNote, NoteValue::Eighth);
 }
 
-TEST_F(BarRollKeys, UnanalysedLengthShowsTheConversionError) {
+TEST_F(BarRollKeys, UnanalysedLengthSaysAnalyseFirstAndABadOneShowsTheConversionError) {
     melody().replaceAll({MelodyRow{{"100", "", "", "", "", "", ""}},
                          MelodyRow{{"600", "500", "", "", "", "", ""}},
                          MelodyRow{{"900", "300", "", "", "", "", ""}}});
     cursorAt(3);
-    EXPECT_TRUE(form.keyPress(u'z'));  // taken before the error, so no control sees it
-    EXPECT_EQ(dialogs.texts(), (std::vector<std::string>{"'' is not a valid integer value"}));
+    EXPECT_TRUE(form.keyPress(u'z'));  // taken, so no control sees it
+    EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_EQ(ws().view.status.notice, "先に解析してください");
+    enterNotes({4, 4});
+    melody().setField(1, Field::Length, "4x");
+    cursorAt(3);
+    EXPECT_TRUE(form.keyPress(u'z'));  // taken before the error
+    EXPECT_EQ(dialogs.texts(),
+              (std::vector<std::string>{"1行目の音符長「4x」は整数ではありません"}));
 }
 
 }  // namespace

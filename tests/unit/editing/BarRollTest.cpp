@@ -112,7 +112,8 @@ TEST_F(BarRoll, NonNumericLengthFailsThroughTheForm) {
     melody().setField(2, Field::Length, "x");
     ws().view.mode = ws().view.page = kMelodyPage;
     form.redrawBarRoll();
-    EXPECT_EQ(dialogs.texts(), (std::vector<std::string>{"'x' is not a valid integer value"}));
+    EXPECT_EQ(dialogs.texts(),
+              (std::vector<std::string>{"2行目の音符長「x」は整数ではありません"}));
     EXPECT_EQ(steps().substr(0, 3), "11.");
 }
 

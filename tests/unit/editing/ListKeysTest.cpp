@@ -187,14 +187,22 @@ TEST_F(ListKeys, F7AndF8StopAtTheMidiRange) {
 }
 
 TEST_F(ListKeys, PitchKeysOnAFieldThatIsNoNumberShowTheConversionError) {
-    // A captured row that was never analysed, in Tempo mode where the start row is reachable.
+    // An analysed row whose note number was edited by hand, in Tempo mode where the start row is
+    // reachable.
     melody().replaceAll({MelodyRow{{"100", "", "", "", "", "", ""}},
-                         MelodyRow{{"600", "500", "", "", "", "", ""}}});
+                         MelodyRow{{"600", "500", "0", "4", "4", "C", "C4"}}});
     ws().view.mode = ws().view.page = kTempoPage;
     ws().view.focus = Focus::MelodyList;
     ws().view.selectedRow = 1;
     press(kVkF8);
-    EXPECT_EQ(dialogs.texts(), (std::vector<std::string>{"'' is not a valid integer value"}));
+    EXPECT_EQ(dialogs.texts(), (std::vector<std::string>{"1行目のnote「C4」は整数ではありません"}));
+    EXPECT_FALSE(ws().changed);
+    // The same row before the analysis: F7 and F8 wait for it without a box.
+    dialogs.clear();
+    melody().setRow(1, MelodyRow{{"600", "500", "", "", "", "", ""}});
+    press(kVkF7);
+    EXPECT_TRUE(dialogs.shown.empty());
+    EXPECT_EQ(ws().view.status.notice, "先に解析してください");
     EXPECT_FALSE(ws().changed);
 }
 

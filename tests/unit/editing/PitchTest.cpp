@@ -117,13 +117,26 @@ TEST_F(Pitch, TranspositionWithoutNotesOrBeyondTheRangeChangesNothing) {
     }
 }
 
-TEST_F(Pitch, TranspositionOfAnUnanalysedRowChangesNoRow) {
-    notes({60, 62});
-    melody().setField(2, Field::NoteNumber, "");
-    form.transpose(+1);
-    EXPECT_EQ(dialogs.texts(), (std::vector<std::string>{"'' is not a valid integer value"}));
-    EXPECT_EQ(column(Field::NoteNumber), (std::vector<std::string>{"", "60", ""}));
-    EXPECT_FALSE(ws().changed);
+TEST_F(Pitch, TranspositionOfAnUnanalysedOrBadRowChangesNoRow) {
+    const struct {
+        const char* note;
+        std::vector<std::string> boxes;
+        const char* notice;
+    } cases[] = {
+        {"", {}, "先に解析してください"},
+        {"x", {"2行目のnote「x」は整数ではありません"}, ""},
+    };
+    for (const auto& c : cases) {
+        dialogs.clear();
+        ws().view.status.notice.clear();
+        notes({60, 62});
+        melody().setField(2, Field::NoteNumber, c.note);
+        form.transpose(+1);
+        EXPECT_EQ(dialogs.texts(), c.boxes);
+        EXPECT_EQ(ws().view.status.notice, c.notice);
+        EXPECT_EQ(column(Field::NoteNumber), (std::vector<std::string>{"", "60", c.note}));
+        EXPECT_FALSE(ws().changed);
+    }
 }
 
 }  // namespace

@@ -177,7 +177,8 @@ TEST_F(GlobalKeys, AFailedConversionStopsTheHandlerAndKeepsWhatItWrote) {
     ws().view.mode = ws().view.page = ws().view.currentPage = kMelodyPage;
     melody().append(MelodyRow{{"abc", "", "", "", "", "", ""}});
     tapAt({500});
-    EXPECT_EQ(dialogs.texts(), (std::vector<std::string>{"'abc' is not a valid integer value"}));
+    EXPECT_EQ(dialogs.texts(),
+              (std::vector<std::string>{"0行目のタイミング「abc」は整数ではありません"}));
     EXPECT_EQ(dialogs.shown[0].kind, ScriptedDialogs::Shown::Kind::Error);
     EXPECT_EQ(melody().size(), 2);
     EXPECT_EQ(ws().view.status.step, "Step 1");

@@ -140,7 +140,7 @@ TEST_F(Lifecycle, ABadKeyTimingIsReportedAndOnlyItIsLost) {
     ws().work.settings.filePath = "/tmp/";
     ws().keySending.keyTiming = "1O0";
     form.destroy(settings, {5, 6});
-    EXPECT_EQ(dialogs.texts(), (std::vector<std::string>{"'1O0' is not a valid integer value"}));
+    EXPECT_EQ(dialogs.texts(), (std::vector<std::string>{"「1O0」は整数ではありません"}));
     EXPECT_EQ(settings.keys[std::make_pair("position", "Top")], "5");
     EXPECT_EQ(settings.keys[std::make_pair("setting", "SaveFilePath")], "/tmp/");
     EXPECT_EQ(settings.keys.count({"setting", "Keytiming"}), 0u);

@@ -40,10 +40,17 @@ TEST(DecimalText, RejectsEverythingElseWithTheFrameworkWording) {
             toInt(text);
             ADD_FAILURE() << "accepted '" << text << "'";
         } catch (const ConversionError& e) {
-            EXPECT_EQ(std::string(e.what()),
-                      "'" + std::string(text) + "' is not a valid integer value");
+            EXPECT_EQ(std::string(e.what()), "「" + std::string(text) + "」は整数ではありません");
         }
     }
+}
+
+TEST(DecimalText, AConversionErrorNamesWhereTheTextStood) {
+    EXPECT_STREQ(ConversionError("abc", "3行目の音符長").what(),
+                 "3行目の音符長「abc」は整数ではありません");
+    EXPECT_STREQ(ConversionError("", "3行目の音符長").what(), "3行目の音符長が空です");
+    EXPECT_STREQ(ConversionError(std::string(100, '7'), "開始小節数").what(),
+                 ("開始小節数「" + std::string(32, '7') + "…」は整数ではありません").c_str());
 }
 
 TEST(DecimalText, TickCountsAboveTheSignedRangeShowNegative) {

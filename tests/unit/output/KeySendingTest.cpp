@@ -169,13 +169,13 @@ TEST_F(KeySending, AFieldThatIsNotANumberStopsBeforeAnyKey) {
         const char* error;
     } cases[] = {
         {"start bar", [this] { ws().keySending.startBar = "1小節"; },
-         "'1小節' is not a valid integer value"},
+         "開始小節数「1小節」は整数ではありません"},
         {"length of row 2", [this] { melody().setField(2, Field::Length, ""); },
-         "'' is not a valid integer value"},
+         "2行目の音符長が空です"},
         {"note of row 2", [this] { melody().setField(2, Field::NoteNumber, "D4"); },
-         "'D4' is not a valid integer value"},
+         "2行目のnote「D4」は整数ではありません"},
         {"key timing beyond 32 bits", [this] { ws().keySending.keyTiming = "99999999999"; },
-         "'99999999999' is not a valid integer value"},
+         "「99999999999」は整数ではありません"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -79,9 +79,9 @@ TEST(KeySequence, AFieldThatIsNotASendableNumberStopsTheBuild) {
         Note note;
         const char* message;
     } cases[] = {
-        {"start bar", "1a", {"4", "60"}, "'1a' is not a valid integer value"},
-        {"empty length", "1", {"", "60"}, "'' is not a valid integer value"},
-        {"note number", "1", {"4", "C4"}, "'C4' is not a valid integer value"},
+        {"start bar", "1a", {"4", "60"}, "開始小節数「1a」は整数ではありません"},
+        {"empty length", "1", {"", "60"}, "1行目の音符長が空です"},
+        {"note number", "1", {"4", "C4"}, "1行目のnote「C4」は整数ではありません"},
         {"negative note number", "1", {"4", "-3"}, "1行目のnoteが負の数なので送信できません（-3）"},
         {"negative start bar", "-1", {"4", "60"}, "開始小節数が負の数なので送信できません（-1）"},
     };

@@ -150,7 +150,8 @@ TEST_F(PreviewTest, RefusesWithoutResolutionOrNotes) {
         {"no resolution, empty list", {}, "", "分解能が空です"},
         {"empty list", {}, "125", "音符がありません(試聴0)"},
         {"start row only", {start}, "125", "音符がありません(試聴0)"},
-        {"row 1 without a note", {start, unanalysed, note}, "125", "音符がありません(試聴1)"},
+        // Taps not analysed yet: the hint in the status bar, no box.
+        {"row 1 without a note", {start, unanalysed, note}, "125", ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -159,7 +160,9 @@ TEST_F(PreviewTest, RefusesWithoutResolutionOrNotes) {
             ws().work.settings.resolution = c.resolution;
             dialogs.clear();
             toMark ? form.previewToMark(9) : form.previewToEnd(9);
-            EXPECT_EQ(dialogs.texts(), std::vector<std::string>{c.message});
+            EXPECT_EQ(dialogs.texts(), c.message.empty() ? std::vector<std::string>{}
+                                                         : std::vector<std::string>{c.message});
+            EXPECT_EQ(ws().view.status.notice, c.message.empty() ? "先に解析してください" : "");
             EXPECT_FALSE(ws().output.run);
             EXPECT_TRUE(output.calls().empty());
         }
@@ -278,7 +281,7 @@ TEST_F(PreviewTest, ABadLengthEndsThePreviewAtItsRow) {
     form.previewToEnd(9);
     playToEnd();
     EXPECT_EQ(playedRows(), (std::vector<int>{1, 2, 3}));
-    EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"'x' is not a valid integer value"});
+    EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"4行目の音符長「x」は整数ではありません"});
     EXPECT_EQ(column(Field::Timing), timings);
     EXPECT_EQ(ws().view.playingRow, -1);
 }
@@ -289,7 +292,7 @@ TEST_F(PreviewTest, ABadFirstRowOpensAndClosesTheOutputOnly) {
     form.previewToEnd(9);
     playToEnd();
     EXPECT_EQ(output.messages(), std::vector<ShortMessage>{programChange()});
-    EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"'6O' is not a valid integer value"});
+    EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"1行目のnote「6O」は整数ではありません"});
 }
 
 TEST_F(PreviewTest, NotesOutsideTheMidiRangeAreSilentButKeepTheirTime) {

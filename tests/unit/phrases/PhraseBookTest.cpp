@@ -321,7 +321,7 @@ TEST_F(PhraseBookTest, RecallOfAMinimumNoteThatIsNoNumberStopsWithTheConversionE
     ws().view.selectedPhrase = 0;
     ws().changed = false;
     form.recallPhrase();
-    EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"'x' is not a valid integer value"});
+    EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"「x」は整数ではありません"});
     EXPECT_TRUE(melody().empty());
 }
 

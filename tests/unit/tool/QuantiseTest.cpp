@@ -91,7 +91,9 @@ TEST(Quantise, BadInputEndsWithAMessageAndStatusTwo) {
          "3行目がタップ時刻(ms)ではありません: 13o0"},
         {"1000\n", {"--quarter-ms", "600"}, "タップ時刻が2つ以上必要です"},
         {"", {"--quarter-ms", "600"}, "タップ時刻が2つ以上必要です"},
-        {"1000\n1000\n1300\n", {"--quarter-ms", "600"}, "同じ時刻のタップがある"},
+        {"1000\n1000\n1300\n",
+         {"--quarter-ms", "600"},
+         "2行目の 1000 が前の時刻より後ではありません"},
         // The shortest rule's own refusal: a half note of 7 ms makes a sixteenth of 0 ms.
         {"0\n7\n600\n",
          {"--quarter-ms", "600", "--by", "shortest", "--minimum-note", "2"},

@@ -182,7 +182,7 @@ TEST(KavrelTool, BadInputEndsWithAMessageAndStatusTwo) {
         {{"keys", work, "--phrase", "c"}, "その名前または番号のフレーズはありません: c", false},
         {{"keys", work, "--phrase", "3"}, "その名前または番号のフレーズはありません: 3", false},
         {{"keys", work, "--phrase", "1", "--start-bar", "x"},
-         "フレーズ1「a」のキーを作れません: 'x' is not a valid integer value",
+         "フレーズ1「a」のキーを作れません: 開始小節数「x」は整数ではありません",
          false},
     };
     for (const Case& c : cases) {
