@@ -61,17 +61,22 @@ constexpr std::size_t kMaxNodes = 4096;
 std::filesystem::path confinedPath(const std::string& folder, const std::string& name) {
     namespace fs = std::filesystem;
     const fs::path relative(name);
+    const auto outside = [&] {
+        damaged(kGraphFile, "重みのファイル「" + excerpt(name) + "」がモデルのフォルダーの外です");
+    };
     if (name.empty() || relative.is_absolute() ||
         std::find(relative.begin(), relative.end(), "..") != relative.end()) {
-        damaged(kGraphFile, "重みのファイル「" + excerpt(name) + "」がモデルのフォルダーの外です");
+        outside();
     }
-    std::error_code error;
-    const fs::path base = fs::weakly_canonical(folder, error);
-    const fs::path resolved = fs::weakly_canonical(base / relative, error);
+    std::error_code baseError;
+    std::error_code resolvedError;
+    const fs::path base = fs::weakly_canonical(folder, baseError);
+    fs::path resolved = fs::weakly_canonical(base / relative, resolvedError);
     const auto [inBase, inResolved] =
         std::mismatch(base.begin(), base.end(), resolved.begin(), resolved.end());
-    if (error || inBase != base.end() || inResolved == resolved.end()) {
-        damaged(kGraphFile, "重みのファイル「" + excerpt(name) + "」がモデルのフォルダーの外です");
+    if (baseError || resolvedError || base.empty() || inBase != base.end() ||
+        inResolved == resolved.end()) {
+        outside();
     }
     return resolved;
 }
