@@ -1,5 +1,6 @@
 #include "TfjsNoteModel.h"
 
+#include <exception>
 #include <map>
 #include <new>
 
@@ -51,6 +52,8 @@ NoteModelRun TfjsNoteModel::run(std::span<const float> window) {
         result.error = "音高のモデルを実行できません（" + excerpt(e.what(), 80) + "）";
     } catch (const std::bad_alloc&) {
         result.error = "音高のモデルを実行するメモリーが足りません";
+    } catch (const std::exception& e) {
+        result.error = "音高のモデルを実行できません（" + excerpt(e.what(), 80) + "）";
     }
     return result;
 }

@@ -16,6 +16,7 @@
 #include "platform/GraphOps.h"
 #include "platform/Sha256.h"
 #include "platform/TfjsGraphModel.h"
+#include "platform/TfjsNoteModel.h"
 
 namespace kavrel::testing {
 namespace {
@@ -203,6 +204,17 @@ TEST(NoteModelFiles, AbsurdValuesInsideTheWeightsStopTheRunWithAReason) {
         model.writeTo(folder.path().string());
         const TfjsGraphModel graph(folder.path().string(), std::nullopt);
         EXPECT_THROW(graph.run({{"x", absurd.x}}, {"y"}), GraphError) << absurd.what;
+    }
+}
+
+// A graph that reads but is not the note model fails each run, saying so in Japanese.
+TEST(NoteModelFiles, ARunThatFailsSaysWhy) {
+    TempFolder folder;
+    SmallGraphModel().writeTo(folder.path().string());
+    TfjsNoteModel model(folder.path().string(), std::nullopt);
+    for (const std::size_t samples : {std::size_t{NoteModel::kWindowSamples}, std::size_t{3}}) {
+        const NoteModelRun run = model.run(std::vector<float>(samples));
+        EXPECT_EQ(run.error.rfind("音高のモデル", 0), 0U) << run.error;
     }
 }
 
