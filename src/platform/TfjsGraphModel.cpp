@@ -49,8 +49,8 @@ constexpr char kRelu[] = "UmVsdQ==";           // Relu
 constexpr char kGraphFile[] = "model.json";
 // Far above the note model's own (175 kB of graph, 742 kB of weights, 500 nodes), far below
 // what would exhaust memory.
-constexpr std::size_t kMaxGraphBytes = std::size_t{16} << 20;
-constexpr std::size_t kMaxWeightBytes = std::size_t{64} << 20;
+constexpr std::size_t kMaxGraphBytes = std::size_t{4} << 20;
+constexpr std::size_t kMaxWeightBytes = std::size_t{16} << 20;
 constexpr std::size_t kMaxNodes = 4096;
 
 [[noreturn]] void damaged(const std::string& file, const std::string& what) {

@@ -91,6 +91,12 @@ TEST(NoteModelFiles, ADamagedModelFolderGivesItsReason) {
         {"model.json is a FIFO",
          [](const TempFolder& f) { ASSERT_EQ(::mkfifo(f.file("model.json").c_str(), 0600), 0); },
          {"model.json", "FIFO"}},
+        {"model.json is larger than any model (a sparse gigabyte)",
+         [](const TempFolder& f) {
+             std::ofstream(f.file("model.json")) << "{";
+             fs::resize_file(f.file("model.json"), std::uintmax_t{1} << 30);
+         },
+         {"model.json", "大きすぎます"}},
         {"model.json is a folder",
          [](const TempFolder& f) { fs::create_directory(f.file("model.json")); },
          {"model.json", "フォルダー"}},
