@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Puts Basic Pitch's trained note model (the TensorFlow.js graph model published in the npm
 # package @spotify/basic-pitch, Apache-2.0) into the folder given, pinned to one version and
-# checked against the registry's integrity hash. Does nothing when that version is already
-# there, so that builds without a network keep working once it has been fetched.
+# checked against the registry's integrity hash; SHA256SUMS beside them records the digest of
+# each file of the checked package, which the build compiles into the pitch module. Does
+# nothing when that version is already there, so that builds without a network keep working
+# once it has been fetched.
 set -euo pipefail
 
 destination=${1:?usage: fetch-pitch-model.sh <folder>}
@@ -11,7 +13,8 @@ version=1.0.1
 integrity=sha512-SAxiFi9ZnyhGdhWEOS9YVhdunZiKzI3I5zOccZzDzQRr4s00Ii9lphqlPMMfby3iYa7TSupB2g8yuu1kJ6gL+Q==
 
 stamp="$destination/.integrity"
-if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$integrity" ] && [ -f "$destination/model.json" ]; then
+if [ -f "$stamp" ] && [ "$(cat "$stamp")" = "$integrity" ] && [ -f "$destination/model.json" ] &&
+  [ -f "$destination/SHA256SUMS" ]; then
   exit 0
 fi
 
@@ -33,5 +36,6 @@ fi
 tar -xzf "$tarball" -C "$work" package/model package/LICENSE
 mkdir -p "$destination"
 cp "$work"/package/model/* "$work"/package/LICENSE "$destination"/
+(cd "$work/package/model" && sha256sum -- *) >"$destination/SHA256SUMS"
 echo "$integrity" >"$stamp"
 echo "Fetched the note model of $package@$version into $destination"

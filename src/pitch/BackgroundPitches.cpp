@@ -1,6 +1,7 @@
 #include "pitch/BackgroundPitches.h"
 
 #include <exception>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -15,7 +16,9 @@ BackgroundPitches::BackgroundPitches(PitchBackend& backend, std::shared_ptr<cons
     thread_ = std::thread([this, &backend, song = std::move(song)] {
         try {
             run(backend, song);
-        } catch (const std::exception& error) {  // a song too long for memory, say
+        } catch (const std::bad_alloc&) {  // a song too long for memory, say
+            finish(nullptr, "曲の音高を聴き取るメモリーが足りません");
+        } catch (const std::exception& error) {
             finish(nullptr, error.what());
         }
     });

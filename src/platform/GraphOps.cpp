@@ -10,6 +10,8 @@ namespace kavrel::graph {
 namespace {
 
 constexpr std::int64_t kFill = -1;
+// Far above the note model's strides (1 and 2), and keeping output sizes from overflowing.
+constexpr std::int64_t kMaxStride = 1024;
 using AxisOffsets = std::vector<Indices>;
 
 std::int64_t normalizedAxis(std::int64_t axis, std::int64_t rank) {
@@ -137,20 +139,26 @@ Tensor pad(const Tensor& input, const Indices& paddings, PadMode mode) {
     if (static_cast<std::int64_t>(paddings.size()) != 2 * input.rank()) {
         throw GraphError("pad: paddings do not fit the rank");
     }
-    const Shape strides = stridesOf(input.shape);
     Shape shape;
-    AxisOffsets offsets;
     for (std::size_t axis = 0; axis < input.shape.size(); ++axis) {
         const std::int64_t n = input.shape[axis];
         const std::int64_t before = paddings[2 * axis];
         const std::int64_t after = paddings[2 * axis + 1];
         // Reflection repeats no edge sample, symmetry repeats it: each reaches n - 1 or n back.
         const std::int64_t reach = mode == PadMode::Reflect ? n - 1 : n;
-        if (before < 0 || after < 0 ||
+        if (before < 0 || after < 0 || std::max(before, after) > kMaxElements ||
             (mode != PadMode::Zeros && std::max(before, after) > reach)) {
             throw GraphError("pad: paddings out of range");
         }
         shape.push_back(before + n + after);
+    }
+    elementsOf(shape);  // refused here when too large, before the tables are built
+    const Shape strides = stridesOf(input.shape);
+    AxisOffsets offsets;
+    for (std::size_t axis = 0; axis < input.shape.size(); ++axis) {
+        const std::int64_t n = input.shape[axis];
+        const std::int64_t before = paddings[2 * axis];
+        const std::int64_t after = paddings[2 * axis + 1];
         Indices& table = offsets.emplace_back();
         for (std::int64_t i = -before; i < n + after; ++i) {
             std::int64_t source = i;
@@ -170,7 +178,8 @@ Tensor pad(const Tensor& input, const Indices& paddings, PadMode mode) {
 
 Tensor stridedSlice(const Tensor& input, const Indices& begin, const Indices& end,
                     const Indices& strides, const SliceMasks& masks) {
-    if (masks.ellipsis != 0 || begin.size() != end.size() || begin.size() != strides.size()) {
+    if (masks.ellipsis != 0 || begin.size() != end.size() || begin.size() != strides.size() ||
+        static_cast<std::int64_t>(begin.size()) > kMaxRank) {
         throw GraphError("strided slice: unsupported form");
     }
     const Shape inputStrides = stridesOf(input.shape);
@@ -189,8 +198,8 @@ Tensor stridedSlice(const Tensor& input, const Indices& begin, const Indices& en
         }
         const std::int64_t n = input.shape[axis];
         const std::int64_t step = strides[i];
-        if (step == 0) {
-            throw GraphError("strided slice: zero stride");
+        if (step == 0 || step < -kMaxElements || step > kMaxElements) {
+            throw GraphError("strided slice: zero or out-of-range stride");
         }
         const std::int64_t stride = inputStrides[axis];
         ++axis;
@@ -402,8 +411,9 @@ Tensor reduce(const Tensor& input, const Indices& axes, bool keepDims, Reduction
 
 Tensor conv2d(const Tensor& input, const Tensor& filter, std::int64_t strideHeight,
               std::int64_t strideWidth, Padding padding, const Tensor* bias, bool relu) {
-    if (input.rank() != 4 || filter.rank() != 4 || input.shape[3] != filter.shape[2] ||
-        strideHeight < 1 || strideWidth < 1) {
+    if (input.isInt || filter.isInt || input.rank() != 4 || filter.rank() != 4 ||
+        input.shape[3] != filter.shape[2] || strideHeight < 1 || strideWidth < 1 ||
+        strideHeight > kMaxStride || strideWidth > kMaxStride) {
         throw GraphError("conv2d: input and filter do not fit");
     }
     const std::int64_t batches = input.shape[0];
@@ -413,7 +423,7 @@ Tensor conv2d(const Tensor& input, const Tensor& filter, std::int64_t strideHeig
     const std::int64_t kernelHeight = filter.shape[0];
     const std::int64_t kernelWidth = filter.shape[1];
     const std::int64_t outChannels = filter.shape[3];
-    if (bias && bias->size() != outChannels) {
+    if (bias && (bias->isInt || bias->size() != outChannels)) {
         throw GraphError("conv2d: bias does not fit");
     }
     const auto outSize = [&](std::int64_t in, std::int64_t kernel, std::int64_t stride) {
@@ -432,15 +442,16 @@ Tensor conv2d(const Tensor& input, const Tensor& filter, std::int64_t strideHeig
     const std::int64_t left = padBefore(width, outWidth, kernelWidth, strideWidth);
 
     using RowMajor = Eigen::Matrix<float, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
+    // Patches are gathered a block of output columns at a time, to bound the memory they take.
+    constexpr std::int64_t kBlock = 1024;
     const std::int64_t patch = kernelHeight * kernelWidth * channels;
+    const std::int64_t outputs = elementsOf({batches, outHeight, outWidth, outChannels});
+    elementsOf({std::min(kBlock, outWidth), patch});
     // The filter as it lies in memory is already the (kernel row, column, channel) × output
     // matrix that each patch multiplies.
     const Eigen::Map<const RowMajor> weights(filter.floats.data(), patch, outChannels);
-    Tensor output = Tensor::ofFloats(
-        {batches, outHeight, outWidth, outChannels},
-        std::vector<float>(static_cast<std::size_t>(batches * outHeight * outWidth * outChannels)));
-    // Patches are gathered a block of output columns at a time, to bound the memory they take.
-    constexpr std::int64_t kBlock = 1024;
+    Tensor output = Tensor::ofFloats({batches, outHeight, outWidth, outChannels},
+                                     std::vector<float>(static_cast<std::size_t>(outputs)));
     RowMajor patches;
     for (std::int64_t n = 0; n < batches; ++n) {
         for (std::int64_t oy = 0; oy < outHeight; ++oy) {

@@ -10,10 +10,6 @@
 // defines them. A tensor that does not fit its operation throws GraphError.
 namespace kavrel::graph {
 
-struct GraphError : std::runtime_error {
-    using std::runtime_error::runtime_error;
-};
-
 using Indices = std::vector<std::int64_t>;
 
 Tensor transpose(const Tensor& input, const Indices& permutation);

@@ -1,14 +1,18 @@
 #include "TfjsGraphModel.h"
 
+#include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
-#include <fstream>
+#include <filesystem>
 #include <functional>
-#include <iterator>
 #include <nlohmann/json.hpp>
 #include <optional>
 
 #include "GraphOps.h"
+#include "Sha256.h"
+#include "model/TextExcerpt.h"
+#include "phrases/FileAccess.h"
 
 namespace kavrel::graph {
 
@@ -42,12 +46,62 @@ constexpr char kSymmetric[] = "U1lNTUVUUklD";  // SYMMETRIC
 constexpr char kBiasAdd[] = "Qmlhc0FkZA==";    // BiasAdd
 constexpr char kRelu[] = "UmVsdQ==";           // Relu
 
-std::string readFile(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        throw GraphError("cannot read " + path);
+constexpr char kGraphFile[] = "model.json";
+// Far above the note model's own (175 kB of graph, 742 kB of weights, 500 nodes), far below
+// what would exhaust memory.
+constexpr std::size_t kMaxGraphBytes = std::size_t{4} << 20;
+constexpr std::size_t kMaxWeightBytes = std::size_t{16} << 20;
+constexpr std::size_t kMaxNodes = 4096;
+
+[[noreturn]] void damaged(const std::string& file, const std::string& what) {
+    throw GraphError("音高のモデルが壊れています（" + file + ": " + what + "）");
+}
+
+// `name` in `folder`, which it may not leave: no absolute path, no "..", and no link out.
+std::filesystem::path confinedPath(const std::string& folder, const std::string& name) {
+    namespace fs = std::filesystem;
+    const fs::path relative(name);
+    const auto outside = [&] {
+        damaged(kGraphFile, "重みのファイル「" + excerpt(name) + "」がモデルのフォルダーの外です");
+    };
+    if (name.empty() || relative.is_absolute() ||
+        std::find(relative.begin(), relative.end(), "..") != relative.end()) {
+        outside();
     }
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    std::error_code baseError;
+    std::error_code resolvedError;
+    const fs::path base = fs::weakly_canonical(folder, baseError);
+    fs::path resolved = fs::weakly_canonical(base / relative, resolvedError);
+    const auto [inBase, inResolved] =
+        std::mismatch(base.begin(), base.end(), resolved.begin(), resolved.end());
+    if (baseError || resolvedError || base.empty() || inBase != base.end() ||
+        inResolved == resolved.end()) {
+        outside();
+    }
+    return resolved;
+}
+
+// The bytes of one file of the model, checked against its pinned digest when there is one.
+std::string readModelFile(const std::filesystem::path& path, const std::string& name,
+                          std::size_t maxBytes, const std::optional<FileDigests>& pinned) {
+    std::string bytes;
+    try {
+        bytes = readWholeFile(path.string(), maxBytes);
+    } catch (const FileError& e) {
+        throw GraphError(std::string("音高のモデルを読み込めません\n") + e.what());
+    }
+    if (pinned) {
+        const auto digest = pinned->find(name);
+        if (digest == pinned->end()) {
+            throw GraphError("音高のモデルのファイルが正しくありません（" + excerpt(name) +
+                             " は公開時のモデルにありません）");
+        }
+        if (sha256Hex(bytes) != digest->second) {
+            throw GraphError("音高のモデルのファイルが正しくありません（" + name +
+                             " が公開時のものと違います）");
+        }
+    }
+    return bytes;
 }
 
 // A node's input by the name of the node that makes it ("name:0" is the first output).
@@ -55,7 +109,7 @@ std::string producerOf(std::string input) {
     const auto colon = input.find(':');
     if (colon != std::string::npos) {
         if (input.substr(colon + 1) != "0") {
-            throw GraphError("input of a second output: " + input);
+            damaged(kGraphFile, "二つ目の出力「" + excerpt(input) + "」は読めません");
         }
         input.resize(colon);
     }
@@ -93,17 +147,28 @@ bool booleanAttribute(const GraphNode& node, const char* name) {
 }
 
 // Integers are stored as strings, in case they exceed what JSON numbers keep exactly.
+std::int64_t integerOf(const Json& value) {
+    const std::string text = value.get<std::string>();
+    std::int64_t result = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, result);
+    if (error != std::errc() || stop != end) {
+        damaged(kGraphFile, "整数でない値「" + excerpt(text) + "」");
+    }
+    return result;
+}
+
 Attribute attributeFrom(const Json& value) {
     Attribute attribute;
     if (value.contains("i")) {
-        attribute.integer = std::stoll(value.at("i").get<std::string>());
+        attribute.integer = integerOf(value.at("i"));
     }
     attribute.text = value.value("s", std::string());
     attribute.flag = value.value("b", false);
     if (value.contains("list")) {
         const Json& list = value.at("list");
         for (const Json& i : list.value("i", Json::array())) {
-            attribute.integers.push_back(std::stoll(i.get<std::string>()));
+            attribute.integers.push_back(integerOf(i));
         }
         for (const Json& text : list.value("s", Json::array())) {
             attribute.texts.push_back(text.get<std::string>());
@@ -260,18 +325,66 @@ Tensor evaluate(const GraphNode& node, const std::vector<const Tensor*>& in) {
 Shape shapeOf(const Json& dims) {
     Shape shape;
     for (const Json& d : dims) {
+        if (!d.is_number_integer()) {  // a float beyond int64 would not convert
+            damaged(kGraphFile, "形に整数でない値「" + excerpt(d.dump()) + "」があります");
+        }
         shape.push_back(d.get<std::int64_t>());
     }
     return shape;
 }
 
+// A weight's values from where it starts in its group's bytes, which it must fit in.
+Tensor weightFrom(const Json& weight, const std::string& data, std::size_t offset,
+                  const std::string& file) {
+    const std::string name = weight.at("name").get<std::string>();
+    if (weight.contains("quantization")) {
+        damaged(file, "量子化された重み「" + excerpt(name) + "」は読めません");
+    }
+    const std::string dtype = weight.at("dtype").get<std::string>();
+    Shape shape = shapeOf(weight.at("shape"));
+    std::size_t count = 0;
+    try {
+        count = static_cast<std::size_t>(elementsOf(shape));
+    } catch (const GraphError& e) {
+        damaged(file, "重み「" + excerpt(name) + "」の形: " + e.what());
+    }
+    if (4 * count > data.size() - offset) {
+        damaged(file, "重み「" + excerpt(name) + "」の途中で終わっています");
+    }
+    const char* from = data.data() + offset;
+    if (dtype == "float32") {
+        std::vector<float> values(count);
+        std::copy_n(from, 4 * count, reinterpret_cast<char*>(values.data()));
+        return Tensor::ofFloats(std::move(shape), std::move(values));
+    }
+    if (dtype == "int32") {
+        std::vector<std::int32_t> values(count);
+        std::copy_n(from, 4 * count, reinterpret_cast<char*>(values.data()));
+        return Tensor::ofInts(std::move(shape), {values.begin(), values.end()});
+    }
+    damaged(file, "重み「" + excerpt(name) + "」の型「" + excerpt(dtype) + "」は読めません");
+}
+
+// The part of a message from nlohmann::json after its "[json.exception.…] " tag.
+std::string jsonReason(const Json::exception& e) {
+    const std::string_view text = e.what();
+    const auto tag = text.find("] ");
+    return excerpt(tag == std::string_view::npos ? text : text.substr(tag + 2), 60);
+}
+
 }  // namespace
 
-TfjsGraphModel::TfjsGraphModel(const std::string& folder) {
+TfjsGraphModel::TfjsGraphModel(const std::string& folder,
+                               const std::optional<FileDigests>& pinned) {
     Json model;
     try {
-        model = Json::parse(readFile(folder + "/model.json"));
-        for (const Json& node : model.at("modelTopology").at("node")) {
+        model = Json::parse(readModelFile(std::filesystem::path(folder) / kGraphFile, kGraphFile,
+                                          kMaxGraphBytes, pinned));
+        const Json& graph = model.at("modelTopology").at("node");
+        if (graph.size() > kMaxNodes) {
+            damaged(kGraphFile, "ノードが多すぎます（" + std::to_string(kMaxNodes) + " 個まで）");
+        }
+        for (const Json& node : graph) {
             auto parsed = std::make_unique<GraphNode>();
             parsed->op = node.at("op").get<std::string>();
             for (const Json& input : node.value("input", Json::array())) {
@@ -286,50 +399,36 @@ TfjsGraphModel::TfjsGraphModel(const std::string& folder) {
             }
             nodes_[node.at("name").get<std::string>()] = std::move(parsed);
         }
+        std::size_t weightBytes = 0;
         for (const Json& group : model.at("weightsManifest")) {
             std::string data;
+            std::string file;
             for (const Json& path : group.at("paths")) {
-                data += readFile(folder + "/" + path.get<std::string>());
+                file = path.get<std::string>();
+                const std::string bytes = readModelFile(confinedPath(folder, file), file,
+                                                        kMaxWeightBytes - weightBytes, pinned);
+                weightBytes += bytes.size();
+                data += bytes;
             }
             std::size_t offset = 0;
             for (const Json& weight : group.at("weights")) {
-                if (weight.contains("quantization")) {
-                    throw GraphError("quantized weights are not read here");
-                }
-                const std::string dtype = weight.at("dtype").get<std::string>();
-                Shape shape = shapeOf(weight.at("shape"));
-                const auto count = static_cast<std::size_t>(elementsOf(shape));
-                if (offset + 4 * count > data.size()) {
-                    throw GraphError("weights end before " + weight.at("name").get<std::string>());
-                }
-                Tensor tensor;
-                if (dtype == "float32") {
-                    std::vector<float> values(count);
-                    std::memcpy(values.data(), data.data() + offset, 4 * count);
-                    tensor = Tensor::ofFloats(std::move(shape), std::move(values));
-                } else if (dtype == "int32") {
-                    std::vector<std::int32_t> values(count);
-                    std::memcpy(values.data(), data.data() + offset, 4 * count);
-                    tensor = Tensor::ofInts(std::move(shape), {values.begin(), values.end()});
-                } else {
-                    throw GraphError("weights of type " + dtype + " are not read here");
-                }
-                offset += 4 * count;
+                Tensor tensor = weightFrom(weight, data, offset, file);
+                offset += 4 * static_cast<std::size_t>(tensor.size());
                 weights_[weight.at("name").get<std::string>()] = std::move(tensor);
             }
         }
+    } catch (const Json::parse_error& e) {
+        damaged(kGraphFile, "JSON として読めません（" + std::to_string(e.byte) + " バイト目）");
     } catch (const Json::exception& e) {
-        throw GraphError(folder + "/model.json: " + e.what());
-    } catch (const std::logic_error& e) {  // an integer attribute that is not one
-        throw GraphError(folder + "/model.json: " + e.what());
+        damaged(kGraphFile, "項目がないか、値の型が違います（" + jsonReason(e) + "）");
     }
     for (const auto& [name, node] : nodes_) {
         if (node->op == "Const" && !weights_.contains(name)) {
-            throw GraphError("no weights for " + name);
+            damaged(kGraphFile, "「" + excerpt(name) + "」の重みがありません");
         }
         for (const std::string& input : node->inputs) {
             if (!nodes_.contains(input)) {
-                throw GraphError("a node reads the missing node " + input);
+                damaged(kGraphFile, "ないノード「" + excerpt(input) + "」を読んでいます");
             }
         }
     }

@@ -2,8 +2,9 @@
 
 #include <exception>
 #include <map>
+#include <new>
 
-#include "TfjsGraphModel.h"
+#include "model/TextExcerpt.h"
 
 namespace kavrel {
 
@@ -17,16 +18,18 @@ constexpr char kContours[] = "Identity";
 
 }  // namespace
 
-TfjsNoteModel::TfjsNoteModel(const std::string& folder)
-    : graph_(std::make_unique<graph::TfjsGraphModel>(folder)) {}
+TfjsNoteModel::TfjsNoteModel(const std::string& folder,
+                             const std::optional<graph::FileDigests>& pinned)
+    : graph_(std::make_unique<graph::TfjsGraphModel>(folder, pinned)) {}
 
 TfjsNoteModel::~TfjsNoteModel() = default;
 
 NoteModelRun TfjsNoteModel::run(std::span<const float> window) {
     NoteModelRun result;
     if (window.size() != static_cast<std::size_t>(kWindowSamples)) {
-        result.error = "the note model hears windows of " + std::to_string(kWindowSamples) +
-                       " samples, not " + std::to_string(window.size());
+        result.error = "音高のモデルは " + std::to_string(kWindowSamples) +
+                       " サンプルずつ聴きます（" + std::to_string(window.size()) +
+                       " サンプルが渡されました）";
         return result;
     }
     try {
@@ -38,15 +41,19 @@ NoteModelRun TfjsNoteModel::run(std::span<const float> window) {
         const graph::Shape contoursShape{1, kWindowFrames, PitchActivations::kContourBins};
         if (outputs[0].shape != notesShape || outputs[1].shape != notesShape ||
             outputs[2].shape != contoursShape) {
-            result.error = "the note model gave activations of an unexpected shape";
+            result.error = "音高のモデルの出力の形が違います";
             return result;
         }
         result.activations.frames = kWindowFrames;
         result.activations.notes.assign(outputs[0].floats.begin(), outputs[0].floats.end());
         result.activations.onsets.assign(outputs[1].floats.begin(), outputs[1].floats.end());
         result.activations.contours = std::move(outputs[2].floats);
-    } catch (const std::exception& e) {  // a malformed graph, or one too large for memory
-        result.error = e.what();
+    } catch (const graph::GraphError& e) {
+        result.error = "音高のモデルを実行できません（" + excerpt(e.what(), 80) + "）";
+    } catch (const std::bad_alloc&) {
+        result.error = "音高のモデルを実行するメモリーが足りません";
+    } catch (const std::exception& e) {
+        result.error = "音高のモデルを実行できません（" + excerpt(e.what(), 80) + "）";
     }
     return result;
 }

@@ -1,22 +1,22 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
+
+#include "TfjsGraphModel.h"
 
 #include "pitch/NoteModel.h"
 
 namespace kavrel {
 
-namespace graph {
-class TfjsGraphModel;
-}
-
 // Basic Pitch's note model as its npm package ships it (TensorFlow.js graph and weights), run
 // here with Eigen.
 class TfjsNoteModel : public NoteModel {
   public:
-    // Reads the model in `folder`; throws graph::GraphError when it cannot.
-    explicit TfjsNoteModel(const std::string& folder);
+    // Reads the model in `folder`, checked against `pinned` when given; throws graph::GraphError
+    // with a message for the user when it cannot.
+    TfjsNoteModel(const std::string& folder, const std::optional<graph::FileDigests>& pinned);
     ~TfjsNoteModel() override;
 
     NoteModelRun run(std::span<const float> window) override;

@@ -3,6 +3,7 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <thread>
 
 #include "FakeNoteModel.h"
@@ -110,21 +111,30 @@ TEST(BackgroundPitchesTest, ReportsEachWindowAndACancelStopsBeforeTheNext) {
     EXPECT_EQ(pitches.failure(), "") << "a cancel is no failure";
 }
 
+// A note model for which memory runs out.
+class ExhaustedNoteModel : public NoteModel {
+  public:
+    NoteModelRun run(std::span<const float>) override { throw std::bad_alloc(); }
+};
+
 TEST(BackgroundPitchesTest, AFailureGivesNoActivationsAndSaysWhy) {
     struct Case {
         const char* what;
-        int failOn;           // the window the model fails on; -2: it cannot load
+        int failOn;           // the window the model fails on; -2: it cannot load; -3: no memory
         const char* failure;  // as the run reports it
     };
     const Case cases[] = {
         {"weights missing", -2, "model.json がありません"},
         {"second window fails", 1, "fake failure"},
+        {"memory runs out", -3, "曲の音高を聴き取るメモリーが足りません"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         GivenPitchBackend backend;
         backend.failure = "model.json がありません";
-        if (c.failOn != -2) {
+        if (c.failOn == -3) {
+            backend.model = std::make_shared<ExhaustedNoteModel>();
+        } else if (c.failOn != -2) {
             auto model = std::make_shared<FakeNoteModel>();
             model->failOn = c.failOn;
             backend.model = model;
