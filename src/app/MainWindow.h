@@ -47,8 +47,9 @@ class MainWindow : public QMainWindow {
 
     MainForm& form() { return form_; }
 
-    // Opens a song as "曲を開く…" and a dropped audio file do.
-    void openSongFile(const QString& path);
+    // Opens a song as "曲を開く…" and a dropped audio file do. `path` is the file's name as
+    // the system has it, byte for byte: one that is not UTF-8 still opens.
+    void openSongFile(const std::string& path);
     // Audio files go to the song; anything else dropped is a phrase file.
     static bool isSongFile(const QString& path);
 

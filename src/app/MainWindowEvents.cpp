@@ -230,9 +230,9 @@ bool MainWindow::handleDrag(QEvent* event) {
         const QString path = mime->urls().first().toLocalFile();
         QTimer::singleShot(0, this, [this, path] {
             if (isSongFile(path)) {
-                openSongFile(path);
+                openSongFile(filePath(path));
             } else {
-                dispatch([&] { form_.openDropped(ss(path)); });
+                dispatch([&] { form_.openDropped(filePath(path)); });
             }
         });
     }

@@ -174,12 +174,12 @@ void MainWindow::chooseSongFile() {
         QStringLiteral("音声ファイル (*.wav *.flac *.ogg *.oga *.opus *.mp3 *.aif *.aiff);;"
                        "すべてのファイル (*)"));
     if (!path.isEmpty()) {
-        openSongFile(path);
+        openSongFile(filePath(path));
     }
 }
 
-void MainWindow::openSongFile(const QString& path) {
-    dispatch([&] { form_.openSong(ss(path)); });
+void MainWindow::openSongFile(const std::string& path) {
+    dispatch([&] { form_.openSong(path); });
 }
 
 void MainWindow::showSong() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QFile>
 #include <QString>
 
 #include <string>
@@ -13,6 +14,11 @@ inline QString qs(const std::string& text) {
 
 inline std::string ss(const QString& text) {
     return text.toStdString();
+}
+
+// A path from a file dialog or a drop as the system's bytes, for opening the file.
+inline std::string filePath(const QString& path) {
+    return QFile::encodeName(path).toStdString();
 }
 
 }  // namespace kavrel

@@ -63,10 +63,11 @@ int main(int argc, char* argv[]) {
                                    &soundOutput, pitch.get()});
         dialogs.setParent(&window);
         window.show();
-        // `kavrel SONG` opens the song once the window is up.
-        const QStringList arguments = QApplication::arguments();
-        if (arguments.size() > 1) {
-            window.openSongFile(arguments.at(1));
+        // `kavrel SONG` opens the song once the window is up. Its name goes on as the bytes
+        // it came in (QApplication has taken its own options out of argv): through a QString
+        // a name that is not UTF-8 would name no file.
+        if (argc > 1) {
+            window.openSongFile(argv[1]);
         }
         return app.exec();
     } catch (const std::exception& error) {

@@ -27,11 +27,17 @@ std::string percentText(double share) {
 }  // namespace
 
 SongSession::~SongSession() {
+    dropDecoding();
+    close();
+}
+
+// Cancelled, never waited for: a decoding stuck in a read (a file on a server gone away) ends
+// on its own.
+void SongSession::dropDecoding() {
     if (decoding_) {
         decoding_->cancel();
-        decoding_->wait();
+        decoding_.reset();
     }
-    close();
 }
 
 void SongSession::useBackends(SongBackend& backend, SoundOutput& output) {
@@ -44,10 +50,7 @@ void SongSession::open(const std::string& path) {
         dialogs_.showMessage("この環境では曲を開けません");
         return;
     }
-    if (decoding_) {
-        decoding_->cancel();
-        decoding_->wait();
-    }
+    dropDecoding();
     // The sound output's own loading runs beside the song's, not after its first chunk.
     output_->prepare();
     decoding_ = backend_->open(path, SongLimits{});
@@ -72,7 +75,11 @@ void SongSession::poll() {
                 takeDecodedSong(std::move(decoded));
             }
             if (state == SongDecoding::State::Done && decoding_) {
+                const std::string notice = decoding_->notice();
                 decoding_.reset();
+                if (!notice.empty()) {
+                    dialogs_.showMessage(notice);
+                }
                 if (auto detection = backend_->onsetDetection()) {
                     onsets_ = std::make_unique<BackgroundOnsets>(std::move(detection), song_);
                 }
@@ -97,8 +104,7 @@ void SongSession::takeDecodedSong(std::shared_ptr<Song> decoded) {
     std::unique_ptr<SongPlayback> playback =
         backend_->play(decoded, output_->sampleRate(), SoundOutput::kMaxBlockFrames);
     if (!playback) {
-        decoding_->cancel();
-        decoding_.reset();
+        dropDecoding();
         dialogs_.showMessage("曲を再生する部品を読み込めませんでした");
         return;
     }

@@ -49,7 +49,8 @@ class SongSession : public PreviewAccompaniment {
     }
 
     // Starts decoding `path`. The song loaded so far plays on until the new one can play; a
-    // file that cannot be decoded leaves it as it was and says why.
+    // file that cannot be decoded leaves it as it was and says why, and one cut short says
+    // so once it is in. A decoding still running is cancelled and left to end by itself.
     void open(const std::string& path);
     // Takes in what the decoding and the onset detection did since the last call; the window
     // calls it on a timer while busy().
@@ -103,6 +104,7 @@ class SongSession : public PreviewAccompaniment {
 
   private:
     void takeDecodedSong(std::shared_ptr<Song> decoded);
+    void dropDecoding();
     // Mixes the playback into the sound output unless it is in; says why when it cannot be.
     bool joinSoundOutput();
     void leaveSoundOutput();

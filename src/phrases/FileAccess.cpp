@@ -15,6 +15,8 @@
 #include <random>
 #include <utility>
 
+#include "../model/RegularFile.h"
+
 namespace kavrel {
 
 namespace {
@@ -65,20 +67,16 @@ struct Descriptor {
 };
 
 // What a file that is not a regular file is, for the messages.
-std::string kindOf(mode_t mode) {
-    if (S_ISDIR(mode)) {
+std::string kindOf(FileKind kind) {
+    if (kind == FileKind::Folder) {
         return "フォルダーです";
     }
-    if (S_ISFIFO(mode)) {
-        return "通常のファイルではありません(FIFO)";
-    }
-    if (S_ISCHR(mode) || S_ISBLK(mode)) {
-        return "通常のファイルではありません(デバイス)";
-    }
-    if (S_ISSOCK(mode)) {
-        return "通常のファイルではありません(ソケット)";
-    }
-    return "通常のファイルではありません";
+    const std::string name = fileKindName(kind);
+    return "通常のファイルではありません" + (name.empty() ? "" : "(" + name + ")");
+}
+
+std::string kindOf(mode_t mode) {
+    return kindOf(fileKindOf(mode));
 }
 
 std::string folderOf(const std::string& path) {
@@ -412,30 +410,16 @@ bool isFolder(const std::string& path) {
 std::string readWholeFile(const std::string& path, std::size_t maxBytes) {
     const std::string tooLarge =
         "ファイルが大きすぎます(" + std::to_string(maxBytes) + " バイトまで)";
-    struct stat info {};
-    // Looked at before it is opened: opening a device or a FIFO may wait or act.
-    if (::stat(path.c_str(), &info) != 0) {
-        failRead(path, reason(errno));
+    RegularFile opened = RegularFile::open(path);
+    if (!opened.isOpen()) {
+        failRead(path, opened.error() != 0 ? reason(opened.error()) : kindOf(opened.kind()));
     }
-    if (!S_ISREG(info.st_mode)) {
-        failRead(path, kindOf(info.st_mode));
-    }
-    // Without waiting, should it have become a FIFO in the meantime.
-    Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
-    if (file.fd < 0) {
-        failRead(path, reason(errno));
-    }
-    if (::fstat(file.fd, &info) != 0) {
-        failRead(path, reason(errno));
-    }
-    if (!S_ISREG(info.st_mode)) {
-        failRead(path, kindOf(info.st_mode));
-    }
-    if (info.st_size < 0 || static_cast<uint64_t>(info.st_size) > maxBytes) {
+    const Descriptor file(opened.release());
+    if (opened.size() < 0 || static_cast<uint64_t>(opened.size()) > maxBytes) {
         failRead(path, tooLarge);
     }
     // One byte more than the size, to see the end (or a file that grew meanwhile).
-    std::string content(static_cast<std::size_t>(info.st_size) + 1, '\0');
+    std::string content(static_cast<std::size_t>(opened.size()) + 1, '\0');
     std::size_t used = 0;
     for (;;) {
         if (used == content.size()) {

@@ -3,17 +3,52 @@
 #include <sndfile.h>
 
 #include <algorithm>
-#include <filesystem>
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
 #include <new>
+#include <thread>
 #include <vector>
 
+#include "model/RegularFile.h"
+#include "song/SongOpenError.h"
+
 namespace kavrel {
+
+// What the decoding thread and the decoder share; the thread holds it until it ends.
+struct SongDecoder::Decoding {
+    Decoding(std::string file, SongLimits limit, ChunkHook hook)
+        : path(std::move(file)), limits(limit), afterChunk(std::move(hook)) {}
+
+    void run();
+    void decode();
+    void fail(const SongOpenError& error);
+    void end(State ended);
+
+    const std::string path;
+    const SongLimits limits;
+    const ChunkHook afterChunk;
+    std::atomic<State> state{State::Decoding};
+    std::atomic<double> progress{0};
+    std::atomic<bool> cancelled{false};
+    mutable std::mutex mutex;  // the song, the failure and the notice, which the window reads
+    std::condition_variable ended;
+    std::shared_ptr<Song> song;
+    std::string failure;
+    std::string notice;
+};
+
 namespace {
+
+using Cause = SongOpenError::Cause;
 
 constexpr int kMinSampleRate = 8000;
 constexpr int kMaxSampleRate = 192000;
 constexpr int kMaxChannels = 64;
-// What an MP3 header's length may be short by, so that the song's tables take it in.
+// What an MP3 header's length may be off by, so that the song's tables take it in and a
+// shorter end is not taken for a cut.
 constexpr std::int64_t kLengthSlackSeconds = 2;
 
 struct SndfileCloser {
@@ -39,79 +74,130 @@ void toStereo(const float* from, int channels, std::int64_t frames, float* to) {
     }
 }
 
+// Why a path that could not be opened as a regular file is no song.
+SongOpenError notOpened(const std::string& path, const RegularFile& file) {
+    switch (file.error()) {
+        case 0:
+            return file.kind() == FileKind::Folder
+                       ? SongOpenError{Cause::Folder, path}
+                       : SongOpenError{Cause::NotAFile, path, fileKindName(file.kind())};
+        case ENOENT:
+        case ENOTDIR:
+            return {Cause::Missing, path};
+        case EACCES:
+        case EPERM:
+            return {Cause::NoPermission, path};
+        default:
+            return {Cause::ReadFailed, path, std::strerror(file.error())};
+    }
+}
+
+// libsndfile's own words, unless they only guess at what the file is: it calls a file it
+// could not read to the end of its headers "not a regular file (possibly a pipe?)", and
+// this one is a regular file.
+std::string sndfileDetail(int code) {
+    const std::string text = sf_error_number(code);
+    return text.find("regular file") == std::string::npos ? "libsndfile: " + text : "";
+}
+
+// Why libsndfile would not open a regular file that is not empty.
+SongOpenError notDecodable(const std::string& path, int code) {
+    switch (code) {
+        case SF_ERR_UNRECOGNISED_FORMAT:
+            return {Cause::Unreadable, path};
+        case SF_ERR_UNSUPPORTED_ENCODING:
+            return {Cause::BadFormat, path};
+        default:
+            return {Cause::Damaged, path, sndfileDetail(code)};
+    }
+}
+
 }  // namespace
 
-SongDecoder::SongDecoder(std::string path, SongLimits limits)
-    : path_(std::move(path)), limits_(limits), thread_([this] { run(); }) {}
+SongDecoder::SongDecoder(std::string path, SongLimits limits, ChunkHook afterChunk)
+    : decoding_(std::make_shared<Decoding>(std::move(path), limits, std::move(afterChunk))) {
+    std::thread([decoding = decoding_] { decoding->run(); }).detach();
+}
 
 SongDecoder::~SongDecoder() {
     cancel();
-    wait();
+}
+
+SongDecoding::State SongDecoder::state() const {
+    return decoding_->state.load(std::memory_order_acquire);
+}
+
+double SongDecoder::progress() const {
+    return decoding_->progress.load(std::memory_order_relaxed);
 }
 
 std::shared_ptr<Song> SongDecoder::song() const {
-    std::lock_guard lock(mutex_);
-    return song_;
+    std::lock_guard lock(decoding_->mutex);
+    return decoding_->song;
 }
 
 std::string SongDecoder::failure() const {
-    std::lock_guard lock(mutex_);
-    return failure_;
+    std::lock_guard lock(decoding_->mutex);
+    return decoding_->failure;
+}
+
+std::string SongDecoder::notice() const {
+    std::lock_guard lock(decoding_->mutex);
+    return decoding_->notice;
+}
+
+void SongDecoder::cancel() {
+    decoding_->cancelled.store(true, std::memory_order_relaxed);
 }
 
 void SongDecoder::wait() {
-    if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) {
-        thread_.join();
-    }
+    std::unique_lock lock(decoding_->mutex);
+    decoding_->ended.wait(lock, [this] { return state() != State::Decoding; });
 }
 
-void SongDecoder::run() {
+void SongDecoder::Decoding::run() {
     try {
         decode();
     } catch (const std::bad_alloc&) {
-        fail({SongOpenError::Cause::OutOfMemory, path_});
+        fail({Cause::OutOfMemory, path});
     }
 }
 
-void SongDecoder::fail(const SongOpenError& error) {
+void SongDecoder::Decoding::fail(const SongOpenError& error) {
     {
-        std::lock_guard lock(mutex_);
-        song_.reset();
-        failure_ = error.message();
+        std::lock_guard lock(mutex);
+        song.reset();
+        failure = error.message();
     }
     end(State::Failed);
 }
 
-void SongDecoder::end(State state) {
-    if (state == State::Cancelled) {
-        std::lock_guard lock(mutex_);
-        song_.reset();
+void SongDecoder::Decoding::end(State ended) {
+    std::lock_guard lock(mutex);
+    if (ended == State::Cancelled) {
+        song.reset();
     }
-    state_.store(state, std::memory_order_release);
+    state.store(ended, std::memory_order_release);
+    this->ended.notify_all();
 }
 
-void SongDecoder::decode() {
-    using Cause = SongOpenError::Cause;
-    std::error_code error;
-    const auto status = std::filesystem::status(path_, error);
-    if (!std::filesystem::exists(status)) {
-        return fail({Cause::Missing, path_, error ? error.message() : ""});
+void SongDecoder::Decoding::decode() {
+    RegularFile opened = RegularFile::open(path);
+    if (!opened.isOpen()) {
+        return fail(notOpened(path, opened));
     }
-    if (std::filesystem::is_directory(status)) {
-        return fail({Cause::Folder, path_});
+    if (opened.size() == 0) {
+        return fail({Cause::Empty, path});
     }
-    if (std::filesystem::is_regular_file(status) && std::filesystem::file_size(path_, error) == 0) {
-        return fail({Cause::Empty, path_});
-    }
-
     SF_INFO info{};
-    SndfileHandle file(sf_open(path_.c_str(), SFM_READ, &info));
+    // libsndfile closes the descriptor, whether it opens the file or not.
+    SndfileHandle file(sf_open_fd(opened.release(), SFM_READ, &info, SF_TRUE));
     if (!file) {
-        return fail({Cause::Unreadable, path_, std::string("libsndfile: ") + sf_strerror(nullptr)});
+        return fail(notDecodable(path, sf_error(nullptr)));
     }
     if (info.samplerate < kMinSampleRate || info.samplerate > kMaxSampleRate || info.channels < 1 ||
         info.channels > kMaxChannels) {
-        return fail({Cause::BadFormat, path_,
+        return fail({Cause::BadFormat, path,
                      std::to_string(info.samplerate) + " Hz、" + std::to_string(info.channels) +
                          " チャンネル"});
     }
@@ -119,66 +205,76 @@ void SongDecoder::decode() {
     const std::int64_t rate = info.samplerate;
     const std::int64_t bytesPerFrame = Song::kChannels * sizeof(std::int16_t);
     const std::int64_t maxFrames =
-        std::min(limits_.maxSeconds * rate, limits_.maxSampleBytes / bytesPerFrame);
+        std::min(limits.maxSeconds * rate, limits.maxSampleBytes / bytesPerFrame);
     const bool lengthKnown = info.frames > 0 && info.frames < SF_COUNT_MAX;
     if (lengthKnown && info.frames > maxFrames) {
-        if (info.frames > limits_.maxSeconds * rate) {
-            return fail({Cause::TooLong, path_, "", info.frames / rate, limits_.maxSeconds});
+        if (info.frames > limits.maxSeconds * rate) {
+            return fail({Cause::TooLong, path, "", info.frames / rate, limits.maxSeconds});
         }
-        return fail(
-            {Cause::TooBig, path_, "", info.frames * bytesPerFrame, limits_.maxSampleBytes});
+        return fail({Cause::TooBig, path, "", info.frames * bytesPerFrame, limits.maxSampleBytes});
     }
     const std::int64_t expected = lengthKnown ? info.frames : 0;
     const std::int64_t capacity =
         lengthKnown ? std::min(maxFrames, expected + kLengthSlackSeconds * rate) : maxFrames;
-    auto song = std::make_shared<Song>(info.samplerate, expected, capacity);
+    auto decoded = std::make_shared<Song>(info.samplerate, expected, capacity);
 
     std::vector<float> read(static_cast<std::size_t>(kChunkFrames) * info.channels);
     std::vector<float> stereo(static_cast<std::size_t>(kChunkFrames) * Song::kChannels);
     int chunk = kFirstChunkFrames;
-    while (!cancelled_.load(std::memory_order_relaxed)) {
+    while (!cancelled.load(std::memory_order_relaxed)) {
         const sf_count_t got = sf_readf_float(file.get(), read.data(), chunk);
         if (got <= 0) {
             break;
         }
         toStereo(read.data(), info.channels, got, stereo.data());
-        const std::int64_t taken = song->append(stereo.data(), got);
+        const std::int64_t taken = decoded->append(stereo.data(), got);
         if (taken < got) {
-            if (song->decodedFrames() >= capacity && capacity == maxFrames) {
-                return fail({Cause::TooLong, path_, "", (song->decodedFrames() + rate - 1) / rate,
-                             limits_.maxSeconds});
+            if (decoded->decodedFrames() >= capacity && capacity == maxFrames) {
+                return fail({Cause::TooLong, path, "", (decoded->decodedFrames() + rate - 1) / rate,
+                             limits.maxSeconds});
             }
-            if (song->decodedFrames() < capacity) {
-                return fail({Cause::OutOfMemory, path_});
+            if (decoded->decodedFrames() < capacity) {
+                return fail({Cause::OutOfMemory, path});
             }
             break;  // the header was short by more than the slack: keep what fits
         }
         if (chunk == kFirstChunkFrames) {
-            std::lock_guard lock(mutex_);
-            song_ = song;  // playable from here on
+            std::lock_guard lock(mutex);
+            song = decoded;  // playable from here on
         }
         if (expected > 0) {
-            progress_.store(std::min(0.99, static_cast<double>(song->decodedFrames()) /
-                                               static_cast<double>(expected)),
-                            std::memory_order_relaxed);
+            progress.store(std::min(0.99, static_cast<double>(decoded->decodedFrames()) /
+                                              static_cast<double>(expected)),
+                           std::memory_order_relaxed);
+        }
+        if (afterChunk) {
+            afterChunk(decoded->decodedFrames());
         }
         chunk = kChunkFrames;
     }
-    if (cancelled_.load(std::memory_order_relaxed)) {
+    if (cancelled.load(std::memory_order_relaxed)) {
         return end(State::Cancelled);
     }
-    if (song->decodedFrames() == 0) {
-        const int code = sf_error(file.get());
-        return fail(
-            {Cause::NoSound, path_,
-             code != SF_ERR_NO_ERROR ? std::string("libsndfile: ") + sf_error_number(code) : ""});
+    const int readError = sf_error(file.get());
+    if (decoded->decodedFrames() == 0) {
+        return readError != SF_ERR_NO_ERROR ? fail({Cause::Damaged, path, sndfileDetail(readError)})
+                                            : fail({Cause::NoSound, path});
     }
-    song->finish();
+    // A read that ends early looks like the end of the file; the length in the header, or
+    // the error libsndfile keeps, tells them apart (MP3 lengths are estimates, so a little).
+    const std::int64_t slack =
+        (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG ? kLengthSlackSeconds * rate : 0;
+    const bool cutShort = readError != SF_ERR_NO_ERROR ||
+                          (expected > 0 && decoded->decodedFrames() + slack < expected);
+    decoded->finish();
     {
-        std::lock_guard lock(mutex_);
-        song_ = song;
+        std::lock_guard lock(mutex);
+        song = decoded;
+        if (cutShort) {
+            notice = songCutShortMessage(path, decoded->decodedFrames(), info.samplerate);
+        }
     }
-    progress_.store(1.0, std::memory_order_relaxed);
+    progress.store(1.0, std::memory_order_relaxed);
     end(State::Done);
 }
 

@@ -11,7 +11,11 @@ std::int64_t blocksFor(std::int64_t frames) {
     return (std::max<std::int64_t>(frames, 0) + Song::kFramesPerBlock - 1) / Song::kFramesPerBlock;
 }
 
+// A float file may hold NaN, which no clamp brings into range: it is silence.
 std::int16_t toSample(float value) {
+    if (std::isnan(value)) {
+        return 0;
+    }
     const float scaled = std::nearbyint(value * Song::kSampleScale);
     return static_cast<std::int16_t>(std::clamp(scaled, -32768.0F, 32767.0F));
 }

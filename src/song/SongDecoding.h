@@ -16,7 +16,8 @@ struct SongLimits {
 };
 
 // A song file being decoded on a thread of its own. The window asks for progress and for the
-// song, which it may play from the first chunk on; nothing here blocks but wait().
+// song, which it may play from the first chunk on; nothing here blocks but wait(), not even
+// the destructor: a decoding dropped while its thread is stuck in a read ends on its own.
 class SongDecoding {
   public:
     enum class State { Decoding, Done, Failed, Cancelled };
@@ -31,6 +32,9 @@ class SongDecoding {
     virtual std::shared_ptr<Song> song() const = 0;
     // Why it failed, in the user's words.
     virtual std::string failure() const = 0;
+    // Once done, what the user should still know about the song (that it was cut short), in
+    // their words; empty when nothing.
+    virtual std::string notice() const = 0;
     // Stops at the next chunk.
     virtual void cancel() = 0;
     // Until it is no longer decoding.
@@ -46,6 +50,7 @@ class FailedSongDecoding : public SongDecoding {
     double progress() const override { return 0; }
     std::shared_ptr<Song> song() const override { return nullptr; }
     std::string failure() const override { return failure_; }
+    std::string notice() const override { return {}; }
     void cancel() override {}
     void wait() override {}
 

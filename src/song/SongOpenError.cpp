@@ -2,6 +2,8 @@
 
 #include <filesystem>
 
+#include "song/SongTimeText.h"
+
 namespace kavrel {
 namespace {
 
@@ -11,6 +13,10 @@ std::string duration(std::int64_t seconds) {
                                             : minutes + std::to_string(seconds % 60) + "秒";
 }
 
+std::string quotedName(const std::string& path) {
+    return "「" + std::filesystem::path(path).filename().string() + "」";
+}
+
 std::string megabytes(std::int64_t bytes) {
     return std::to_string((bytes + (1 << 20) - 1) >> 20) + " MB";
 }
@@ -18,13 +24,19 @@ std::string megabytes(std::int64_t bytes) {
 }  // namespace
 
 std::string SongOpenError::message() const {
-    const std::string name = "「" + std::filesystem::path(path).filename().string() + "」";
+    const std::string name = quotedName(path);
     const std::string because = detail.empty() ? "" : "（" + detail + "）";
     switch (cause) {
         case Cause::Missing:
             return name + "が見つかりません。" + because;
         case Cause::Folder:
             return name + "はフォルダです。曲のファイルを選んでください。";
+        case Cause::NotAFile:
+            return name + "は曲のファイルではありません" + because + "。";
+        case Cause::NoPermission:
+            return name + "を読み取る権限がありません。";
+        case Cause::ReadFailed:
+            return name + "を読み込めません。" + because;
         case Cause::Empty:
             return name + "は空のファイルです。";
         case Cause::Unreadable:
@@ -32,6 +44,8 @@ std::string SongOpenError::message() const {
                    "を曲として読めません。WAV、FLAC、Ogg Vorbis/Opus、MP3 のファイルを選んで"
                    "ください。" +
                    because;
+        case Cause::Damaged:
+            return name + "は途中で切れているか、壊れています。" + because;
         case Cause::NoSound:
             return name + "には音が入っていません。" + because;
         case Cause::BadFormat:
@@ -48,6 +62,11 @@ std::string SongOpenError::message() const {
             return "曲を再生する部品を読み込めないため、" + name + "を開けません。" + because;
     }
     return name + "を開けません。";
+}
+
+std::string songCutShortMessage(const std::string& path, std::int64_t frames, int sampleRate) {
+    return quotedName(path) + "は " + songFrameTimeText(frames, sampleRate) +
+           " までしか読めませんでした（ファイルが途中で切れているか、壊れています）。";
 }
 
 }  // namespace kavrel

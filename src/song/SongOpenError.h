@@ -11,8 +11,12 @@ struct SongOpenError {
     enum class Cause {
         Missing,
         Folder,
+        NotAFile,  // a FIFO, a device or a socket: its kind in the detail
+        NoPermission,
+        ReadFailed,  // the system could not read it: its reason in the detail
         Empty,
-        Unreadable,  // not a format the decoder knows, or damaged
+        Unreadable,  // not a format the decoder knows
+        Damaged,     // a format it knows, cut short or broken
         NoSound,     // opened, but not one frame came out
         BadFormat,   // a sample rate or channel count out of reach
         TooLong,
@@ -38,5 +42,9 @@ struct SongOpenError {
 
     std::string message() const;
 };
+
+// What the user reads about a song that ended sooner than its file said, after `frames` at
+// `sampleRate`: it plays, as far as it goes.
+std::string songCutShortMessage(const std::string& path, std::int64_t frames, int sampleRate);
 
 }  // namespace kavrel

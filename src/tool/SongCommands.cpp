@@ -95,7 +95,10 @@ void refuseTapsBeyondTheEnd(const Song& song, const std::vector<TapTime>& taps) 
     }
 }
 
-std::shared_ptr<const Song> decodedSong(const std::string& path, SongBackend* songs) {
+// The song at `path` decoded to its end; one cut short is said on `err` and used as far as it
+// goes, as the window plays it.
+std::shared_ptr<const Song> decodedSong(const char* name, const std::string& path,
+                                        SongBackend* songs, std::ostream& err) {
     std::error_code error;
     if (!std::filesystem::exists(path, error)) {
         throw SongCommandError("曲のファイルがありません: " + path);
@@ -109,6 +112,9 @@ std::shared_ptr<const Song> decodedSong(const std::string& path, SongBackend* so
     if (decoding->state() != SongDecoding::State::Done || !song) {
         const std::string why = decoding->failure();
         throw SongCommandError(why.empty() ? "曲を読めません: " + path : why);
+    }
+    if (const std::string notice = decoding->notice(); !notice.empty()) {
+        err << "kavrel-tool " << name << ": " << notice << '\n';
     }
     return song;
 }
@@ -124,7 +130,7 @@ int runSongCommand(const char* name, const std::vector<std::string>& args, std::
         if (taps.size() < minimumTaps) {
             throw SongCommandError(tooFewTaps);
         }
-        const std::shared_ptr<const Song> song = decodedSong(parsed.song, songs);
+        const std::shared_ptr<const Song> song = decodedSong(name, parsed.song, songs, err);
         refuseTapsBeyondTheEnd(*song, taps);
         command(*song, songTimesOf(taps));
         if (!out.flush()) {

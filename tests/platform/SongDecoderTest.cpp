@@ -1,14 +1,17 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
-#include <chrono>
-#include <fstream>
+#include <filesystem>
+#include <future>
 #include <random>
-#include <thread>
 
+#include "FifoReader.h"
 #include "SongSignals.h"
 #include "TempFolder.h"
 #include "platform/SongDecoder.h"
+#include "song/SongTimeText.h"
 
 namespace kavrel::testing {
 namespace {
@@ -20,6 +23,46 @@ std::unique_ptr<SongDecoder> decodeAll(const std::string& path, SongLimits limit
     auto decoder = std::make_unique<SongDecoder>(path, limits);
     decoder->wait();
     return decoder;
+}
+
+// The first `share` of the file at `from`, written to `to`.
+void writeCut(const std::string& from, const std::string& to, double share) {
+    const std::string bytes = readBytes(from);
+    writeBytes(to, bytes.substr(0, static_cast<std::size_t>(share * bytes.size())));
+}
+
+// Why the decoder fails on `path` for a user who is not root (whom nothing is denied), in a
+// process of its own.
+std::string failureForAnotherUser(const std::string& path) {
+    int fds[2];
+    if (::pipe(fds) != 0) {
+        return "no pipe";
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::close(fds[0]);
+        constexpr uid_t kNobody = 65534;
+        if (::geteuid() == 0 && ::setuid(kNobody) != 0) {
+            ::_exit(1);
+        }
+        SongDecoder decoder(path, {});
+        decoder.wait();
+        const std::string failure = decoder.failure();
+        const bool written =
+            ::write(fds[1], failure.data(), failure.size()) == static_cast<ssize_t>(failure.size());
+        ::_exit(written ? 0 : 1);
+    }
+    ::close(fds[1]);
+    std::string failure;
+    char buffer[512];
+    ssize_t n = 0;
+    while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0) {
+        failure.append(buffer, static_cast<std::size_t>(n));
+    }
+    ::close(fds[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return failure;
 }
 
 // The song's left channel as floats, interleaved stereo, for the signal helpers.
@@ -141,16 +184,29 @@ TEST(SongDecoderTest, WhatCannotBeDecodedSaysWhatAndWhyAndLeavesNoSong) {
     writeBytes(folder.file("notes.txt"), "C D E F G\n");
     std::filesystem::create_directory(folder.file("album.flac"));
     writeSongFile(folder.file("long.wav"), tone(440, 3.0), SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    writeSongFile(folder.file("whole.mp3"), tone(440, 3.0),
+                  SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III);
+    writeCut(folder.file("whole.mp3"), folder.file("cut.mp3"), 0.01);
+    writeSongFile(folder.file("whole.flac"), tone(440, 3.0), SF_FORMAT_FLAC | SF_FORMAT_PCM_16);
+    writeCut(folder.file("whole.flac"), folder.file("cut.flac"), 0.01);
+    // A FIFO that a writer could feed for ever, and a device: neither is opened to wait.
+    ASSERT_EQ(::mkfifo(folder.file("song.wav").c_str(), 0600), 0);
+    const FifoReader reader(folder.file("song.wav"));
+    std::filesystem::create_symlink("/dev/zero", folder.file("zero.wav"));
     const struct {
         const char* file;
         SongLimits limits;
         const char* says;
     } cases[] = {
-        {"noise.mp3", {}, "libsndfile"},
+        {"noise.mp3", {}, "曲として読めません"},
         {"empty.wav", {}, "空のファイル"},
         {"notes.txt", {}, "曲として読めません"},
         {"album.flac", {}, "フォルダ"},
         {"missing.ogg", {}, "見つかりません"},
+        {"song.wav", {}, "は曲のファイルではありません（FIFO）。"},
+        {"zero.wav", {}, "は曲のファイルではありません（デバイス）。"},
+        {"cut.mp3", {}, "は途中で切れているか、壊れています。"},
+        {"cut.flac", {}, "は途中で切れているか、壊れています。"},
         {"long.wav", {2, std::int64_t{1} << 30}, "2秒までの曲"},
         {"long.wav", {600, 100000}, "メモリーに収まりません"},
     };
@@ -161,27 +217,98 @@ TEST(SongDecoderTest, WhatCannotBeDecodedSaysWhatAndWhyAndLeavesNoSong) {
         const std::string failure = decoder->failure();
         EXPECT_NE(failure.find(std::string("「") + c.file + "」"), std::string::npos) << failure;
         EXPECT_NE(failure.find(c.says), std::string::npos) << failure;
+        // libsndfile's guess at a file it could not read to the end of its headers.
+        EXPECT_EQ(failure.find("regular file"), std::string::npos) << failure;
     }
 }
 
-// A WAV file fed through a pipe: the decoder has the first chunk, then waits for the rest.
+TEST(SongDecoderTest, AFileTheUserMayNotReadSaysSo) {
+    TempFolder folder;
+    std::filesystem::permissions(folder.path(), std::filesystem::perms::owner_all |
+                                                    std::filesystem::perms::group_exec |
+                                                    std::filesystem::perms::others_exec);
+    const std::string path = folder.file("private.wav");
+    writeSongFile(path, tone(440, 0.5), SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    std::filesystem::permissions(path, std::filesystem::perms::owner_write);
+    EXPECT_EQ(failureForAnotherUser(path), "「private.wav」を読み取る権限がありません。");
+}
+
+struct CutCase {
+    const char* name;
+    const char* file;
+    int format;
+    double share;  // of the file's bytes left
+    bool said;     // that it was cut short
+};
+
+class SongCutShortTest : public ::testing::TestWithParam<CutCase> {};
+
+// A file that ends before its header says is played as far as it goes, and said; a whole one
+// is not, though lossy formats end a little off their length.
+TEST_P(SongCutShortTest, ASongThatEndsBeforeItsLengthSaysHowFarItWasRead) {
+    const CutCase& c = GetParam();
+    TempFolder folder;
+    const int rate = (c.format & SF_FORMAT_SUBMASK) == SF_FORMAT_OPUS ? 48000 : 44100;
+    const std::string whole = folder.file(std::string("whole-") + c.file);
+    writeSongFile(whole, tone(440, 20.0, rate), c.format);
+    const std::string path = folder.file(c.file);
+    writeCut(whole, path, c.share);
+
+    const auto decoder = decodeAll(path);
+    ASSERT_EQ(decoder->state(), State::Done) << decoder->failure();
+    const auto song = decoder->song();
+    ASSERT_TRUE(song);
+    if (!c.said) {
+        EXPECT_EQ(decoder->notice(), "");
+        return;
+    }
+    EXPECT_LT(song->totalFrames(), 15 * rate);
+    EXPECT_EQ(decoder->notice(), std::string("「") + c.file + "」は " +
+                                     songFrameTimeText(song->totalFrames(), rate) +
+                                     " までしか読めませんでした（ファイルが途中で切れているか、"
+                                     "壊れています）。");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Formats, SongCutShortTest,
+    ::testing::Values(
+        CutCase{"CutFlac", "song.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 0.5, true},
+        CutCase{"CutMp3", "song.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 0.5, true},
+        CutCase{"WholeFlac", "song.flac", SF_FORMAT_FLAC | SF_FORMAT_PCM_16, 1.0, false},
+        CutCase{"WholeMp3", "song.mp3", SF_FORMAT_MPEG | SF_FORMAT_MPEG_LAYER_III, 1.0, false},
+        CutCase{"WholeVorbis", "song.ogg", SF_FORMAT_OGG | SF_FORMAT_VORBIS, 1.0, false},
+        CutCase{"WholeOpus", "song.opus", SF_FORMAT_OGG | SF_FORMAT_OPUS, 1.0, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A decoder's thread held after its first chunk, as one in a read that does not return.
+struct HeldDecoding {
+    std::promise<void> firstChunk;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    std::promise<void> letGo;  // by the thread, as it ends
+    std::shared_future<void> threadGone = letGo.get_future().share();
+
+    ~HeldDecoding() { threadGone.wait(); }
+
+    SongDecoder::ChunkHook hook() {
+        const std::shared_ptr<void> goesWithTheThread(nullptr,
+                                                      [this](void*) { letGo.set_value(); });
+        return [this, released = released, goesWithTheThread](std::int64_t decoded) {
+            if (decoded == SongDecoder::kFirstChunkFrames) {
+                firstChunk.set_value();
+                released.wait();
+            }
+        };
+    }
+};
+
 TEST(SongDecoderTest, CancelStopsDecodingAndDropsTheSong) {
     TempFolder folder;
     const std::string wav = folder.file("whole.wav");
     writeSongFile(wav, tone(440, 5.0), SF_FORMAT_WAV | SF_FORMAT_PCM_16);
-    const std::string bytes = readBytes(wav);
-    const std::string pipe = folder.file("pipe.wav");
-    ASSERT_EQ(::mkfifo(pipe.c_str(), 0600), 0);
-
-    SongDecoder decoder(pipe, {});
-    std::ofstream writer(pipe, std::ios::binary);
-    const std::size_t firstPart = 44 + 4 * (SongDecoder::kFirstChunkFrames + 1000);
-    writer.write(bytes.data(), static_cast<std::streamsize>(firstPart));
-    writer.flush();
-    // Until the first chunk is in; bounded against a hang only.
-    for (int i = 0; i < 2000 && !decoder.song(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
+    HeldDecoding held;
+    SongDecoder decoder(wav, {}, held.hook());
+    held.firstChunk.get_future().wait();
     ASSERT_TRUE(decoder.song()) << "playable after the first chunk: " << decoder.failure();
     EXPECT_EQ(decoder.song()->decodedFrames(), SongDecoder::kFirstChunkFrames);
     EXPECT_EQ(decoder.state(), State::Decoding);
@@ -189,12 +316,28 @@ TEST(SongDecoderTest, CancelStopsDecodingAndDropsTheSong) {
     EXPECT_LT(decoder.progress(), 0.1);
 
     decoder.cancel();
-    // A little more, within what the pipe holds, and the end: the read it waits in returns.
-    writer.write(bytes.data() + firstPart, 4 * 1000);
-    writer.close();
+    held.release.set_value();
     decoder.wait();
     EXPECT_EQ(decoder.state(), State::Cancelled);
     EXPECT_FALSE(decoder.song());
+}
+
+// Whoever drops a decoder stuck in a read goes on at once; its thread ends by itself once the
+// read returns, and lets go of what it decoded.
+TEST(SongDecoderTest, DroppingADecoderStuckInAReadDoesNotWaitForIt) {
+    TempFolder folder;
+    const std::string wav = folder.file("whole.wav");
+    writeSongFile(wav, tone(440, 5.0), SF_FORMAT_WAV | SF_FORMAT_PCM_16);
+    HeldDecoding held;
+    auto decoder = std::make_unique<SongDecoder>(wav, SongLimits{}, held.hook());
+    held.firstChunk.get_future().wait();
+    const std::weak_ptr<Song> song = decoder->song();
+    decoder.reset();  // waiting for the thread here would never return
+    EXPECT_FALSE(song.expired()) << "the thread's while it reads";
+
+    held.release.set_value();
+    held.threadGone.wait();
+    EXPECT_TRUE(song.expired());
 }
 
 }  // namespace

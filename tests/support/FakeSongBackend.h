@@ -17,6 +17,8 @@ struct DecodingScript {
     double progress = 1;
     std::shared_ptr<Song> song;
     std::string failure;
+    std::string notice;
+    int waits = 0;  // how often something waited for it: the window never may
 };
 
 class ScriptedDecoding : public SongDecoding {
@@ -30,8 +32,9 @@ class ScriptedDecoding : public SongDecoding {
         return script_->state == State::Failed ? nullptr : script_->song;
     }
     std::string failure() const override { return script_->failure; }
+    std::string notice() const override { return script_->notice; }
     void cancel() override { script_->state = State::Cancelled; }
-    void wait() override {}
+    void wait() override { ++script_->waits; }
 
   private:
     std::shared_ptr<DecodingScript> script_;

@@ -105,9 +105,21 @@ class SongWindowTest : public QObject, WindowFixture {
         QVERIFY(ws().melody.empty());
     }
 
+    // `kavrel SONG` hands the name on as the bytes it came in: one in Latin-1 (é as the one
+    // byte 0xE9) is no UTF-8, which a QString on the way would have turned into another name.
+    void aSongWhoseNameIsNotUtf8Opens() {
+        makeSongWindow();
+        const std::string path = "/music/caf\xe9.flac";
+        songs->addSong(path, kSongRate, 5);
+        window->openSongFile(path);
+        QVERIFY(dialogs.texts().empty());
+        QVERIFY(song().loaded());
+        QCOMPARE(song().name(), std::string("caf\xe9.flac"));
+    }
+
     void theBoxesReachTheSongAndTheNotes() {
         makeSongWindow();
-        window->openSongFile(QStringLiteral("/music/song.flac"));
+        window->openSongFile("/music/song.flac");
         auto* speed = find<QSpinBox>("SpeedBox");
         QCOMPARE(speed->minimum(), 50);
         QCOMPARE(speed->singleStep(), 5);
@@ -125,7 +137,7 @@ class SongWindowTest : public QObject, WindowFixture {
 
     void aClickOnTheStripSeeks() {
         makeSongWindow();
-        window->openSongFile(QStringLiteral("/music/song.flac"));
+        window->openSongFile("/music/song.flac");
         auto* strip = find<SongStripView>("SongStrip");
         const QRect wave = strip->waveformRect();
         QTest::mouseClick(strip, Qt::LeftButton, {}, QPoint(wave.center().x(), wave.center().y()));

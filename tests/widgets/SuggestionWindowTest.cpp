@@ -61,7 +61,7 @@ class SuggestionWindowTest : public QObject, WindowFixture {
     // from 0.5 s to 2.5 s of song time and analysed.
     void tapAndAnalyse() {
         MainForm& form = window->form();
-        window->openSongFile(QStringLiteral("/music/song.flac"));
+        window->openSongFile("/music/song.flac");
         QTRY_VERIFY_WITH_TIMEOUT(!form.songBusy() && form.song().loaded(), 60000);
         ws().view.mode = ws().view.page = kMelodyPage;
         form.keyDown(kVkF2, 0);

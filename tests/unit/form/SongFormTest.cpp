@@ -129,6 +129,43 @@ TEST_F(SongFormTest, AFileThatCannotBeDecodedSaysWhyAndKeepsTheSongLoaded) {
     EXPECT_EQ(form.song().name(), "song.flac");
 }
 
+// A FIFO's decoder stuck in its read, say: the next song opens, and neither that nor the
+// window's end waits for it.
+TEST_F(SongFormTest, ADecodingThatNeverEndsHoldsNeitherTheNextSongNorTheWindow) {
+    auto stuck = std::make_shared<DecodingScript>();
+    stuck->state = SongDecoding::State::Decoding;
+    stuck->progress = 0;
+    songs.files["song.wav"] = stuck;
+    form.openSong("song.wav");
+    form.tick();
+    EXPECT_FALSE(form.song().loaded());
+
+    openSong();
+    EXPECT_EQ(form.song().name(), "song.flac");
+    EXPECT_EQ(stuck->state, SongDecoding::State::Cancelled);
+    EXPECT_EQ(stuck->waits, 0);
+
+    stuck->state = SongDecoding::State::Decoding;
+    {
+        PlayerClock* const sessionClock = &clock;
+        SongSession session(dialogs, sessionClock);
+        session.useBackends(songs, sound);
+        session.open("song.wav");
+    }
+    EXPECT_EQ(stuck->state, SongDecoding::State::Cancelled);
+    EXPECT_EQ(stuck->waits, 0);
+    EXPECT_TRUE(dialogs.texts().empty());
+}
+
+// A file that ends before its length: the song plays as far as it goes, and the window says so.
+TEST_F(SongFormTest, ASongCutShortPlaysAndSaysHowFarItWasRead) {
+    songs.files["song.flac"]->notice = "「song.flac」は 0:30.0 までしか読めませんでした";
+    openSong();
+    EXPECT_EQ(dialogs.texts(),
+              std::vector<std::string>{"「song.flac」は 0:30.0 までしか読めませんでした"});
+    EXPECT_TRUE(form.song().loaded());
+}
+
 TEST_F(SongFormTest, DecodingAndOnsetFindingShowTheirProgress) {
     const auto script = songs.files["song.flac"];
     const auto whole = script->song;

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <vector>
 
 #include "song/Song.h"
@@ -56,6 +57,19 @@ TEST(SongTest, ClipsWhatIsOutOfRange) {
     song.append(loud, 1);
     EXPECT_EQ(song.sample(0, 0), 32767);
     EXPECT_EQ(song.sample(0, 1), -32768);
+}
+
+// A float file's bytes may be anything: infinities clip, and NaN is silence.
+TEST(SongTest, SamplesThatAreNoNumberAreSilence) {
+    Song song(44100, 2, 2);
+    const float odd[] = {
+        std::numeric_limits<float>::quiet_NaN(), -std::numeric_limits<float>::quiet_NaN(),
+        std::numeric_limits<float>::infinity(), -std::numeric_limits<float>::infinity()};
+    song.append(odd, 2);
+    EXPECT_EQ(song.sample(0, 0), 0);
+    EXPECT_EQ(song.sample(0, 1), 0);
+    EXPECT_EQ(song.sample(1, 0), 32767);
+    EXPECT_EQ(song.sample(1, 1), -32768);
 }
 
 TEST(SongTest, LengthIsTheHeadersUntilFinishedAndTheMostItTakes) {

@@ -104,6 +104,18 @@ TEST_F(SongCommands, SnapMovesTapsOntoTheMelodysStartsAsTheWindowDoes) {
     }
 }
 
+// As the window plays it: as far as it goes, said on stderr.
+TEST_F(SongCommands, ASongCutShortIsUsedAndSaid) {
+    songs.files[song]->notice = "「song.wav」は 0:04.0 までしか読めませんでした";
+    for (const char* command : {"pitches", "snap"}) {
+        const Outcome r = run({command, song, "--taps", "-"}, "0\n1000\n2000\n");
+        EXPECT_EQ(r.status, 0) << r.err;
+        EXPECT_NE(r.out, "") << command;
+        EXPECT_EQ(r.err, std::string("kavrel-tool ") + command +
+                             ": 「song.wav」は 0:04.0 までしか読めませんでした\n");
+    }
+}
+
 TEST_F(SongCommands, RefusesBadInputWithAMessageAndStatus2) {
     const std::string undecodable = folder.file("noise.mp3");
     std::ofstream(undecodable) << "not a song";
