@@ -2,11 +2,13 @@
 
 Usage: loop_session.py KAVREL SONG MINUTES OUT
 
-The tapper: Ctrl in time with a steady beat (the song's own tempo does not matter here), late
-by 30 ms on average with a spread of 35 ms, as people tap along; between taps, now and then an
-edit key of the melody list (F7, F8, left, right). Every box is read over the accessibility bus,
-kept in OUT/boxes.txt with the time it came, shown once as a screenshot, and answered with
-Escape, as a user who wants to go on would.
+The user: half a minute of tempo taps on the Tempo page, then p to the Melody page and melody
+taps for the rest, with now and then an edit key of the melody list (F7, F8, left, right) and,
+every minute, the list's menu and "解析" (then the edit keys change what was analysed). Taps go
+in time with a steady beat (the song's own tempo does not matter here), late by 30 ms on average
+with a spread of 35 ms, as people tap along. Every box is read over the accessibility bus, kept
+in OUT/boxes.txt with the time it came, shown as a screenshot (the first three), and answered:
+a question Yes or No at even odds, a message with Escape.
 """
 import os
 import random
@@ -71,7 +73,7 @@ def answer_boxes(started):
             subprocess.run(["import", "-window", "root",
                             os.path.join(out, "box-%d.png" % shots)], check=False)
             shots += 1
-        key("Escape")
+        key("alt+y" if "？" in text and rng.random() < 0.5 else "Escape")
         time.sleep(0.3)
 
 
@@ -87,8 +89,9 @@ key("F11")
 
 started = time.monotonic()
 beat = 0.5
-taps = edits = 0
-page_taps = 0
+taps = edits = analyses = 0
+on_melody_page = False
+last_analysis = started
 next_beat = time.monotonic()
 while time.monotonic() - started < minutes * 60:
     answer_boxes(started)
@@ -101,15 +104,21 @@ while time.monotonic() - started < minutes * 60:
         time.sleep(0.002)
     key("ctrl")
     taps += 1
-    page_taps += 1
     next_beat += beat
-    if rng.random() < 0.6:
+    now = time.monotonic()
+    if not on_melody_page and now - started > 30:
+        key("p")
+        on_melody_page = True
+    elif on_melody_page and now - last_analysis > 60:
+        key("shift+F10")
+        time.sleep(0.3)
+        key("Down", "Return")  # the menu's first entry, "解析"
+        analyses += 1
+        last_analysis = now
+    elif on_melody_page and rng.random() < 0.6:
         time.sleep(rng.uniform(0.05, 0.2))
         key(rng.choice(["F7", "F8", "Left", "Right"]))
         edits += 1
-    if page_taps >= 40:  # to the other page now and then: Tempo -> Melody -> sendMIDI -> Tempo
-        key("p")
-        page_taps = 0
 answer_boxes(started)
 subprocess.run(["import", "-window", "root", os.path.join(out, "end.png")], check=False)
 app.terminate()
@@ -125,6 +134,7 @@ with open(os.path.join(out, "boxes.txt"), "w") as f:
 kinds = {}
 for _, text in boxes:
     kinds[text] = kinds.get(text, 0) + 1
-print("%.1f min, %d taps, %d edits, %d boxes" % (minutes, taps, edits, len(boxes)))
+print("%.1f min, %d taps, %d edits, %d analyses, %d boxes" %
+      (minutes, taps, edits, analyses, len(boxes)))
 for text, count in sorted(kinds.items(), key=lambda kv: -kv[1]):
     print("%5d  %s" % (count, text))

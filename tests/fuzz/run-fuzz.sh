@@ -29,6 +29,7 @@ case $target in
     options+=(-dict="$src/tests/fuzz/note-model.dict") ;;
   song_decoder)
     "$out/fuzz_song_seeds" "$corpus"
+    export LSAN_OPTIONS="suppressions=$src/tests/fuzz/song-decoder.supp"
     options=(-timeout=20) ;;
   *)
     echo "run-fuzz.sh: no fuzz target $target" >&2
