@@ -90,6 +90,29 @@ void SongSession::poll() {
         clock_->now() - *pausedAt_ >= std::chrono::milliseconds(kReleaseAfterPauseMs)) {
         leaveSoundOutput();
     }
+    if (soundTriedAt_ &&
+        clock_->now() - *soundTriedAt_ >= std::chrono::milliseconds(kSoundRetryMs)) {
+        soundTriedAt_ = clock_->now();
+        if (playback_ && joinSoundOutput(true)) {
+            resume();
+        }
+    }
+}
+
+bool SongSession::streamFailed() {
+    if (!playbackAdded_) {
+        return false;
+    }
+    const bool wasPlaying = playing();
+    if (wasPlaying) {
+        pause();
+        seek(cued_);  // what the server had but never played is played again
+    }
+    leaveSoundOutput();
+    if (wasPlaying && !playingForPreview_) {  // a preview's song ends with the preview
+        soundTriedAt_ = clock_->now();
+    }
+    return wasPlaying;
 }
 
 void SongSession::takeDecodedSong(std::shared_ptr<Song> decoded) {
@@ -117,13 +140,15 @@ void SongSession::takeDecodedSong(std::shared_ptr<Song> decoded) {
     }
 }
 
-bool SongSession::joinSoundOutput() {
+bool SongSession::joinSoundOutput(bool quiet) {
     if (playbackAdded_) {
         return true;
     }
     if (const auto failure = output_->add(*playback_)) {
         // The song stays loaded and shown; playing it tries the sound server again.
-        dialogs_.showError(outputErrorMessage(*failure));
+        if (!quiet) {
+            dialogs_.showError(outputErrorMessage(*failure));
+        }
         return false;
     }
     playbackAdded_ = true;
@@ -161,6 +186,7 @@ void SongSession::close() {
     loopOn_ = false;
     playingForPreview_ = false;
     previewing_ = false;
+    soundTriedAt_.reset();
 }
 
 std::string SongSession::progressText() const {
@@ -193,7 +219,12 @@ void SongSession::playOrPause() {
     if (playback_->ended()) {
         seek(loopOn_ && loopA_ ? *loopA_ : 0);
     }
+    resume();
+}
+
+void SongSession::resume() {
     pausedAt_.reset();
+    soundTriedAt_.reset();
     playback_->transport().setPlaying(true);
 }
 
@@ -280,7 +311,17 @@ int SongSession::soundDelayMs() const {
 
 std::optional<AudioClockReading> SongSession::streamClock() const {
     const AudioStream* stream = playingStream();
-    return stream ? stream->clock() : std::nullopt;
+    return stream && !stream->failure() ? stream->clock() : std::nullopt;
+}
+
+std::optional<double> SongSession::frameHeard() const {
+    const AudioStream* stream = playingStream();
+    const auto reading = stream ? stream->clock() : std::nullopt;
+    if (!reading) {
+        return std::nullopt;
+    }
+    const auto at = stream->failure() ? reading->heardAt : clock_->now();
+    return songFrameHeardAt(at, *reading, playback_->map());
 }
 
 std::int64_t SongSession::position() const {
@@ -288,10 +329,7 @@ std::int64_t SongSession::position() const {
         return 0;
     }
     if (playing()) {
-        const auto reading = streamClock();
-        const auto frame =
-            reading ? songFrameHeardAt(clock_->now(), *reading, playback_->map()) : std::nullopt;
-        if (frame) {
+        if (const auto frame = frameHeard()) {
             return std::clamp<std::int64_t>(std::llround(*frame), 0, song_->totalFrames());
         }
     }
@@ -321,8 +359,7 @@ bool SongSession::previewStarts(int row) {
         seek(std::llround(*ms * song_->sampleRate() / 1000.0));
     }
     if (!playing() && joinSoundOutput()) {
-        pausedAt_.reset();
-        playback_->transport().setPlaying(true);
+        resume();
         playingForPreview_ = true;
     }
     return playing();

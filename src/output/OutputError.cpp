@@ -47,6 +47,9 @@ std::string explanation(const OutputError& error) {
         case Cause::SoundServer:
             return "サウンドサーバー (PipeWire や PulseAudio) "
                    "に接続できませんでした。サウンドサーバーが動いているか確かめてください。";
+        case Cause::SoundServerGone:
+            return "サウンドサーバーとの接続が切れました。曲は聞こえたところで止めてあり、"
+                   "サウンドサーバーが戻ると続きから再生します (F2 でもつなぎ直せます)。";
     }
     return {};
 }
@@ -54,7 +57,9 @@ std::string explanation(const OutputError& error) {
 }  // namespace
 
 std::string outputErrorMessage(const OutputError& error) {
-    std::string message = "音を出せません: " + explanation(error);
+    const bool wentAway = error.cause == OutputError::Cause::SoundServerGone;
+    std::string message =
+        (wentAway ? "音が出なくなりました: " : "音を出せません: ") + explanation(error);
     if (!error.detail.empty()) {
         message += "\n詳細: " + error.detail;
     }
