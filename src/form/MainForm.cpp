@@ -651,7 +651,7 @@ void MainForm::openSong(const std::string& path) {
 }
 
 bool MainForm::wantsTicks() const {
-    return songBusy() || song_.holdsIdleOutput() || song_.awaitsSound() ||
+    return songBusy() || song_.playing() || song_.holdsIdleOutput() || song_.awaitsSound() ||
            playsInSoundOutput(ws_.output);
 }
 

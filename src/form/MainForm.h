@@ -49,10 +49,10 @@ class MainForm : private FileJobs {
     void usePitchBackend(PitchBackend& backend) { pitches_.useBackend(backend); }
     // True while the song decodes, or its onsets or pitches are being found.
     bool songBusy() const { return song_.busy() || pitches_.busy(); }
-    // The window calls tick on a timer while this holds: the song is busy, the song holds the
-    // sound output without playing (until it has been quiet long enough to give it back) or
-    // waits for a sound server to come back, or the notes' port plays through the sound
-    // output.
+    // The window calls tick on a timer while this holds: the song is busy or plays (its stream
+    // is watched), holds the sound output without playing (until it has been quiet long enough
+    // to give it back) or waits for a sound server to come back, or the notes' port plays
+    // through the sound output.
     bool wantsTicks() const;
     // How each row's pitch shows: suggested from the song, doubtful, or the user's.
     std::vector<PitchMark> pitchMarks() const;

@@ -343,6 +343,7 @@ TEST_P(ServerGoneTest, TheSongStopsWhereItWasHeardSaysSoAndPlaysOnInANewStream) 
     playFor(1.0);
     playFor(0.5, 1000);  // the last reading: one second in, heard at 1000 ms
     clock.advanceToMs(1300);
+    EXPECT_TRUE(form.wantsTicks()) << "a playing song's stream is watched";
     serverDown = true;
     stream->fail();
     const int madeBefore = streamsMade;
