@@ -19,6 +19,8 @@ struct OutputError {
         SoundServer,  // no sound server answered the audio stream
         // The sound server went away under the playing stream.
         SoundServerGone,
+        // The JACK server stopped under the MIDI port (the subject) connected to it.
+        JackServerGone,
     };
     Cause cause = Cause::NoOutput;
     std::string subject;  // the soundfont's file or the port's name
@@ -27,8 +29,8 @@ struct OutputError {
     bool operator==(const OutputError&) const = default;
 };
 
-// "音を出せません: " (or "音が出なくなりました: " when the sound server went away while playing),
-// what failed and what the user can do, then the library's text.
+// "音を出せません: " (or "音が出なくなりました: " when a server went away while playing), what
+// failed and what the user can do, then the library's text.
 std::string outputErrorMessage(const OutputError& error);
 
 }  // namespace kavrel
