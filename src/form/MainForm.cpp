@@ -20,10 +20,13 @@
 #include "../form/Resets.h"
 #include "../model/DecimalText.h"
 #include "../model/VirtualKey.h"
+#include "../output/AudioStream.h"
 #include "../output/Audition.h"
 #include "../output/KeySending.h"
 #include "../output/MidiFileCommand.h"
+#include "../output/OutputError.h"
 #include "../output/Preview.h"
+#include "../output/SoundOutput.h"
 #include "../phrases/PhraseCommands.h"
 #include "../phrases/SaveAndOpen.h"
 #include "../pitch/SnapCurve.h"
@@ -664,12 +667,29 @@ void MainForm::openSong(const std::string& path) {
 }
 
 bool MainForm::wantsTicks() const {
-    return songBusy() || song_.holdsIdleOutput() || holdsQuietSoundOutput(ws_.output);
+    return songBusy() || song_.playing() || song_.holdsIdleOutput() || song_.awaitsSound() ||
+           playsInSoundOutput(ws_.output);
 }
 
 void MainForm::tick() {
+    caught([&] { followSoundOutput(); });
     followSong(true);
     caught([&] { releaseQuietSoundOutput(ws_); });
+}
+
+void MainForm::followSoundOutput() {
+    const SoundOutput* output = ws_.output.soundOutput;
+    const AudioStream* stream = output ? output->stream() : nullptr;
+    const std::optional<OutputError> failure = stream ? stream->failure() : std::nullopt;
+    if (!failure) {
+        return;
+    }
+    // Both leave the failed stream, so that whichever plays next starts a new one.
+    const bool songStopped = song_.streamFailed();
+    const bool notesStopped = portLostSoundOutput(ws_);
+    if (songStopped || notesStopped) {
+        ws_.dialogs.showError(outputErrorMessage(*failure));
+    }
 }
 
 void MainForm::followSong(bool poll) {

@@ -49,9 +49,10 @@ class MainForm : private FileJobs {
     void usePitchBackend(PitchBackend& backend) { pitches_.useBackend(backend); }
     // True while the song decodes, or its onsets or pitches are being found.
     bool songBusy() const { return song_.busy() || pitches_.busy(); }
-    // The window calls tick on a timer while this holds: the song is busy, or the song or the
-    // notes' port hold the sound output without playing, until they have been quiet long
-    // enough to give it back.
+    // The window calls tick on a timer while this holds: the song is busy or plays (its stream
+    // is watched), holds the sound output without playing (until it has been quiet long enough
+    // to give it back) or waits for a sound server to come back, or the notes' port plays
+    // through the sound output.
     bool wantsTicks() const;
     // How each row's pitch shows: suggested from the song, doubtful, or the user's.
     std::vector<PitchMark> pitchMarks() const;
@@ -191,6 +192,8 @@ class MainForm : private FileJobs {
     void guessPitchesAfterAnalysis();
     // The song's candidates on the rows whose pitch is open or suggested.
     void suggestFromSong();
+    // The sound output's stream failed under the song or the notes: both stop and say so.
+    void followSoundOutput();
     // Takes in what the song's decoding (when `poll`), onsets and pitches did, and shows their
     // progress.
     void followSong(bool poll);

@@ -97,6 +97,29 @@ void SongSession::poll() {
         clock_->now() - *pausedAt_ >= std::chrono::milliseconds(kReleaseAfterPauseMs)) {
         leaveSoundOutput();
     }
+    if (soundTriedAt_ &&
+        clock_->now() - *soundTriedAt_ >= std::chrono::milliseconds(kSoundRetryMs)) {
+        soundTriedAt_ = clock_->now();
+        if (playback_ && joinSoundOutput(true)) {
+            resume();
+        }
+    }
+}
+
+bool SongSession::streamFailed() {
+    if (!playbackAdded_) {
+        return false;
+    }
+    const bool wasPlaying = playing();
+    if (wasPlaying) {
+        pause();
+        seek(cued_);  // what the server had but never played is played again
+    }
+    leaveSoundOutput();
+    if (wasPlaying && !playingForPreview_) {  // a preview's song ends with the preview
+        soundTriedAt_ = clock_->now();
+    }
+    return wasPlaying;
 }
 
 void SongSession::takeDecodedSong(std::shared_ptr<Song> decoded) {
@@ -123,13 +146,15 @@ void SongSession::takeDecodedSong(std::shared_ptr<Song> decoded) {
     }
 }
 
-bool SongSession::joinSoundOutput() {
+bool SongSession::joinSoundOutput(bool quiet) {
     if (playbackAdded_) {
         return true;
     }
     if (const auto failure = output_->add(*playback_)) {
         // The song stays loaded and shown; playing it tries the sound server again.
-        dialogs_.showError(outputErrorMessage(*failure));
+        if (!quiet) {
+            dialogs_.showError(outputErrorMessage(*failure));
+        }
         return false;
     }
     playbackAdded_ = true;
@@ -167,6 +192,7 @@ void SongSession::close() {
     loopOn_ = false;
     playingForPreview_ = false;
     previewing_ = false;
+    soundTriedAt_.reset();
 }
 
 std::string SongSession::progressText() const {
@@ -199,7 +225,12 @@ void SongSession::playOrPause() {
     if (playback_->ended()) {
         seek(loopOn_ && loopA_ ? *loopA_ : 0);
     }
+    resume();
+}
+
+void SongSession::resume() {
     pausedAt_.reset();
+    soundTriedAt_.reset();
     playback_->transport().setPlaying(true);
 }
 
@@ -286,7 +317,18 @@ int SongSession::soundDelayMs() const {
 
 std::optional<AudioClockReading> SongSession::streamClock() const {
     const AudioStream* stream = playingStream();
-    return stream ? stream->clock() : std::nullopt;
+    return stream && !stream->failure() ? stream->clock() : std::nullopt;
+}
+
+std::optional<double> SongSession::frameHeard() const {
+    const AudioStream* stream = playingStream();
+    const auto reading = stream ? stream->clock() : std::nullopt;
+    if (!reading) {
+        return std::nullopt;
+    }
+    const auto at = stream->failure() ? reading->heardAt : clock_->now();
+    const auto heard = songFrameHeardAt(at, *reading, playback_->map());
+    return heard ? std::optional<double>(heard->songFrame) : std::nullopt;
 }
 
 std::int64_t SongSession::position() const {
@@ -294,12 +336,8 @@ std::int64_t SongSession::position() const {
         return 0;
     }
     if (playing()) {
-        const auto reading = streamClock();
-        const auto frame =
-            reading ? songFrameHeardAt(clock_->now(), *reading, playback_->map()) : std::nullopt;
-        if (frame) {
-            return std::clamp<std::int64_t>(std::llround(frame->songFrame), 0,
-                                            song_->totalFrames());
+        if (const auto frame = frameHeard()) {
+            return std::clamp<std::int64_t>(std::llround(*frame), 0, song_->totalFrames());
         }
     }
     return cued_;
@@ -328,8 +366,7 @@ bool SongSession::previewStarts(int row) {
         seek(std::llround(*ms * song_->sampleRate() / 1000.0));
     }
     if (!playing() && joinSoundOutput()) {
-        pausedAt_.reset();
-        playback_->transport().setPlaying(true);
+        resume();
         playingForPreview_ = true;
     }
     return playing();

@@ -62,6 +62,13 @@ class SongSession : public PreviewAccompaniment {
     // an instant restart.
     bool holdsIdleOutput() const { return playbackAdded_ && (pausedAt_ || playback_->ended()); }
     static constexpr int kReleaseAfterPauseMs = 5000;
+    // The sound output's stream failed (its server went away): the song pauses where it was
+    // last heard and leaves the stream, so that the next to play starts one afresh. True when
+    // it was playing: unless for a preview, poll() then tries a new stream every
+    // kSoundRetryMs and plays on in the first that starts, as play does at once.
+    bool streamFailed();
+    bool awaitsSound() const { return soundTriedAt_.has_value(); }
+    static constexpr int kSoundRetryMs = 2000;
     // "曲を読み込み中… 45%" or "発音を解析中… 30%" while busy, else empty.
     std::string progressText() const;
 
@@ -105,14 +112,19 @@ class SongSession : public PreviewAccompaniment {
   private:
     void takeDecodedSong(std::shared_ptr<Song> decoded);
     void dropDecoding();
-    // Mixes the playback into the sound output unless it is in; says why when it cannot be.
-    bool joinSoundOutput();
+    // Mixes the playback into the sound output unless it is in; says why when it cannot be
+    // and `quiet` is false.
+    bool joinSoundOutput(bool quiet = false);
+    void resume();
     void leaveSoundOutput();
     void pause();
     void close();
     void applyLoop();
     // The stream the song plays in, while it is in the mix.
     const AudioStream* playingStream() const;
+    // The song frame heard now; once the stream has failed, the last one it heard.
+    std::optional<double> frameHeard() const;
+    // Nothing once the stream has failed: it is heard no more.
     std::optional<AudioClockReading> streamClock() const;
 
     UserDialogs& dialogs_;
@@ -142,6 +154,8 @@ class SongSession : public PreviewAccompaniment {
     bool previewing_ = false;
     // When it stopped playing, while it is still in the sound output.
     std::optional<PlayerClock::TimePoint> pausedAt_;
+    // Its stream failed while it played: when a new one was last tried.
+    std::optional<PlayerClock::TimePoint> soundTriedAt_;
 };
 
 }  // namespace kavrel

@@ -28,6 +28,9 @@ class AudioStream {
     // The latest reading of what is heard; nothing before the stream has played. Any thread,
     // the audio thread too: it never waits.
     virtual std::optional<AudioClockReading> clock() const = 0;
+    // Why the stream stopped being heard after it started (its sound server went away);
+    // nothing while it plays. It stays until the next start. Any thread: it never waits.
+    virtual std::optional<OutputError> failure() const = 0;
     // How often the server ran out of what the stream had given it since it started.
     virtual std::int64_t underruns() const = 0;
 };

@@ -47,6 +47,12 @@ std::string explanation(const OutputError& error) {
         case Cause::SoundServer:
             return "サウンドサーバー (PipeWire や PulseAudio) "
                    "に接続できませんでした。サウンドサーバーが動いているか確かめてください。";
+        case Cause::SoundServerGone:
+            return "サウンドサーバーとの接続が切れました。曲は聞こえたところで止めてあり、"
+                   "サウンドサーバーが戻ると続きから再生します (F2 でもつなぎ直せます)。";
+        case Cause::JackServerGone:
+            return "JACK サーバーが止まり、MIDIポート" + quoted(error.subject) +
+                   "に送れなくなりました。JACK サーバーを起動してから、もう一度鳴らしてください。";
     }
     return {};
 }
@@ -54,7 +60,11 @@ std::string explanation(const OutputError& error) {
 }  // namespace
 
 std::string outputErrorMessage(const OutputError& error) {
-    std::string message = "音を出せません: " + explanation(error);
+    using Cause = OutputError::Cause;
+    const bool wentAway =
+        error.cause == Cause::SoundServerGone || error.cause == Cause::JackServerGone;
+    std::string message =
+        (wentAway ? "音が出なくなりました: " : "音を出せません: ") + explanation(error);
     if (!error.detail.empty()) {
         message += "\n詳細: " + error.detail;
     }

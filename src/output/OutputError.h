@@ -17,6 +17,10 @@ struct OutputError {
         SendFailed,   // a message did not reach the MIDI port (the subject)
         Backends,     // the program's MIDI module (the subject) did not load
         SoundServer,  // no sound server answered the audio stream
+        // The sound server went away under the playing stream.
+        SoundServerGone,
+        // The JACK server stopped under the MIDI port (the subject) connected to it.
+        JackServerGone,
     };
     Cause cause = Cause::NoOutput;
     std::string subject;  // the soundfont's file or the port's name
@@ -25,7 +29,8 @@ struct OutputError {
     bool operator==(const OutputError&) const = default;
 };
 
-// "音を出せません: ", what failed and what the user can do, then the library's text.
+// "音を出せません: " (or "音が出なくなりました: " when a server went away while playing), what
+// failed and what the user can do, then the library's text.
 std::string outputErrorMessage(const OutputError& error);
 
 }  // namespace kavrel

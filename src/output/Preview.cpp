@@ -203,8 +203,18 @@ void collectOpen(Workspace& ws) {
     }
 }
 
-// Plays the command once the port is open, opening it first when it is not.
+// The sound output's stream, when its server went away under it.
+bool streamFailed(const OutputState& output) {
+    const AudioStream* stream = output.soundOutput ? output.soundOutput->stream() : nullptr;
+    return stream && stream->failure();
+}
+
+// Plays the command once the port is open, opening it first when it is not (or when it
+// played into a stream that failed since).
 void play(Workspace& ws, OutputCommand command) {
+    if (playsInSoundOutput(ws.output) && streamFailed(ws.output)) {
+        closePort(ws);
+    }
     if (ws.output.portStatus == PortStatus::Open) {
         startRun(ws, std::move(command));
         return;
@@ -376,6 +386,22 @@ void releaseQuietSoundOutput(Workspace& ws) {
         output.quietSince.reset();
         closePort(ws);
     }
+}
+
+bool playsInSoundOutput(const OutputState& output) {
+    return output.portStatus == PortStatus::Open && output.portInSoundOutput;
+}
+
+bool portLostSoundOutput(Workspace& ws) {
+    if (!playsInSoundOutput(ws.output)) {
+        return false;
+    }
+    const bool sounding = commandSounding(ws.output);
+    ws.output.playing = false;
+    ws.output.waiting.reset();
+    silenceRun(ws);
+    closePort(ws);
+    return sounding;
 }
 
 void shutdownOutput(Workspace& ws) {

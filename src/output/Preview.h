@@ -50,12 +50,19 @@ bool refuseWhilePreviewing(Workspace& ws);
 
 // An open port that plays through the sound output (the built-in synthesizer) and sounds
 // nothing: it renders silence into the stream, so that the stream's audio thread keeps
-// waking. The window ticks while this holds.
+// waking.
 bool holdsQuietSoundOutput(const OutputState& output);
 // On each tick: such a port, quiet for kReleaseQuietPortMs, closes, and the stream stops with
 // the song's; the next note opens it again (the synthesizer stays loaded).
 void releaseQuietSoundOutput(Workspace& ws);
 inline constexpr int kReleaseQuietPortMs = 10000;
+
+// An open port that plays through the sound output: the window ticks while it is open, to
+// notice the stream failing under it.
+bool playsInSoundOutput(const OutputState& output);
+// The sound output's stream failed: such a port stops what sounds and closes, so that the
+// stream goes and the next command opens the port on a new one. True when something sounded.
+bool portLostSoundOutput(Workspace& ws);
 
 // The window is going away: silence and close the output now (waits for the opener).
 void shutdownOutput(Workspace& ws);

@@ -15,7 +15,14 @@ SharedSoundOutput::~SharedSoundOutput() {
 
 std::optional<OutputError> SharedSoundOutput::add(AudioSource& source, float volume) {
     std::lock_guard lock(mutex_);
+    std::optional<OutputError> failed = stream_ ? stream_->failure() : std::nullopt;
+    if (failed && running_) {
+        return failed;
+    }
     if (!running_) {
+        if (failed) {
+            stream_.reset();  // its server went away: a new one connects afresh
+        }
         if (!stream_) {
             stream_ = makeStream_();
         }

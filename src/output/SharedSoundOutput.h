@@ -12,8 +12,10 @@ namespace kavrel {
 // A sound output over one mixer and a stream made on first need: the stream starts with the
 // first source and stops with the last, so that nothing holds the sound server while nothing
 // plays. A stream that ran is started again, keeping what it learned of the machine (the
-// buffer it grew to); one that failed to start is made afresh at the next add, since a sound
-// server may have come up since.
+// buffer it grew to); one that failed to start, or failed while it ran (its server went away),
+// is made afresh at the next add, since a sound server may have come up since. A failed stream
+// takes no new source while others are in: they leave first, so that each source's stream
+// stays the same while it is in.
 class SharedSoundOutput : public SoundOutput {
   public:
     using MakeStream = std::function<std::unique_ptr<AudioStream>()>;

@@ -236,7 +236,7 @@ std::optional<OutputError> JackMidiClient::send(const ShortMessage& message) {
         return std::nullopt;
     }
     if (state.serverGone) {
-        return OutputError{Cause::PortGone, state.destination, "the JACK server stopped"};
+        return OutputError{Cause::JackServerGone, state.destination, "the JACK server stopped"};
     }
     if (state.portsUnregistered.exchange(false) &&
         !jack_port_by_name(state.client, state.destination.c_str())) {

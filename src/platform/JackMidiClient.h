@@ -37,8 +37,8 @@ class JackMidiClient {
     // (or none runs), PortRefused with JACK's refusal otherwise.
     std::optional<OutputError> connect(const std::string& destination);
     bool connected() const;
-    // Queues the message for the server's next cycles; PortGone once the destination or the
-    // server has gone, SendFailed when the queue is full.
+    // Queues the message for the server's next cycles; PortGone once the destination has gone,
+    // JackServerGone once the server has, SendFailed when the queue is full.
     std::optional<OutputError> send(const ShortMessage& message);
     // Hands over what is queued (as long as the server takes it), then leaves the server's
     // graph and frees the port; the client stays for the next listing.

@@ -47,13 +47,31 @@ struct PulseAudioStream::State {
     std::atomic<int>* requestFrames = nullptr;
     std::atomic<int>* latencyFrames = nullptr;
     std::atomic<int>* grownPeriods = nullptr;
+    std::atomic<int>* failedWith = nullptr;
+    bool started = false;  // start() has returned it playing
 
     ~State() { close(); }
 
     void signal() { pa_threaded_mainloop_signal(mainloop, 0); }
 
-    static void contextChanged(pa_context*, void* self) { static_cast<State*>(self)->signal(); }
-    static void streamChanged(pa_stream*, void* self) { static_cast<State*>(self)->signal(); }
+    // A server that goes away fails the context and the stream on libpulse's thread; the
+    // window thread learns of it through `failedWith` alone.
+    void failIfNot(bool good) {
+        if (started && !good) {
+            const int code = pa_context_errno(context);
+            failedWith->store(code != PA_OK ? code : PA_ERR_UNKNOWN);
+        }
+    }
+    static void contextChanged(pa_context* context, void* self) {
+        auto& state = *static_cast<State*>(self);
+        state.failIfNot(PA_CONTEXT_IS_GOOD(pa_context_get_state(context)));
+        state.signal();
+    }
+    static void streamChanged(pa_stream* stream, void* self) {
+        auto& state = *static_cast<State*>(self);
+        state.failIfNot(PA_STREAM_IS_GOOD(pa_stream_get_state(stream)));
+        state.signal();
+    }
     static void underflowed(pa_stream*, void* self) {
         auto& state = *static_cast<State*>(self);
         ++*state.underruns;
@@ -273,7 +291,9 @@ std::optional<OutputError> PulseAudioStream::start(AudioSource& renderer) {
     state->requestFrames = &requestFrames_;
     state->latencyFrames = &latencyFrames_;
     state->grownPeriods = &grownPeriods_;
+    state->failedWith = &failedWith_;
     underruns_ = 0;
+    failedWith_ = kPlaying;
     const auto failure = [&](const std::string& detail) {
         return OutputError{OutputError::Cause::SoundServer, {}, detail};
     };
@@ -326,6 +346,7 @@ std::optional<OutputError> PulseAudioStream::start(AudioSource& renderer) {
         return unlockedFailure(state->lastError());
     }
     state->takeGranted();
+    state->started = true;
     pa_threaded_mainloop_unlock(state->mainloop);
     state_ = std::move(state);
     return std::nullopt;
@@ -341,6 +362,14 @@ int PulseAudioStream::latencyFrames() const {
 
 std::optional<AudioClockReading> PulseAudioStream::clock() const {
     return clock_.latest();
+}
+
+std::optional<OutputError> PulseAudioStream::failure() const {
+    const int code = failedWith_;
+    if (code == kPlaying) {
+        return std::nullopt;
+    }
+    return OutputError{OutputError::Cause::SoundServerGone, {}, pa_strerror(code)};
 }
 
 std::int64_t PulseAudioStream::underruns() const {

@@ -48,6 +48,7 @@ class PulseAudioStream : public AudioStream {
     int sampleRate() const override { return sampleRate_; }
     int latencyFrames() const override;
     std::optional<AudioClockReading> clock() const override;
+    std::optional<OutputError> failure() const override;
     std::int64_t underruns() const override;
 
     // Zero until started; larger once the buffer has grown.
@@ -66,6 +67,9 @@ class PulseAudioStream : public AudioStream {
     std::atomic<int> requestFrames_{0};
     std::atomic<bool> realTime_{false};
     std::atomic<int> grownPeriods_{0};  // what the buffer grew to, for the next start
+    // libpulse's error code once the context or the stream failed, else kPlaying.
+    static constexpr int kPlaying = -1;
+    std::atomic<int> failedWith_{kPlaying};
     PulseBufferRequest request_;
     std::string name_;
     PulseClock clockReading_;

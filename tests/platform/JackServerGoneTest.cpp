@@ -41,7 +41,7 @@ TEST(JackServerGone, SendsFailUntilClosedThenTheNextServerIsListedAndConnected) 
     server.reset();  // stopped under the connected client
     const std::optional<OutputError> failure = failedSend(client);
     ASSERT_TRUE(failure);
-    EXPECT_EQ(failure->cause, OutputError::Cause::PortGone);
+    EXPECT_EQ(failure->cause, OutputError::Cause::JackServerGone);
     EXPECT_EQ(failure->subject, port);
     EXPECT_TRUE(client.destinations().empty());
     client.disconnect();
@@ -58,6 +58,30 @@ TEST(JackServerGone, SendsFailUntilClosedThenTheNextServerIsListedAndConnected) 
     ASSERT_EQ(arrivals.size(), 1u);
     EXPECT_EQ(arrivals[0].message(), (std::vector<unsigned char>{0x91, 64, 127}));
     client.disconnect();
+}
+
+// The user reads that JACK stopped, naming the port; the port opened again while no server
+// runs says it is not there.
+TEST(JackServerGone, AStoppedServerIsNamedToTheUserAndTheNextConnectSaysThePortIsGone) {
+    jack_set_error_function([](const char*) {});
+    JackMidiClient client;
+    auto server = std::make_unique<JackServer>();
+    if (!server->ready()) {
+        GTEST_SKIP() << "jackd could not start a dummy-driver server on this machine";
+    }
+    auto receiver = std::make_unique<JackMidiReceiver>("KavrelTestReceiver");
+    const std::string port = receiver->portName();
+    ASSERT_EQ(client.connect(port), std::nullopt);
+
+    server.reset();
+    const std::optional<OutputError> failure = failedSend(client);
+    ASSERT_TRUE(failure);
+    const std::string message = outputErrorMessage(*failure);
+    EXPECT_EQ(message.rfind("音が出なくなりました: JACK サーバーが止まり", 0), 0U) << message;
+    EXPECT_NE(message.find("MIDIポート「" + port + "」"), std::string::npos) << message;
+    client.disconnect();
+    receiver.reset();
+    EXPECT_EQ(client.connect(port), (OutputError{OutputError::Cause::PortGone, port, ""}));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <functional>
 #include <numbers>
 #include <thread>
 #include <vector>
@@ -331,6 +332,51 @@ TEST_F(PulseAudioStreamTest, TheSongAndTheSynthesizerPlayTogetherThroughOneSound
 
     output->remove(*song);
     EXPECT_EQ(output->stream(), nullptr) << "nothing needs the stream any more";
+}
+
+// Polls `done` until it holds, at most `bound` (only against a hang).
+bool within(std::chrono::seconds bound, const std::function<bool()>& done) {
+    const auto giveUp = std::chrono::steady_clock::now() + bound;
+    while (!done() && std::chrono::steady_clock::now() < giveUp) {
+        std::this_thread::sleep_for(10ms);
+    }
+    return done();
+}
+
+// The server killed under a playing stream: the stream reports it and takes no new source
+// while its own is in. Once that has left, a server started again takes a new stream, and
+// what it plays is heard.
+TEST_F(PulseAudioStreamTest, AStreamWhoseServerWasKilledSaysSoAndANewServerTakesANewStream) {
+    const auto output = makePulseSoundOutput();
+    PatternSource before;
+    ASSERT_EQ(output->add(before), std::nullopt);
+    const AudioStream* stream = output->stream();
+    ASSERT_NE(stream, nullptr);
+    ASSERT_TRUE(within(20s, [&] { return before.pulledTo > kRate / 10; }));
+    EXPECT_EQ(stream->failure(), std::nullopt);
+
+    server.crash();
+    ASSERT_TRUE(within(10s, [&] { return stream->failure().has_value(); }));
+    const OutputError failure = *stream->failure();
+    EXPECT_EQ(failure.cause, OutputError::Cause::SoundServerGone);
+    EXPECT_FALSE(failure.detail.empty());
+    PatternSource refused;
+    EXPECT_EQ(output->add(refused), failure);
+    output->remove(before);
+    EXPECT_EQ(output->stream(), nullptr);
+
+    PulseServer again;
+    ASSERT_TRUE(again.ready()) << again.log();
+    SinkRecording recording(again);
+    PatternSource after;
+    ASSERT_EQ(output->add(after), std::nullopt);
+    ASSERT_NE(output->stream(), nullptr);
+    EXPECT_EQ(output->stream()->failure(), std::nullopt);
+    const auto heard = [](const std::vector<float>& samples) {
+        return !soundingLeft(samples).empty();
+    };
+    EXPECT_TRUE(heard(recording.until(heard)));
+    output->remove(after);
 }
 
 TEST(PulseAudioStream, WithoutASoundServerItSaysSoAndTheSynthesizerTriesTheCard) {

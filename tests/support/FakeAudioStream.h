@@ -19,6 +19,7 @@ class FakeAudioStream : public AudioStream {
     std::optional<OutputError> start(AudioSource& renderer) override {
         renderer_ = &renderer;
         position_ = 0;
+        failure_.reset();
         return std::nullopt;
     }
     // A stream stopped has no reading, like a stream that never played.
@@ -29,6 +30,7 @@ class FakeAudioStream : public AudioStream {
     int sampleRate() const override { return sampleRate_; }
     int latencyFrames() const override { return latencyFrames_; }
     std::optional<AudioClockReading> clock() const override { return clock_.latest(); }
+    std::optional<OutputError> failure() const override { return failure_; }
     std::int64_t underruns() const override { return underruns_; }
 
     // The next block of `frames` interleaved stereo frames; silence when not started.
@@ -45,6 +47,11 @@ class FakeAudioStream : public AudioStream {
         clock_.publish({frame, heardAt, sampleRate_});
     }
     void countUnderrun() { ++underruns_; }
+    // The sound server went away: nothing is pulled any more, and the last reading stays.
+    void fail() {
+        renderer_ = nullptr;
+        failure_ = OutputError{OutputError::Cause::SoundServerGone, {}, "Connection terminated"};
+    }
     std::int64_t position() const { return position_; }
 
   private:
@@ -54,6 +61,7 @@ class FakeAudioStream : public AudioStream {
     std::int64_t position_ = 0;
     PublishedClock clock_;
     std::int64_t underruns_ = 0;
+    std::optional<OutputError> failure_;
 };
 
 }  // namespace kavrel::testing

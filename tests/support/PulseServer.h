@@ -76,6 +76,16 @@ class PulseServer {
         unsetenv("PULSE_SERVER");
     }
 
+    // Ends the server at once, as a crash would.
+    void crash() {
+        if (pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            int status = 0;
+            waitpid(pid_, &status, 0);
+            pid_ = -1;
+        }
+    }
+
     PulseServer(const PulseServer&) = delete;
     PulseServer& operator=(const PulseServer&) = delete;
 

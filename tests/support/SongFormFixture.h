@@ -38,12 +38,14 @@ struct SongBackends {
               auto made = std::make_unique<FakeAudioStream>(kStreamRate,
                                                             kStreamRate * kStreamLatencyMs / 1000);
               stream = made.get();
+              ++streamsMade;
               return made;
           }) {}
 
     FakeSongBackend songs;
     bool serverDown = false;
     FakeAudioStream* stream = nullptr;
+    int streamsMade = 0;
     PreparedSoundOutput sound;
 };
 

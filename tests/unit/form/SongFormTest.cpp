@@ -364,6 +364,90 @@ TEST_F(SongFormTest, ASongLoadedWithoutASoundServerPlaysOnceTheServerIsBack) {
     EXPECT_EQ(dialogs.texts().size(), 2U);
 }
 
+// How a song whose sound server went away comes back: by F2, or by itself on the window's tick.
+enum class Reconnect { ByF2, ByTick };
+
+class ServerGoneTest : public SongFormTest, public ::testing::WithParamInterface<Reconnect> {};
+
+// The song heard for a second, then its stream fails at 1.3 s: it stops where it was last heard
+// and says so once. While the server is away taps keep the keys' own times and no new stream
+// starts; once the server is back the song plays on from there in a stream made afresh, and
+// taps count in song time again.
+TEST_P(ServerGoneTest, TheSongStopsWhereItWasHeardSaysSoAndPlaysOnInANewStream) {
+    openSong();
+    ws().view.mode = ws().view.page = kMelodyPage;
+    form.keyDown(kVkF2, 0);
+    playFor(1.0);
+    playFor(0.5, 1000);  // the last reading: one second in, heard at 1000 ms
+    clock.advanceToMs(1300);
+    EXPECT_TRUE(form.wantsTicks()) << "a playing song's stream is watched";
+    serverDown = true;
+    stream->fail();
+    const int madeBefore = streamsMade;
+    form.tick();
+    ASSERT_EQ(dialogs.texts().size(), 1U);
+    EXPECT_EQ(
+        dialogs.texts()[0].rfind("音が出なくなりました: サウンドサーバーとの接続が切れました", 0),
+        0U)
+        << dialogs.texts()[0];
+    EXPECT_FALSE(form.song().playing());
+    EXPECT_NEAR(form.song().position(), kSongRate, kSongRate / 100) << "where it was last heard";
+    EXPECT_TRUE(form.wantsTicks()) << "it waits for the server";
+    tapAt({70000});
+    EXPECT_EQ(timings(), (std::vector<uint32_t>{70000})) << "the key's own time";
+    melody().clear();
+
+    clock.advanceToMs(1300 + SongSession::kSoundRetryMs);
+    form.tick();
+    EXPECT_FALSE(form.song().playing()) << "the server is still away";
+    EXPECT_EQ(dialogs.texts().size(), 1U) << "a try on the tick says nothing";
+    serverDown = false;
+    clock.advanceToMs(1300 + 2 * SongSession::kSoundRetryMs - 1);
+    form.tick();
+    EXPECT_FALSE(form.song().playing()) << "the next try waits its turn";
+    if (GetParam() == Reconnect::ByF2) {
+        form.keyDown(kVkF2, 0);
+    } else {
+        clock.advanceToMs(1300 + 2 * SongSession::kSoundRetryMs);
+        form.tick();
+    }
+    ASSERT_TRUE(form.song().playing());
+    EXPECT_EQ(streamsMade, madeBefore + 1) << "a new stream, not the dead one restarted";
+    EXPECT_EQ(stream->failure(), std::nullopt);
+    EXPECT_FALSE(form.song().awaitsSound());
+    const int64_t heardMs = clock.nowMs();
+    playFor(0.5, heardMs);
+    clock.advanceToMs(heardMs + 250);
+    EXPECT_NEAR(form.song().position(), 1.25 * kSongRate, kSongRate / 100) << "on from 1 s";
+    tapAt({static_cast<uint32_t>(heardMs + 250)});
+    EXPECT_NEAR(timings().front(), 1250, 10);
+    EXPECT_EQ(dialogs.texts().size(), 1U);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, ServerGoneTest,
+                         ::testing::Values(Reconnect::ByF2, Reconnect::ByTick));
+
+// The built-in synthesizer plays through the same stream: when it fails, the test note stops
+// and says so, and the next note opens the synthesizer again, on a new stream.
+TEST_F(SongFormTest, TheBuiltInSynthesizerOverAFailedStreamOpensAgainForTheNextNote) {
+    midi.inSoundOutput = true;
+    openSong();
+    clock.holdWaits();
+    form.playTestNote();
+    ASSERT_EQ(midi.calls().front(), "open");
+    stream->fail();
+    form.tick();
+    ASSERT_EQ(dialogs.texts().size(), 1U);
+    EXPECT_EQ(dialogs.texts()[0].rfind("音が出なくなりました: ", 0), 0U) << dialogs.texts()[0];
+    EXPECT_EQ(midi.calls().back(), "close");
+    EXPECT_EQ(sound.stream(), nullptr) << "both left the failed stream";
+
+    midi.clear();
+    form.playTestNote();
+    EXPECT_EQ(midi.calls().front(), "open");
+    EXPECT_EQ(dialogs.texts().size(), 1U);
+}
+
 // A paused song keeps the stream for a quick restart, gives it back once the pause has lasted,
 // and plays on from where it was in a new stream, whose frames count from 0 again: the song's
 // position and taps follow the new stream, not the old one's frames.

@@ -121,6 +121,27 @@ TEST(SharedSoundOutput, ReportsAStreamThatWouldNotStartAndTriesAgainAtTheNextAdd
     EXPECT_TRUE(allEqual(fixture.running().pull(64), 0.5F));
 }
 
+// A stream whose server went away keeps every source it has (each holds it), refuses new
+// ones, and once they have left is not started again: the next add makes one afresh.
+TEST(SharedSoundOutput, AStreamThatFailedWhileRunningIsReplacedOnceItsSourcesHaveLeft) {
+    OutputFixture fixture;
+    LevelSource song(0.5F);
+    LevelSource notes(0.25F);
+    ASSERT_FALSE(fixture.output.add(song));
+    fixture.running().fail();
+    const auto refused = fixture.output.add(notes);
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->cause, OutputError::Cause::SoundServerGone);
+    EXPECT_EQ(fixture.output.stream(), fixture.latest) << "the song's stream stays while it is in";
+    fixture.output.remove(song);
+    EXPECT_EQ(fixture.output.stream(), nullptr);
+
+    ASSERT_FALSE(fixture.output.add(notes));
+    EXPECT_EQ(fixture.made, 2);
+    EXPECT_EQ(fixture.running().failure(), std::nullopt);
+    EXPECT_TRUE(allEqual(fixture.running().pull(64), 0.25F));
+}
+
 TEST(SharedSoundOutput, RemovingOneSourceWhileTheAudioThreadPullsLeavesTheOtherPlaying) {
     OutputFixture fixture;
     LevelSource song(0.5F), synthesizer(0.25F);
