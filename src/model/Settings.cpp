@@ -39,9 +39,19 @@ std::optional<WindowPosition> loadSettings(SettingsStore& store, WorkSettings& w
     // A range that is no range of MIDI notes keeps the default.
     const auto lowest = store.readInt("setting", "SuggestLowestNote");
     const auto highest = store.readInt("setting", "SuggestHighestNote");
-    if (lowest && highest && 0 <= *lowest && *lowest <= *highest && *highest <= 127) {
+    // Before the range was marked as chosen, every exit wrote it: C3–C6, the default then, was
+    // nobody's choice.
+    constexpr int kOldDefaultLowest = 48;
+    const CheckedChoices defaults;
+    const bool chosen =
+        store.readInt("setting", "SuggestRangeChosen")
+            .value_or(lowest && highest && *highest == defaults.highestSuggestedNote
+                          ? *lowest != kOldDefaultLowest && *lowest != defaults.lowestSuggestedNote
+                          : 1) != 0;
+    if (chosen && lowest && highest && 0 <= *lowest && *lowest <= *highest && *highest <= 127) {
         checked.lowestSuggestedNote = *lowest;
         checked.highestSuggestedNote = *highest;
+        checked.rangeChosen = true;
     }
     return position;
 }
@@ -55,6 +65,7 @@ void saveSettings(SettingsStore& store, const WorkSettings& work,
     store.writeInt("setting", "SnapToOnsets", checked.snapToOnsets ? 1 : 0);
     store.writeInt("setting", "SuggestLowestNote", checked.lowestSuggestedNote);
     store.writeInt("setting", "SuggestHighestNote", checked.highestSuggestedNote);
+    store.writeInt("setting", "SuggestRangeChosen", checked.rangeChosen ? 1 : 0);
     if (!work.filePath.empty()) {
         store.writeString("setting", "SaveFilePath", work.filePath);
         store.writeInt("setting", "Keytiming", toInt(keySending.keyTiming));

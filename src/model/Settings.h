@@ -31,12 +31,15 @@ struct WindowPosition {
 inline constexpr int kDefaultKeyTimingMs = 100;
 
 // The check boxes kept between sessions, both on at first, and the range of the pitches
-// suggested from a song ("音域", MIDI notes, C3–C6 at first).
+// suggested from a song ("音域", MIDI notes, E2–C6 at first).
 struct CheckedChoices {
     bool audition = true;      // "音で確認"
     bool snapToOnsets = true;  // "発音に合わせる"
-    int lowestSuggestedNote = 48;
+    int lowestSuggestedNote = 40;
     int highestSuggestedNote = 84;
+    // The user set the range; else it is the default, or one found in a song, which is never
+    // kept.
+    bool rangeChosen = false;
 };
 
 // At window creation: fills the file path, the key timing and the check boxes, and returns the

@@ -45,6 +45,27 @@ class PitchSuggestionsTest : public SongFormFixture {
 
 using Mark = PitchMark;
 
+// "音域" takes the range of the line tapped (60–71 here) once the song is heard, shown as found
+// in the song, until the user sets a box: from then on the range is theirs, song after song.
+TEST_F(PitchSuggestionsTest, TheRangeIsFoundInTheSongUntilTheUserSetsIt) {
+    form.usePitchBackend(pitchBackend);
+    const auto range = [&] {
+        return std::vector<int>{ws().view.lowestSuggestedNote, ws().view.highestSuggestedNote,
+                                ws().view.rangeFromSong ? 1 : 0};
+    };
+    EXPECT_EQ(range(), (std::vector<int>{40, 84, 0})) << "E2–C6 with no song";
+    openSong();
+    settle();
+    tapTheMelody();
+    form.analyse();
+    EXPECT_EQ(column(Field::NoteNumber), (std::vector<std::string>{"", "60", "64", "67", "71"}));
+    EXPECT_EQ(range(), (std::vector<int>{58, 73, 1}));
+    form.setHighestSuggestedNote(80);
+    EXPECT_EQ(range(), (std::vector<int>{58, 80, 0}));
+    form.analyse();
+    EXPECT_EQ(range(), (std::vector<int>{58, 80, 0})) << "analysed again";
+}
+
 TEST_F(PitchSuggestionsTest, AnalysisSuggestsTheSongsPitchesUntilTheUserTouchesThem) {
     form.usePitchBackend(pitchBackend);
     openSong();
