@@ -262,16 +262,16 @@ int main(int argc, char** argv) {
     LineRangeOptions loose;
     loose.endShare = 0.1;
     loose.margin = 3;
-    LineRangeOptions narrowSearch;
-    narrowSearch.searched = {40, 84};
+    LineRangeOptions wideSearch;
+    wideSearch.searched = {36, 96};
     const std::vector<Way> ways = {
         {"C3-C6 (old default)", NoteRange{48, 84}, {}},
         {"E2-C6 (wider default)", NoteRange{40, 84}, {}},
         {"C2-C7 (searched)", NoteRange{36, 96}, {}},
-        {"found (5 %, ±2)", std::nullopt, {}},
+        {"found (5 %, ±2, as the window)", std::nullopt, {}},
         {"found (ends, ±1)", std::nullopt, tight},
         {"found (10 %, ±3)", std::nullopt, loose},
-        {"found in E2-C6", std::nullopt, narrowSearch},
+        {"found in C2-C7", std::nullopt, wideSearch},
     };
     for (const bool late : {true, false}) {
         std::printf(

@@ -42,23 +42,47 @@ std::optional<NoteRange> lineRangeOf(const PitchActivations& activations,
     PitchCandidateOptions wide;
     wide.lowestNote = options.searched.lowest;
     wide.highestNote = options.searched.highest;
-    std::vector<int> sure;
+    // Each sure note's first guess, and the candidate an octave or a twelfth under it that was
+    // heard as well, if any.
+    struct Guess {
+        int first = 0;
+        int under = -1;
+    };
+    std::vector<Guess> guesses;
     const std::vector<NoteCandidates> notes = pitchCandidates(activations, taps, wide);
     for (std::size_t i = 0; i < notes.size(); ++i) {
         const NoteCandidates& note = notes[i];
         if (note.notes.empty() || note.confidence < options.minConfidence) {
             continue;
         }
-        // A first guess an octave or a twelfth above another candidate is mostly the
-        // overtone of a low note heard as well: the line sings the low one.
-        int sung = note.notes.front();
+        Guess guess{note.notes.front()};
         for (const int other : note.notes) {
-            if ((sung - other == kOctave || sung - other == kTwelfth) &&
+            const int step = guess.first - other;
+            if ((step == kOctave || step == kTwelfth) &&
                 meanLevel(activations, taps[i], taps[i + 1], other) >= kHeardLevel) {
-                sung = other;
+                guess.under = other;
             }
         }
-        sure.push_back(sung);
+        guesses.push_back(guess);
+    }
+    if (guesses.empty()) {
+        return std::nullopt;
+    }
+    // The note heard under a first guess is the one sung when it lies nearer the middle of the
+    // line: an overtone stands out above a low voice's line, while a bass an octave under a
+    // lead lies further below it.
+    std::vector<int> firsts;
+    for (const Guess& guess : guesses) {
+        firsts.push_back(guess.first);
+    }
+    std::nth_element(firsts.begin(),
+                     firsts.begin() + static_cast<std::ptrdiff_t>(firsts.size() / 2), firsts.end());
+    const int middle = firsts[firsts.size() / 2];
+    std::vector<int> sure;
+    for (const Guess& guess : guesses) {
+        const bool under =
+            guess.under >= 0 && std::abs(guess.under - middle) < std::abs(guess.first - middle);
+        sure.push_back(under ? guess.under : guess.first);
     }
     if (sure.empty() || static_cast<int>(sure.size()) < options.minNotes) {
         return std::nullopt;

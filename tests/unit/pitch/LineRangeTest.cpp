@@ -72,12 +72,12 @@ TEST(LineRange, FitsALowVoiceAndLeavesItsOvertonesOut) {
     EXPECT_NE(firstGuesses(line, {48, 84})[0], 45);
 }
 
+// A bass under a lead, weaker than it: far below on some notes, an octave or a twelfth under
+// on others, where it sounds as a low voice's fundamental does under its overtone.
 TEST(LineRange, ALeadOverItsBassIsFoundWhereItSings) {
     const std::vector<int> sung = {67, 69, 71, 72, 74, 72, 71, 69};
     HeardLine line(sung);
-    for (std::size_t i = 0; i < sung.size(); i += 2) {
-        line.sound(i, 41, 0.5F);  // a bass under every other note, weaker than the lead
-    }
+    line.sound(0, 41, 0.5F).sound(2, 71 - 12, 0.5F).sound(4, 74 - 19, 0.5F).sound(6, 71 - 12, 0.5F);
     const std::optional<NoteRange> found = lineRangeOf(line.a, line.taps);
     ASSERT_TRUE(found);
     EXPECT_EQ(*found, (NoteRange{65, 76}));
