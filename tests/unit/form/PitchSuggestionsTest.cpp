@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "MemorySettings.h"
 #include "ScoredPitchBackend.h"
 #include "SongFormFixture.h"
 
@@ -60,10 +61,21 @@ TEST_F(PitchSuggestionsTest, TheRangeIsFoundInTheSongUntilTheUserSetsIt) {
     form.analyse();
     EXPECT_EQ(column(Field::NoteNumber), (std::vector<std::string>{"", "60", "64", "67", "71"}));
     EXPECT_EQ(range(), (std::vector<int>{58, 73, 1}));
+    const auto saved = [&] {
+        MemorySettings store;
+        form.destroy(store, {});
+        std::vector<std::string> kept;
+        for (const char* key : {"SuggestLowestNote", "SuggestHighestNote", "SuggestRangeChosen"}) {
+            kept.push_back(store.keys[{"setting", key}]);
+        }
+        return kept;
+    };
+    EXPECT_EQ(saved(), (std::vector<std::string>{"40", "84", "0"})) << "the song's, not kept";
     form.setHighestSuggestedNote(80);
     EXPECT_EQ(range(), (std::vector<int>{58, 80, 0}));
     form.analyse();
     EXPECT_EQ(range(), (std::vector<int>{58, 80, 0})) << "analysed again";
+    EXPECT_EQ(saved(), (std::vector<std::string>{"58", "80", "1"}));
 }
 
 TEST_F(PitchSuggestionsTest, AnalysisSuggestsTheSongsPitchesUntilTheUserTouchesThem) {
