@@ -110,7 +110,7 @@ QLayout* MainWindow::buildLevelControls() {
     snapBox_ = new QCheckBox(QStringLiteral("発音に合わせる"));
     snapBox_->setObjectName(QStringLiteral("SnapToOnsetsBox"));
     snapBox_->setToolTip(QStringLiteral("解析のとき、タップを曲の発音の位置に合わせます"));
-    lowestNoteBox_ = noteBox("LowestNoteBox", "音域の下限", 40);
+    lowestNoteBox_ = noteBox("LowestNoteBox", "音域の下限", 48);
     highestNoteBox_ = noteBox("HighestNoteBox", "音域の上限", 84);
     rangeFromSongLabel_ = new QLabel(QStringLiteral("(曲から)"));
     rangeFromSongLabel_->setObjectName(QStringLiteral("RangeFromSongLabel"));

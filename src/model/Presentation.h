@@ -79,8 +79,8 @@ struct Presentation {
     bool barRollBold = false;
     bool audition = true;      // "音で確認": a note whose pitch a key changed sounds
     bool snapToOnsets = true;  // "発音に合わせる": analysing moves song-timed taps to the onsets
-    // "音域": the MIDI notes a pitch suggested from the song may take (E2–C6: a low male voice).
-    int lowestSuggestedNote = 40;
+    // "音域": the MIDI notes a pitch suggested from the song may take (C3–C6).
+    int lowestSuggestedNote = 48;
     int highestSuggestedNote = 84;
     bool rangeChosen = false;    // the user set "音域"; else the default or found in the song
     bool rangeFromSong = false;  // "音域" holds the range found in the song's tapped line

@@ -39,15 +39,12 @@ std::optional<WindowPosition> loadSettings(SettingsStore& store, WorkSettings& w
     // A range that is no range of MIDI notes keeps the default.
     const auto lowest = store.readInt("setting", "SuggestLowestNote");
     const auto highest = store.readInt("setting", "SuggestHighestNote");
-    // Before the range was marked as chosen, every exit wrote it: C3–C6, the default then, was
-    // nobody's choice.
-    constexpr int kOldDefaultLowest = 48;
+    // Before the choice was marked, every exit wrote the range: the default was nobody's.
     const CheckedChoices defaults;
+    const bool isDefault =
+        lowest == defaults.lowestSuggestedNote && highest == defaults.highestSuggestedNote;
     const bool chosen =
-        store.readInt("setting", "SuggestRangeChosen")
-            .value_or(lowest && highest && *highest == defaults.highestSuggestedNote
-                          ? *lowest != kOldDefaultLowest && *lowest != defaults.lowestSuggestedNote
-                          : 1) != 0;
+        store.readInt("setting", "SuggestRangeChosen").value_or(isDefault ? 0 : 1) != 0;
     if (chosen && lowest && highest && 0 <= *lowest && *lowest <= *highest && *highest <= 127) {
         checked.lowestSuggestedNote = *lowest;
         checked.highestSuggestedNote = *highest;

@@ -31,11 +31,11 @@ struct WindowPosition {
 inline constexpr int kDefaultKeyTimingMs = 100;
 
 // The check boxes kept between sessions, both on at first, and the range of the pitches
-// suggested from a song ("音域", MIDI notes, E2–C6 at first).
+// suggested from a song ("音域", MIDI notes, C3–C6 at first).
 struct CheckedChoices {
     bool audition = true;      // "音で確認"
     bool snapToOnsets = true;  // "発音に合わせる"
-    int lowestSuggestedNote = 40;
+    int lowestSuggestedNote = 48;
     int highestSuggestedNote = 84;
     // The user set the range; else it is the default, or one found in a song, which is never
     // kept.

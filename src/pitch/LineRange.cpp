@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "pitch/ModelWindows.h"
+#include "pitch/PitchCandidates.h"
 
 namespace kavrel {
 

@@ -4,7 +4,6 @@
 #include <vector>
 
 #include "pitch/PitchActivations.h"
-#include "pitch/PitchCandidates.h"
 
 namespace kavrel {
 
@@ -16,9 +15,9 @@ struct NoteRange {
 };
 
 struct LineRangeOptions {
-    // Where the line is looked for: the default "音域". Further down the bass of a backing as
-    // loud as the line wins too many notes (bench_line_range).
-    NoteRange searched{PitchCandidateOptions{}.lowestNote, PitchCandidateOptions{}.highestNote};
+    // Where the line is looked for: from a low male voice's E2 up to the default's C6. Further
+    // down, a backing's bass as loud as the line wins too many notes (bench_line_range).
+    NoteRange searched{40, 84};
     // The line's ends are the notes this share in from either end of its sure first guesses, so
     // that a stray bass note or overtone does not stretch the range...
     double endShare = 0.05;

@@ -7,7 +7,7 @@
 namespace kavrel {
 
 struct MelodyOnsetOptions {
-    // The melody's range in MIDI notes, the pitch candidates' (E2–C6): the bass and most of a
+    // The melody's range in MIDI notes, the pitch candidates' (C3–C6): the bass and most of a
     // drum kit start notes below or above it.
     int lowestNote = PitchCandidateOptions{}.lowestNote;
     int highestNote = PitchCandidateOptions{}.highestNote;

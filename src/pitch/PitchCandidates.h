@@ -7,9 +7,8 @@
 namespace kavrel {
 
 struct PitchCandidateOptions {
-    // The melody's range in MIDI notes (E2–C6, from a low male voice up): a cymbal or most of a
-    // bass outside it is never a guess.
-    int lowestNote = 40;
+    // The melody's range in MIDI notes (C3–C6): a bass or a cymbal outside it is never a guess.
+    int lowestNote = 48;
     int highestNote = 84;
     // Left out at each end of a note, at most this share of it: the previous note's release and
     // the next one's attack spill over a tap or two either way.

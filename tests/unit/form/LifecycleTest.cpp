@@ -21,24 +21,24 @@ TEST_F(Lifecycle, FirstStartWithoutSettingsCentresAndWritesThePositionAndAuditio
                                                       {{"position", "Left"}, "30"},
                                                       {{"setting", "Audition"}, "1"},
                                                       {{"setting", "SnapToOnsets"}, "1"},
-                                                      {{"setting", "SuggestLowestNote"}, "40"},
+                                                      {{"setting", "SuggestLowestNote"}, "48"},
                                                       {{"setting", "SuggestHighestNote"}, "84"},
                                                       {{"setting", "SuggestRangeChosen"}, "0"}}));
 }
 
-// A range the user chose is kept; the default and a broken range read as E2–C6, and so does
-// C3–C6 saved as the default before the choice was marked.
-TEST_F(Lifecycle, TheSuggestedPitchesRangeIsKeptAndABrokenOneReadsAsE2ToC6) {
+// A range the user chose is kept, and one saved before the choice was marked unless it is the
+// default; a broken range, or one not chosen, reads as C3–C6.
+TEST_F(Lifecycle, TheSuggestedPitchesRangeIsKeptAndABrokenOneReadsAsC3ToC6) {
     struct Case {
         const char* lowest;
         const char* highest;
         int readLowest;
         int readHighest;
         const char* chosen = nullptr;
-    } cases[] = {{"55", "79", 55, 79},      {"60", "60", 60, 60},       {"80", "50", 40, 84},
-                 {"-1", "70", 40, 84},      {"40", "128", 40, 84},      {"x", "70", 40, 84},
-                 {"50", nullptr, 40, 84},   {nullptr, nullptr, 40, 84}, {"48", "84", 40, 84},
-                 {"48", "84", 48, 84, "1"}, {"55", "79", 40, 84, "0"},  {"55", "79", 55, 79, "1"}};
+    } cases[] = {{"55", "79", 55, 79},      {"60", "60", 60, 60},       {"80", "50", 48, 84},
+                 {"-1", "70", 48, 84},      {"40", "128", 48, 84},      {"x", "70", 48, 84},
+                 {"50", nullptr, 48, 84},   {nullptr, nullptr, 48, 84}, {"48", "84", 48, 84},
+                 {"55", "79", 48, 84, "0"}, {"55", "79", 55, 79, "1"}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.lowest ? c.lowest : "-") + " " + (c.highest ? c.highest : "-") +
                      " " + (c.chosen ? c.chosen : "-"));

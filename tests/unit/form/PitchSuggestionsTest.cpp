@@ -54,7 +54,7 @@ TEST_F(PitchSuggestionsTest, TheRangeIsFoundInTheSongUntilTheUserSetsIt) {
         return std::vector<int>{ws().view.lowestSuggestedNote, ws().view.highestSuggestedNote,
                                 ws().view.rangeFromSong ? 1 : 0};
     };
-    EXPECT_EQ(range(), (std::vector<int>{40, 84, 0})) << "E2–C6 with no song";
+    EXPECT_EQ(range(), (std::vector<int>{48, 84, 0})) << "C3–C6 with no song";
     openSong();
     settle();
     tapTheMelody();
@@ -70,7 +70,7 @@ TEST_F(PitchSuggestionsTest, TheRangeIsFoundInTheSongUntilTheUserSetsIt) {
         }
         return kept;
     };
-    EXPECT_EQ(saved(), (std::vector<std::string>{"40", "84", "0"})) << "the song's, not kept";
+    EXPECT_EQ(saved(), (std::vector<std::string>{"48", "84", "0"})) << "the song's, not kept";
     form.setHighestSuggestedNote(80);
     EXPECT_EQ(range(), (std::vector<int>{58, 80, 0}));
     form.analyse();

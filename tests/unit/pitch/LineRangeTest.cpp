@@ -4,6 +4,7 @@
 
 #include "pitch/LineRange.h"
 #include "pitch/ModelWindows.h"
+#include "pitch/PitchCandidates.h"
 
 namespace kavrel::testing {
 namespace {

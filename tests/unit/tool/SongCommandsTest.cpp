@@ -69,7 +69,7 @@ TEST_F(SongCommands, PitchesPrintsTheCandidatesAndConfidenceOfEachNote) {
     EXPECT_FALSE(std::getline(lines, line));
 }
 
-// --range is the window's "音域": E2–C6 unless given, as note names or MIDI numbers; a note
+// --range is the window's "音域": C3–C6 unless given, as note names or MIDI numbers; a note
 // outside it is never a guess, not even one the song plays alone.
 TEST_F(SongCommands, PitchesKeepToTheRangeGiven) {
     songs.files[song]->song = pitchedSong({40, 50, 86});
@@ -77,7 +77,7 @@ TEST_F(SongCommands, PitchesKeepToTheRangeGiven) {
         std::vector<std::string> range;
         bool firstIs40, thirdIs86;
     } cases[] = {
-        {{}, true, false},
+        {{}, false, false},
         {{"--range", "E2-C6"}, true, false},
         {{"--range=c3-d6"}, false, true},
         {{"--range", "36-86"}, true, true},
