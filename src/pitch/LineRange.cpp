@@ -66,28 +66,24 @@ std::optional<NoteRange> lineRangeOf(const PitchActivations& activations,
         }
         guesses.push_back(guess);
     }
-    if (guesses.empty()) {
+    if (guesses.empty() || static_cast<int>(guesses.size()) < options.minNotes) {
         return std::nullopt;
     }
     // The note heard under a first guess is the one sung when it lies nearer the middle of the
     // line: an overtone stands out above a low voice's line, while a bass an octave under a
     // lead lies further below it.
-    std::vector<int> firsts;
-    for (const Guess& guess : guesses) {
-        firsts.push_back(guess.first);
-    }
-    std::nth_element(firsts.begin(),
-                     firsts.begin() + static_cast<std::ptrdiff_t>(firsts.size() / 2), firsts.end());
-    const int middle = firsts[firsts.size() / 2];
-    std::vector<int> sure;
-    for (const Guess& guess : guesses) {
+    std::vector<int> firsts(guesses.size());
+    std::transform(guesses.begin(), guesses.end(), firsts.begin(),
+                   [](const Guess& guess) { return guess.first; });
+    const auto half = firsts.begin() + static_cast<std::ptrdiff_t>(firsts.size() / 2);
+    std::nth_element(firsts.begin(), half, firsts.end());
+    const int middle = *half;
+    std::vector<int> sure(guesses.size());
+    std::transform(guesses.begin(), guesses.end(), sure.begin(), [middle](const Guess& guess) {
         const bool under =
             guess.under >= 0 && std::abs(guess.under - middle) < std::abs(guess.first - middle);
-        sure.push_back(under ? guess.under : guess.first);
-    }
-    if (sure.empty() || static_cast<int>(sure.size()) < options.minNotes) {
-        return std::nullopt;
-    }
+        return under ? guess.under : guess.first;
+    });
     std::sort(sure.begin(), sure.end());
     const auto left = static_cast<std::size_t>(
         std::floor(options.endShare * static_cast<double>(sure.size() - 1)));
