@@ -219,9 +219,10 @@ class MainWindow : public QMainWindow {
     QCheckBox* snapBox_ = nullptr;       // "発音に合わせる"
     QSpinBox* lowestNoteBox_ = nullptr;  // "音域": the suggested pitches' range
     QSpinBox* highestNoteBox_ = nullptr;
-    QLabel* songProgress_ = nullptr;  // how far the song's decoding or onset finding has come
-    QLabel* songHelp_ = nullptr;      // the song's keys in the help panel
-    QTimer* tickTimer_ = nullptr;     // follows the song and the quiet sound output
+    QLabel* rangeFromSongLabel_ = nullptr;  // "曲から": the range was found in the song
+    QLabel* songProgress_ = nullptr;        // how far the song's decoding or onset finding has come
+    QLabel* songHelp_ = nullptr;            // the song's keys in the help panel
+    QTimer* tickTimer_ = nullptr;           // follows the song and the quiet sound output
 };
 
 template <typename Handler>

@@ -112,12 +112,17 @@ QLayout* MainWindow::buildLevelControls() {
     snapBox_->setToolTip(QStringLiteral("解析のとき、タップを曲の発音の位置に合わせます"));
     lowestNoteBox_ = noteBox("LowestNoteBox", "音域の下限", 48);
     highestNoteBox_ = noteBox("HighestNoteBox", "音域の上限", 84);
+    rangeFromSongLabel_ = new QLabel(QStringLiteral("(曲から)"));
+    rangeFromSongLabel_->setObjectName(QStringLiteral("RangeFromSongLabel"));
+    rangeFromSongLabel_->setToolTip(
+        QStringLiteral("入力したメロディーの音域を曲から見つけました。変えるとその音域を使います"));
+    rangeFromSongLabel_->setVisible(false);
     auto* row = new QHBoxLayout;
     for (QWidget* widget : std::initializer_list<QWidget*>{
              buddyCaption("曲の音量(&V)", songVolumeBox_), songVolumeBox_,
              buddyCaption("音符の音量(&U)", noteVolumeBox_), noteVolumeBox_, snapBox_,
              buddyCaption("音域(&R)", lowestNoteBox_), lowestNoteBox_,
-             new QLabel(QStringLiteral("〜")), highestNoteBox_}) {
+             new QLabel(QStringLiteral("〜")), highestNoteBox_, rangeFromSongLabel_}) {
         row->addWidget(widget);
     }
     return row;
@@ -210,6 +215,9 @@ void MainWindow::showSong() {
         if (box->value() != note) {
             box->setValue(note);
         }
+    }
+    if (rangeFromSongLabel_->isHidden() == form_.view().rangeFromSong) {
+        rangeFromSongLabel_->setVisible(form_.view().rangeFromSong);
     }
     setValue(songProgress_, "曲の読み込み", form_.view().songProgress);
     // Followed while it changes by itself; otherwise only the handlers move it.

@@ -27,14 +27,7 @@ std::optional<int> NoteBox::noteOf(const QString& text) {
     if (isNumber) {
         return number >= 0 && number <= kHighestNote ? std::optional<int>(number) : std::nullopt;
     }
-    for (int note = 0; note <= kHighestNote; ++note) {
-        for (const bool flats : {false, true}) {
-            if (wanted.compare(nameOf(note, flats), Qt::CaseInsensitive) == 0) {
-                return note;
-            }
-        }
-    }
-    return std::nullopt;
+    return noteNumberOf(wanted.toStdString());
 }
 
 QString NoteBox::textFromValue(int value) const {

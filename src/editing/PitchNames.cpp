@@ -21,6 +21,27 @@ PitchName pitchNameOf(int32_t noteNumber, bool flats) {
     return PitchName{toText(octaveIndex - 1), (flats ? kFlatNames : kSharpNames)[step]};
 }
 
+std::optional<int> noteNumberOf(std::string_view text) {
+    constexpr int kHighestNote = 127;
+    const auto lower = [](std::string_view name) {
+        std::string folded(name);
+        for (char& c : folded) {
+            c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+        }
+        return folded;
+    };
+    const std::string wanted = lower(text);
+    for (int note = 0; note <= kHighestNote; ++note) {
+        for (const bool flats : {false, true}) {
+            const PitchName pitch = pitchNameOf(note, flats);
+            if (wanted == lower(pitch.name + pitch.octave) || wanted == toText(note)) {
+                return note;
+            }
+        }
+    }
+    return std::nullopt;
+}
+
 void setDefaultPitch(MelodyRow& row) {
     row[Field::Octave] = "4";
     row[Field::PitchName] = "C";

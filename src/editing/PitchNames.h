@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "../model/MelodyList.h"
 
@@ -20,6 +22,10 @@ PitchName pitchNameOf(int32_t noteNumber, bool flats);
 inline bool prefersFlats(int accidentalItem) {
     return accidentalItem == 0;
 }
+
+// The MIDI note (0–127) that `text` names as the list writes pitches ("C3", "f#4", "Bb2", "C-1",
+// any case) or as a plain note number ("40"); nothing when it names none.
+std::optional<int> noteNumberOf(std::string_view text);
 
 // The pitch a row gets where it needs one and has none: octave "4", "C", note 60.
 void setDefaultPitch(MelodyRow& row);

@@ -107,6 +107,7 @@ std::optional<WindowPosition> MainForm::create(SettingsStore& settings) {
         ws_.view.snapToOnsets = checked.snapToOnsets;
         ws_.view.lowestSuggestedNote = checked.lowestSuggestedNote;
         ws_.view.highestSuggestedNote = checked.highestSuggestedNote;
+        ws_.view.rangeChosen = checked.rangeChosen;
         if (MidiOutput* output = ws_.output.port.output()) {
             output->choose(loadOutputChoice(settings));
         }
@@ -148,10 +149,14 @@ bool MainForm::closeQuery() {
 void MainForm::destroy(SettingsStore& settings, WindowPosition position) {
     caught([&] { shutdownOutput(ws_); });
     caught([&] {
-        saveSettings(settings, ws_.work.settings, ws_.keySending,
-                     CheckedChoices{ws_.view.audition, ws_.view.snapToOnsets,
-                                    ws_.view.lowestSuggestedNote, ws_.view.highestSuggestedNote},
-                     position);
+        // A range found in a song is that song's: the next start has the default again.
+        CheckedChoices checked{ws_.view.audition, ws_.view.snapToOnsets};
+        if (ws_.view.rangeChosen) {
+            checked.lowestSuggestedNote = ws_.view.lowestSuggestedNote;
+            checked.highestSuggestedNote = ws_.view.highestSuggestedNote;
+            checked.rangeChosen = true;
+        }
+        saveSettings(settings, ws_.work.settings, ws_.keySending, checked, position);
     });
 }
 
@@ -259,6 +264,12 @@ void MainForm::guessPitchesAfterAnalysis() {
 
 void MainForm::suggestFromSong() {
     if (pitches_.activations() && tappedAgainstSong() && !ws_.melody.holdsTempoTaps()) {
+        // Once a song, from the first melody analysed against it: the range then stays put
+        // while the user corrects that melody or taps another line.
+        if (rangeFoundIn_.lock() != song_.song()) {
+            rangeFoundIn_ = song_.song();
+            suggestRange(ws_, *pitches_.activations());
+        }
         PitchCandidateOptions options;
         options.lowestNote = ws_.view.lowestSuggestedNote;
         options.highestNote = ws_.view.highestSuggestedNote;
@@ -758,6 +769,8 @@ void MainForm::setSnapToOnsets(bool on) {
 }
 
 void MainForm::setLowestSuggestedNote(int note) {
+    ws_.view.rangeChosen = true;
+    ws_.view.rangeFromSong = false;
     ws_.view.lowestSuggestedNote = std::clamp(note, 0, 127);
     // The other end gives way, so that the range is never empty.
     ws_.view.highestSuggestedNote =
@@ -765,6 +778,8 @@ void MainForm::setLowestSuggestedNote(int note) {
 }
 
 void MainForm::setHighestSuggestedNote(int note) {
+    ws_.view.rangeChosen = true;
+    ws_.view.rangeFromSong = false;
     ws_.view.highestSuggestedNote = std::clamp(note, 0, 127);
     ws_.view.lowestSuggestedNote =
         std::min(ws_.view.lowestSuggestedNote, ws_.view.highestSuggestedNote);

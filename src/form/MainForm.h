@@ -216,6 +216,8 @@ class MainForm : private FileJobs {
         uint32_t startMs = 0;
     };
     std::optional<SongCapture> songCapture_;
+    // The song whose tapped line the range was last looked for in (held weakly, as below).
+    std::weak_ptr<const Song> rangeFoundIn_;
     // Which clock stamped a tap: the key's own (no song), or one pass of a song heard.
     // The song is held weakly: a song opened after another may take its memory, never its
     // identity.

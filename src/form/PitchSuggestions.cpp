@@ -5,6 +5,7 @@
 
 #include "../editing/PitchNames.h"
 #include "../model/DecimalText.h"
+#include "../pitch/LineRange.h"
 
 namespace kavrel {
 
@@ -77,17 +78,43 @@ void awaitPitchGuesses(Workspace& ws) {
     ws.guesses = std::move(kept);
 }
 
-bool suggestPitches(Workspace& ws, const PitchActivations& activations,
-                    const PitchCandidateOptions& options) {
+// The melody's taps in song time, every row's in order; nothing when they are not.
+std::optional<std::vector<double>> songTapsOf(const MelodyList& melody) {
     std::vector<double> taps;
-    for (int row = 0; row <= ws.melody.lastRow(); ++row) {
-        const auto tap = tapOf(ws.melody, row);
+    for (int row = 0; row <= melody.lastRow(); ++row) {
+        const auto tap = tapOf(melody, row);
         if (!tap || (!taps.empty() && *tap <= taps.back())) {
-            return false;  // not taps in song time
+            return std::nullopt;
         }
         taps.push_back(*tap);
     }
-    const std::vector<NoteCandidates> candidates = pitchCandidates(activations, taps, options);
+    return taps;
+}
+
+bool suggestRange(Workspace& ws, const PitchActivations& activations) {
+    if (ws.view.rangeChosen) {
+        return false;
+    }
+    const auto taps = songTapsOf(ws.melody);
+    const std::optional<NoteRange> found = taps ? lineRangeOf(activations, *taps) : std::nullopt;
+    const PitchCandidateOptions defaults;
+    const NoteRange range = found.value_or(NoteRange{defaults.lowestNote, defaults.highestNote});
+    const bool changed = range.lowest != ws.view.lowestSuggestedNote ||
+                         range.highest != ws.view.highestSuggestedNote ||
+                         found.has_value() != ws.view.rangeFromSong;
+    ws.view.lowestSuggestedNote = range.lowest;
+    ws.view.highestSuggestedNote = range.highest;
+    ws.view.rangeFromSong = found.has_value();
+    return changed;
+}
+
+bool suggestPitches(Workspace& ws, const PitchActivations& activations,
+                    const PitchCandidateOptions& options) {
+    const auto taps = songTapsOf(ws.melody);
+    if (!taps) {
+        return false;
+    }
+    const std::vector<NoteCandidates> candidates = pitchCandidates(activations, *taps, options);
     bool changed = false;
     for (int row = 1; row <= ws.melody.lastRow(); ++row) {
         PitchGuess* guess = guessOf(ws, row);

@@ -21,6 +21,11 @@ enum class PitchMark { None, Suggested, Doubtful };
 // one that waits for the song's pitches (its pitch, as the analysis left it, is still open).
 void awaitPitchGuesses(Workspace& ws);
 
+// While the user has not set "音域" (ws.view.rangeChosen), puts the range of the tapped line
+// found in the song's `activations` there (rangeFromSong), or the default when none is found;
+// true when the range changed.
+bool suggestRange(Workspace& ws, const PitchActivations& activations);
+
 // Puts the best candidate on every note row whose pitch is open or still suggested, read from
 // the song's `activations` at the rows' tap times; true when a pitch changed.
 bool suggestPitches(Workspace& ws, const PitchActivations& activations,

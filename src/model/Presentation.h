@@ -82,7 +82,9 @@ struct Presentation {
     // "音域": the MIDI notes a pitch suggested from the song may take (C3–C6).
     int lowestSuggestedNote = 48;
     int highestSuggestedNote = 84;
-    std::string songProgress;  // the song's decoding or onset finding, else empty
+    bool rangeChosen = false;    // the user set "音域"; else the default or found in the song
+    bool rangeFromSong = false;  // "音域" holds the range found in the song's tapped line
+    std::string songProgress;    // the song's decoding or onset finding, else empty
     BarRollCells barRoll;
 };
 

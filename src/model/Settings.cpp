@@ -39,9 +39,16 @@ std::optional<WindowPosition> loadSettings(SettingsStore& store, WorkSettings& w
     // A range that is no range of MIDI notes keeps the default.
     const auto lowest = store.readInt("setting", "SuggestLowestNote");
     const auto highest = store.readInt("setting", "SuggestHighestNote");
-    if (lowest && highest && 0 <= *lowest && *lowest <= *highest && *highest <= 127) {
+    // Before the choice was marked, every exit wrote the range: the default was nobody's.
+    const CheckedChoices defaults;
+    const bool isDefault =
+        lowest == defaults.lowestSuggestedNote && highest == defaults.highestSuggestedNote;
+    const bool chosen =
+        store.readInt("setting", "SuggestRangeChosen").value_or(isDefault ? 0 : 1) != 0;
+    if (chosen && lowest && highest && 0 <= *lowest && *lowest <= *highest && *highest <= 127) {
         checked.lowestSuggestedNote = *lowest;
         checked.highestSuggestedNote = *highest;
+        checked.rangeChosen = true;
     }
     return position;
 }
@@ -55,6 +62,7 @@ void saveSettings(SettingsStore& store, const WorkSettings& work,
     store.writeInt("setting", "SnapToOnsets", checked.snapToOnsets ? 1 : 0);
     store.writeInt("setting", "SuggestLowestNote", checked.lowestSuggestedNote);
     store.writeInt("setting", "SuggestHighestNote", checked.highestSuggestedNote);
+    store.writeInt("setting", "SuggestRangeChosen", checked.rangeChosen ? 1 : 0);
     if (!work.filePath.empty()) {
         store.writeString("setting", "SaveFilePath", work.filePath);
         store.writeInt("setting", "Keytiming", toInt(keySending.keyTiming));

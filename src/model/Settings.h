@@ -37,6 +37,9 @@ struct CheckedChoices {
     bool snapToOnsets = true;  // "発音に合わせる"
     int lowestSuggestedNote = 48;
     int highestSuggestedNote = 84;
+    // The user set the range; else it is the default, or one found in a song, which is never
+    // kept.
+    bool rangeChosen = false;
 };
 
 // At window creation: fills the file path, the key timing and the check boxes, and returns the

@@ -7,8 +7,10 @@
 #include <optional>
 #include <system_error>
 
+#include "../editing/PitchNames.h"
 #include "../model/DecimalText.h"
 #include "../model/TextExcerpt.h"
+#include "../pitch/LineRange.h"
 #include "../pitch/ModelWindows.h"
 #include "../pitch/NoteModel.h"
 #include "../pitch/PitchBackend.h"
@@ -33,7 +35,29 @@ class SongCommandError : public std::runtime_error {
 struct SongArguments {
     std::string song;
     std::string taps;
+    // The window's "音域" as it starts.
+    NoteRange range{PitchCandidateOptions{}.lowestNote, PitchCandidateOptions{}.highestNote};
 };
+
+// "E2-C6" or "40-84": the ends as the "音域" boxes take them. A name may hold a minus itself
+// ("C-1"), so every minus is tried as the one between the ends.
+NoteRange rangeOf(const std::string& text) {
+    for (std::size_t dash = text.find('-', 1); dash != std::string::npos;
+         dash = text.find('-', dash + 1)) {
+        const auto lowest = noteNumberOf(std::string_view(text).substr(0, dash));
+        const auto highest = noteNumberOf(std::string_view(text).substr(dash + 1));
+        if (lowest && highest) {
+            if (*lowest > *highest) {
+                throw SongCommandError("--range の下限が上限より高い音です: " + excerpt(text));
+            }
+            return {*lowest, *highest};
+        }
+    }
+    throw SongCommandError(
+        "--range は 下限-上限 の音名か MIDI ノート番号で指定してください"
+        "(例 E2-C6、40-84): " +
+        excerpt(text));
+}
 
 SongArguments parseArguments(const std::vector<std::string>& args) {
     SongArguments parsed;
@@ -48,6 +72,13 @@ SongArguments parseArguments(const std::vector<std::string>& args) {
             taps = args[++i];
         } else if (arg.starts_with("--taps=")) {
             taps = arg.substr(7);
+        } else if (arg == "--range") {
+            if (i + 1 >= args.size()) {
+                throw SongCommandError("--range の値がありません");
+            }
+            parsed.range = rangeOf(args[++i]);
+        } else if (arg.starts_with("--range=")) {
+            parsed.range = rangeOf(arg.substr(8));
         } else if (arg.size() > 1 && arg[0] == '-') {
             throw SongCommandError("不明なオプションです: " + excerpt(arg));
         } else {
@@ -132,7 +163,7 @@ int runSongCommand(const char* name, const std::vector<std::string>& args, std::
         }
         const std::shared_ptr<const Song> song = decodedSong(name, parsed.song, songs, err);
         refuseTapsBeyondTheEnd(*song, taps);
-        command(*song, songTimesOf(taps));
+        command(*song, songTimesOf(taps), parsed.range);
         if (!out.flush()) {
             err << "kavrel-tool " << name << ": 標準出力に書き込めません\n";
             return kToolWriteFailed;
@@ -184,12 +215,15 @@ int runPitches(const std::vector<std::string>& args, std::istream& in, std::ostr
     return runSongCommand(
         "pitches", args, in, out, err, backends.songs, 2,
         "音符の始まりと最後の音符の終わりに、タップ時刻が2つ以上必要です",
-        [&](const Song& song, const std::vector<double>& taps) {
+        [&](const Song& song, const std::vector<double>& taps, NoteRange range) {
             const NoteModelRun run = heardThroughModel(song, backends.pitch);
             if (!run.ok()) {
                 throw SongCommandError(run.error);
             }
-            for (const NoteCandidates& note : pitchCandidates(run.activations, taps)) {
+            PitchCandidateOptions options;
+            options.lowestNote = range.lowest;
+            options.highestNote = range.highest;
+            for (const NoteCandidates& note : pitchCandidates(run.activations, taps, options)) {
                 for (std::size_t i = 0; i < note.notes.size(); ++i) {
                     out << (i > 0 ? " " : "") << note.notes[i];
                 }
@@ -202,12 +236,15 @@ int runSnap(const std::vector<std::string>& args, std::istream& in, std::ostream
             std::ostream& err, const SongToolBackends& backends) {
     return runSongCommand(
         "snap", args, in, out, err, backends.songs, 1, "タップ時刻がありません",
-        [&](const Song& song, const std::vector<double>& taps) {
+        [&](const Song& song, const std::vector<double>& taps, NoteRange range) {
             // The melody's starts as the note model hears them, else (no pitch module, no
             // weights, too short a song) the whole mix's onsets.
             const NoteModelRun run = heardThroughModel(song, backends.pitch);
+            MelodyOnsetOptions melody;
+            melody.lowestNote = range.lowest;
+            melody.highestNote = range.highest;
             std::optional<SnapCurve> chosen =
-                run.ok() ? snapCurveOf(&run.activations, nullptr, taps) : std::nullopt;
+                run.ok() ? snapCurveOf(&run.activations, nullptr, taps, melody) : std::nullopt;
             std::optional<OnsetCurve> mixOnsets;
             if (!chosen) {
                 mixOnsets = mixOnsetsOf(song, *backends.songs);

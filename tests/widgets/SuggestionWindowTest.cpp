@@ -136,6 +136,16 @@ class SuggestionWindowTest : public QObject, WindowFixture {
         QCOMPARE(cell(3, Field::NoteNumber).toString(), QStringLiteral("70"));
         QCOMPARE(pitchColour(3), MelodyTableModel::kSuggestedColour);
         QCOMPARE(cell(3, Field::PitchName).toString(), QStringLiteral("A#"));
+        // "音域" holds the range found in the tapped line, marked as such until a box is set.
+        auto* fromSong = find<QLabel>("RangeFromSongLabel");
+        auto* highest = find<QSpinBox>("HighestNoteBox");
+        QVERIFY(!fromSong->isHidden());
+        QCOMPARE(highest->value(), ws().view.highestSuggestedNote);
+        QVERIFY(highest->value() < 84);
+        highest->setValue(84);
+        window->showValues();
+        QVERIFY(fromSong->isHidden());
+        QCOMPARE(ws().view.highestSuggestedNote, 84);
     }
 
     void theRangeBoxesShowNoteNamesAndAreKept() {

@@ -22,24 +22,31 @@ TEST_F(Lifecycle, FirstStartWithoutSettingsCentresAndWritesThePositionAndAuditio
                                                       {{"setting", "Audition"}, "1"},
                                                       {{"setting", "SnapToOnsets"}, "1"},
                                                       {{"setting", "SuggestLowestNote"}, "48"},
-                                                      {{"setting", "SuggestHighestNote"}, "84"}}));
+                                                      {{"setting", "SuggestHighestNote"}, "84"},
+                                                      {{"setting", "SuggestRangeChosen"}, "0"}}));
 }
 
+// A range the user chose is kept, and one saved before the choice was marked unless it is the
+// default; a broken range, or one not chosen, reads as C3–C6.
 TEST_F(Lifecycle, TheSuggestedPitchesRangeIsKeptAndABrokenOneReadsAsC3ToC6) {
     struct Case {
         const char* lowest;
         const char* highest;
         int readLowest;
         int readHighest;
-    } cases[] = {{"55", "79", 55, 79},    {"60", "60", 60, 60},      {"80", "50", 48, 84},
-                 {"-1", "70", 48, 84},    {"40", "128", 48, 84},     {"x", "70", 48, 84},
-                 {"50", nullptr, 48, 84}, {nullptr, nullptr, 48, 84}};
+        const char* chosen = nullptr;
+    } cases[] = {{"55", "79", 55, 79},      {"60", "60", 60, 60},       {"80", "50", 48, 84},
+                 {"-1", "70", 48, 84},      {"40", "128", 48, 84},      {"x", "70", 48, 84},
+                 {"50", nullptr, 48, 84},   {nullptr, nullptr, 48, 84}, {"48", "84", 48, 84},
+                 {"55", "79", 48, 84, "0"}, {"55", "79", 55, 79, "1"}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::string(c.lowest ? c.lowest : "-") + " " + (c.highest ? c.highest : "-"));
+        SCOPED_TRACE(std::string(c.lowest ? c.lowest : "-") + " " + (c.highest ? c.highest : "-") +
+                     " " + (c.chosen ? c.chosen : "-"));
         MemorySettings store;
         store.present = true;
-        for (const auto& [key, value] : {std::pair{"SuggestLowestNote", c.lowest},
-                                         std::pair{"SuggestHighestNote", c.highest}}) {
+        for (const auto& [key, value] :
+             {std::pair{"SuggestLowestNote", c.lowest}, std::pair{"SuggestHighestNote", c.highest},
+              std::pair{"SuggestRangeChosen", c.chosen}}) {
             if (value) {
                 store.keys[{"setting", key}] = value;
             }

@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "MemorySettings.h"
 #include "ScoredPitchBackend.h"
 #include "SongFormFixture.h"
 
@@ -44,6 +45,38 @@ class PitchSuggestionsTest : public SongFormFixture {
 };
 
 using Mark = PitchMark;
+
+// "音域" takes the range of the line tapped (60–71 here) once the song is heard, shown as found
+// in the song, until the user sets a box: from then on the range is theirs, song after song.
+TEST_F(PitchSuggestionsTest, TheRangeIsFoundInTheSongUntilTheUserSetsIt) {
+    form.usePitchBackend(pitchBackend);
+    const auto range = [&] {
+        return std::vector<int>{ws().view.lowestSuggestedNote, ws().view.highestSuggestedNote,
+                                ws().view.rangeFromSong ? 1 : 0};
+    };
+    EXPECT_EQ(range(), (std::vector<int>{48, 84, 0})) << "C3–C6 with no song";
+    openSong();
+    settle();
+    tapTheMelody();
+    form.analyse();
+    EXPECT_EQ(column(Field::NoteNumber), (std::vector<std::string>{"", "60", "64", "67", "71"}));
+    EXPECT_EQ(range(), (std::vector<int>{58, 73, 1}));
+    const auto saved = [&] {
+        MemorySettings store;
+        form.destroy(store, {});
+        std::vector<std::string> kept;
+        for (const char* key : {"SuggestLowestNote", "SuggestHighestNote", "SuggestRangeChosen"}) {
+            kept.push_back(store.keys[{"setting", key}]);
+        }
+        return kept;
+    };
+    EXPECT_EQ(saved(), (std::vector<std::string>{"48", "84", "0"})) << "the song's, not kept";
+    form.setHighestSuggestedNote(80);
+    EXPECT_EQ(range(), (std::vector<int>{58, 80, 0}));
+    form.analyse();
+    EXPECT_EQ(range(), (std::vector<int>{58, 80, 0})) << "analysed again";
+    EXPECT_EQ(saved(), (std::vector<std::string>{"58", "80", "1"}));
+}
 
 TEST_F(PitchSuggestionsTest, AnalysisSuggestsTheSongsPitchesUntilTheUserTouchesThem) {
     form.usePitchBackend(pitchBackend);

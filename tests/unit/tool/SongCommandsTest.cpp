@@ -69,6 +69,38 @@ TEST_F(SongCommands, PitchesPrintsTheCandidatesAndConfidenceOfEachNote) {
     EXPECT_FALSE(std::getline(lines, line));
 }
 
+// --range is the window's "音域": C3–C6 unless given, as note names or MIDI numbers; a note
+// outside it is never a guess, not even one the song plays alone.
+TEST_F(SongCommands, PitchesKeepToTheRangeGiven) {
+    songs.files[song]->song = pitchedSong({40, 50, 86});
+    const struct {
+        std::vector<std::string> range;
+        bool firstIs40, thirdIs86;
+    } cases[] = {
+        {{}, false, false},
+        {{"--range", "E2-C6"}, true, false},
+        {{"--range=c3-d6"}, false, true},
+        {{"--range", "36-86"}, true, true},
+        {{"--range", "C-1-Bb6"}, true, true},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"pitches", song, "--taps", "-"};
+        args.insert(args.end(), c.range.begin(), c.range.end());
+        const Outcome r = run(args, "0\n1000\n2000\n3000\n");
+        const std::string name = c.range.empty() ? "default" : c.range.back();
+        ASSERT_EQ(r.status, 0) << name << r.err;
+        std::istringstream lines(r.out);
+        std::vector<int> firsts;
+        for (std::string line; std::getline(lines, line);) {
+            firsts.push_back(std::stoi(line));
+        }
+        ASSERT_EQ(firsts.size(), 3U) << name << r.out;
+        EXPECT_EQ(firsts[0] == 40, c.firstIs40) << name << r.out;
+        EXPECT_EQ(firsts[1], 50) << name << r.out;
+        EXPECT_EQ(firsts[2] == 86, c.thirdIs86) << name << r.out;
+    }
+}
+
 // The song's second note (67) starts at 1,000 ms, which the note model hears; the mix's onsets
 // have a clear attack at 950 ms besides (a drum), which only a tool without the model takes.
 TEST_F(SongCommands, SnapMovesTapsOntoTheMelodysStartsAsTheWindowDoes) {
@@ -117,6 +149,8 @@ TEST_F(SongCommands, ASongCutShortIsUsedAndSaid) {
 }
 
 TEST_F(SongCommands, RefusesBadInputWithAMessageAndStatus2) {
+    const std::string kBadRange =
+        "--range は 下限-上限 の音名か MIDI ノート番号で指定してください(例 E2-C6、40-84): ";
     const std::string undecodable = folder.file("noise.mp3");
     std::ofstream(undecodable) << "not a song";
     const std::string missing = folder.file("missing.wav");
@@ -153,6 +187,16 @@ TEST_F(SongCommands, RefusesBadInputWithAMessageAndStatus2) {
         {{"snap", song, song, "--taps", "-"}, "0\n", "曲のファイルを1つ指定してください"},
         {{"snap", song, "--taps"}, "", "--taps の値がありません"},
         {{"pitches", song, "--tap", "-"}, "0\n500\n", "不明なオプションです: --tap"},
+        {{"pitches", song, "--taps", "-", "--range"}, "0\n500\n", "--range の値がありません"},
+        {{"snap", song, "--taps", "-", "--range", "C6-E2"},
+         "0\n",
+         "--range の下限が上限より高い音です: C6-E2"},
+        {{"pitches", song, "--taps", "-", "--range=E2"}, "0\n500\n", kBadRange + "E2"},
+        {{"snap", song, "--taps", "-", "--range", "H2-C6"}, "0\n", kBadRange + "H2-C6"},
+        {{"pitches", song, "--taps", "-", "--range", "40-128"}, "0\n500\n", kBadRange + "40-128"},
+        {{"pitches", song, "--taps", "-", "--range", "E2-" + std::string(5000, '9')},
+         "0\n500\n",
+         kBadRange + "E2-" + std::string(29, '9') + "…"},
     };
     for (const Case& c : cases) {
         const Outcome r = run(c.args, c.taps);
