@@ -15,19 +15,20 @@ struct Reach {
     double after = 0;
 };
 
-// How far tap `i` may move each way: a share of the gap to each neighbour, capped. Nothing
+// How far tap `i` may move each way: a share of the gap to each neighbour, capped each way. Nothing
 // when a neighbour is not on its own side (taps out of order, the same time twice, no time):
 // moving then could make them meet.
 std::optional<Reach> reachOf(const std::vector<double>& taps, std::size_t i,
                              const SnapOptions& options) {
     const double share = std::clamp(options.neighbourShare, 0.0, 0.45);
-    const double cap = std::max(0.0, options.maxReachMs);
-    const double before = i > 0 ? taps[i] - taps[i - 1] : cap / share;
-    const double after = i + 1 < taps.size() ? taps[i + 1] - taps[i] : cap / share;
+    const double back = std::max(0.0, options.reachBackMs);
+    const double forward = std::max(0.0, options.reachForwardMs);
+    const double before = i > 0 ? taps[i] - taps[i - 1] : back / share;
+    const double after = i + 1 < taps.size() ? taps[i + 1] - taps[i] : forward / share;
     if (!(before > 0) || !(after > 0) || !(share > 0)) {
         return std::nullopt;
     }
-    return Reach{std::min(share * before, cap), std::min(share * after, cap)};
+    return Reach{std::min(share * before, back), std::min(share * after, forward)};
 }
 
 // The curve's values from index `first` through `last`, clipped to the curve.
@@ -156,6 +157,7 @@ std::optional<double> snapOne(double tap, Reach reach, const OnsetCurve& curve,
         indexesBetween(curve, tap - reach.before, tap + reach.after + options.attackMs);
     const double floor = options.minimumContrast * meanAround(curve, tap, options);
     std::optional<double> best;
+    std::optional<double> onOnset;
     double bestScore = 0;
     for (std::int64_t k = span.first; k <= span.last; ++k) {
         if (at(curve, k) <= floor || !isPeak(curve, k, options)) {
@@ -165,6 +167,10 @@ std::optional<double> snapOne(double tap, Reach reach, const OnsetCurve& curve,
         if (time < tap - reach.before || time > tap + reach.after) {
             continue;
         }
+        if (std::abs(time - tap) <= options.onOnsetMs &&
+            (!onOnset || std::abs(time - tap) < std::abs(*onOnset - tap))) {
+            onOnset = time;
+        }
         const double side = time < tap ? reach.before : reach.after;
         const double distance = side > 0 ? std::abs(time - tap) / side : 0.0;
         const double score = at(curve, k) * (1 - options.edgePenalty * distance * distance);
@@ -173,7 +179,7 @@ std::optional<double> snapOne(double tap, Reach reach, const OnsetCurve& curve,
             best = time;
         }
     }
-    return best;
+    return onOnset ? onOnset : best;
 }
 
 // Each tap snapped to the curve `curveNear(i, fromMs, toMs)` gives for it, which has to cover

@@ -9,13 +9,19 @@
 namespace kavrel {
 
 struct SnapOptions {
-    // A tap looks this share of the way to each neighbour, and no further than `maxReachMs`:
-    // under half, so that no two taps can reach the same onset or pass each other.
+    // A tap looks this share of the way to each neighbour, and no further than the reach each
+    // way: under half, so that no two taps can reach the same onset or pass each other. People
+    // tap late more often and by more than early (up to about 150 ms late, 80 ms early), so a
+    // tap looks further back for the note it meant than forward.
     double neighbourShare = 0.38;
-    double maxReachMs = 80;
+    double reachBackMs = 150;
+    double reachForwardMs = 80;
     // A peak counts only this many times above the curve's mean around the tap: inside a held
     // note the curve merely ripples, and a tap there is better left where the user put it.
     double minimumContrast = 1.2;
+    // A tap this close to a clear onset is on a note start already: it goes to that onset (it
+    // hardly moves) however much stronger another is further off.
+    double onOnsetMs = 15;
     double contextMs = 400;
     // One note's attack: the curve's lesser bumps this close to a higher one are part of it.
     double attackMs = 25;
