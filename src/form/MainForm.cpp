@@ -241,7 +241,8 @@ void MainForm::snapTapsToSong() {
     range.lowestNote = ws_.view.lowestSuggestedNote;
     range.highestNote = ws_.view.highestSuggestedNote;
     snapMelodyToOnsets(ws_.melody, [&](const std::vector<double>& taps) {
-        const auto snap = snapCurveOf(pitches_.activations(), song_.onsets(), taps, range);
+        const auto snap =
+            snapCurveOf(pitches_.activations(), song_.onsets(), taps, range, song_.song().get());
         return snap ? snapTaps(taps, snap->curveNear, snap->options) : taps;
     });
 }

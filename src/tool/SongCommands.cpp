@@ -201,11 +201,11 @@ int runSnap(const std::vector<std::string>& args, std::istream& in, std::ostream
             // weights, too short a song) the whole mix's onsets.
             const NoteModelRun run = heardThroughModel(song, backends.pitch);
             std::optional<SnapCurve> chosen =
-                run.ok() ? snapCurveOf(&run.activations, nullptr, taps) : std::nullopt;
+                run.ok() ? snapCurveOf(&run.activations, nullptr, taps, {}, &song) : std::nullopt;
             std::optional<OnsetCurve> mixOnsets;
             if (!chosen) {
                 mixOnsets = mixOnsetsOf(song, *backends.songs);
-                chosen = snapCurveOf(nullptr, mixOnsets ? &*mixOnsets : nullptr, taps);
+                chosen = snapCurveOf(nullptr, mixOnsets ? &*mixOnsets : nullptr, taps, {}, &song);
             }
             if (!chosen) {
                 throw SongCommandError("曲の発音の位置を調べられません");
