@@ -243,7 +243,7 @@ void MainForm::snapTapsToSong() {
     snapMelodyToOnsets(ws_.melody, [&](const std::vector<double>& taps) {
         const auto snap =
             snapCurveOf(pitches_.activations(), song_.onsets(), taps, range, song_.song().get());
-        return snap ? snapTaps(taps, snap->curveNear, snap->options) : taps;
+        return snap ? snap->snap(taps) : taps;
     });
 }
 

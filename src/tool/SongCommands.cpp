@@ -210,7 +210,7 @@ int runSnap(const std::vector<std::string>& args, std::istream& in, std::ostream
             if (!chosen) {
                 throw SongCommandError("曲の発音の位置を調べられません");
             }
-            for (const double tap : snapTaps(taps, chosen->curveNear, chosen->options)) {
+            for (const double tap : chosen->snap(taps)) {
                 out << std::llround(tap) << '\n';
             }
         });

@@ -59,7 +59,7 @@ TEST(MelodySnapping, JitteredTapsLandOnTheMelodyOverItsAccompaniment) {
             }
             const std::optional<SnapCurve> snap = snapCurveOf(&run.activations, nullptr, tapped);
             ASSERT_TRUE(snap);
-            const std::vector<double> snapped = snapTaps(tapped, snap->curveNear, snap->options);
+            const std::vector<double> snapped = snap->snap(tapped);
             ASSERT_EQ(snapped.size(), onsets.size());
             for (std::size_t i = 0; i < onsets.size(); ++i) {
                 close += std::abs(snapped[i] - onsets[i]) <= 12 ? 1 : 0;
@@ -103,7 +103,7 @@ TEST(MelodySnapping, NoTapMovesOnNearSilence) {
     const std::optional<SnapCurve> snap =
         snapCurveOf(&run.activations, nullptr, taps, {}, song.get());
     ASSERT_TRUE(snap);
-    EXPECT_EQ(snapTaps(taps, snap->curveNear, snap->options), taps);
+    EXPECT_EQ(snap->snap(taps), taps);
 }
 
 }  // namespace

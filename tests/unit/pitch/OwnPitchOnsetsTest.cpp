@@ -59,7 +59,7 @@ TEST(OwnPitchOnsets, EachTapSnapsToItsOwnNotesStart) {
         const std::vector<double> taps = {msOfFrame(97), msOfFrame(158)};
         const std::optional<SnapCurve> snap = snapCurveOf(&c.drawn.a, nullptr, taps);
         ASSERT_TRUE(snap) << c.name;
-        const std::vector<double> snapped = snapTaps(taps, snap->curveNear, snap->options);
+        const std::vector<double> snapped = snap->snap(taps);
         ASSERT_EQ(snapped.size(), taps.size());
         for (std::size_t i = 0; i < taps.size(); ++i) {
             EXPECT_NEAR(snapped[i], msOfFrame(c.expected[i]), 3.0) << c.name << ", tap " << i;
