@@ -1,15 +1,23 @@
-// Note lengths right from jittered taps before and after snapping them to the song's onsets.
-// Each known tune is rendered by the built-in synthesizer in three timbres: the melody alone,
-// with a pad and a bass 6 dB under it, and with drums besides. Taps land at every note start
-// and on a closing note, early or late by up to the jitter (uniform, fixed seed); the lengths
-// quantise() gives are compared with the tune's, under the shortest-note rule with the tune's
-// minimum note and under the tempo rule with the tune's own quarter note. The taps snap to each
-// curve in turn: aubio's onsets of the whole mix, the note model's onsets of the melody's range
-// (half way up their attacks, at their tops), aubio's onsets weighted by the model's, and the
-// model's onsets of each tap's own note's pitch (at the tops, half way up, and in the middle of
-// each attack as snapCurveOf reads them, whose spread stays at its own).
+// Note lengths right and taps' distance to their note starts, before and after snapping them to
+// the song's onsets. Each known tune is rendered by the built-in synthesizer in three timbres:
+// the melody alone, with a pad and a bass 6 dB under it, and with drums besides. Taps land at
+// every note start and on a closing note, by one of three human tap models (fixed seeds):
+// late 30 ms on average with a normal spread of 35 ms, as people tap along; exactly on the
+// note starts; or evenly early or late by up to the jitter. The lengths quantise() gives are
+// compared with the tune's, under the shortest-note rule with the tune's minimum note and under
+// the tempo rule with the tune's own quarter note. The taps snap to each curve in turn: aubio's
+// onsets of the whole mix, the note model's onsets of the melody's range (half way up their
+// attacks, at their tops), aubio's onsets weighted by the model's, and the model's onsets of
+// each tap's own note's pitch (at the tops, half way up, and in the middle of each attack as
+// snapCurveOf reads them, whose spread stays at its own).
 //
-//   bench_snap_accuracy [tappings] [aubio method] [minimum contrast] [note rise weight]
+// Given `--recordings DIR` (the shared real recordings), it measures the Filosax saxophone
+// takes instead: each take alone and mixed with its real backing as loud as the sax and 6 dB
+// under, tapped at its annotated note starts; distances only, as their grid is not one the
+// taps' lengths can be checked against here.
+//
+//   bench_snap_accuracy [--taps late|exact|even] [--recordings DIR] [tappings] [aubio method]
+//                       [minimum contrast] [note rise weight]
 //                       [lowest and highest MIDI note of the melody]
 //                       [semitones either side of a note's own pitch] [jitter in ms]
 #include <algorithm>
@@ -18,8 +26,12 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <optional>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -35,6 +47,7 @@
 #include "pitch/SongModelInput.h"
 #include "platform/AubioOnsetDetection.h"
 #include "platform/LazyPitchBackend.h"
+#include "platform/SongDecoder.h"
 #include "song/TapSnapping.h"
 
 namespace {
@@ -87,19 +100,87 @@ struct Row {
     double offSum = 0;  // signed, snapped tap less note start
     double offSquares = 0;
     long withinFiveMs = 0, taps = 0;
-    void count(const std::vector<double>& snapped, const std::vector<double>& onsets,
-               const Tune& tune, const QuantiseSettings& byShortest,
-               const QuantiseSettings& byTempo) {
-        shortest.count(snapped, byShortest, tune.lengths);
-        tempo.count(snapped, byTempo, tune.lengths);
+    long worse = 0;                 // snapped more than 20 ms further from the start than tapped
+    std::vector<double> distances;  // |snapped tap - note start|
+    void countTaps(const std::vector<double>& tapped, const std::vector<double>& snapped,
+                   const std::vector<double>& onsets) {
         for (std::size_t i = 0; i < onsets.size(); ++i) {
-            offSum += snapped[i] - onsets[i];
-            offSquares += (snapped[i] - onsets[i]) * (snapped[i] - onsets[i]);
-            withinFiveMs += std::abs(snapped[i] - onsets[i]) <= 5 ? 1 : 0;
+            const double off = snapped[i] - onsets[i];
+            offSum += off;
+            offSquares += off * off;
+            withinFiveMs += std::abs(off) <= 5 ? 1 : 0;
+            worse += std::abs(off) > std::abs(tapped[i] - onsets[i]) + 20 ? 1 : 0;
+            distances.push_back(std::abs(off));
             ++taps;
         }
     }
+    void count(const std::vector<double>& tapped, const std::vector<double>& snapped,
+               const std::vector<double>& onsets, const Tune& tune,
+               const QuantiseSettings& byShortest, const QuantiseSettings& byTempo) {
+        shortest.count(snapped, byShortest, tune.lengths);
+        tempo.count(snapped, byTempo, tune.lengths);
+        countTaps(tapped, snapped, onsets);
+    }
+    double quantile(double q) const {
+        if (distances.empty()) {
+            return 0;
+        }
+        std::vector<double> sorted = distances;
+        std::sort(sorted.begin(), sorted.end());
+        return sorted[static_cast<std::size_t>(q * static_cast<double>(sorted.size() - 1))];
+    }
+    // The distances' median and p90, the share moved further away, mean and spread of offsets.
+    void printDistances() const {
+        const double n = static_cast<double>(taps);
+        const double mean = n > 0 ? offSum / n : 0;
+        std::printf("%.1f ms | %.1f ms | %.1f %% | %.1f %% | %+.1f ms, %.1f ms |", quantile(0.5),
+                    quantile(0.9), n > 0 ? 100.0 * static_cast<double>(withinFiveMs) / n : 0,
+                    n > 0 ? 100.0 * static_cast<double>(worse) / n : 0, mean,
+                    std::sqrt(std::max(0.0, n > 0 ? offSquares / n - mean * mean : 0)));
+    }
 };
+
+// How people tap: each note start plus an offset drawn from one of these.
+enum class TapModel { Late, Exact, Even };
+
+struct Tapper {
+    TapModel model;
+    int jitterMs;
+    std::mt19937 random;
+    double offset() {
+        switch (model) {
+            case TapModel::Late:
+                return std::normal_distribution<double>(30, 35)(random);
+            case TapModel::Exact:
+                return 0;
+            case TapModel::Even:
+                break;
+        }
+        return std::uniform_int_distribution<int>(-jitterMs, jitterMs)(random);
+    }
+    std::vector<double> taps(const std::vector<double>& onsets) {
+        std::vector<double> tapped;
+        tapped.reserve(onsets.size());
+        for (const double at : onsets) {
+            tapped.push_back(at + offset());
+        }
+        return tapped;
+    }
+};
+
+const char* nameOf(TapModel model, int jitterMs) {
+    static std::string even;
+    switch (model) {
+        case TapModel::Late:
+            return "late 30 ms on average, sd 35 ms (normal)";
+        case TapModel::Exact:
+            return "exactly on the note starts";
+        case TapModel::Even:
+            break;
+    }
+    even = "evenly early or late by up to " + std::to_string(jitterMs) + " ms";
+    return even.c_str();
+}
 
 // `onsets` weighted at each step by the strongest start of `melody` within `spreadMs` of it:
 // the mix's attack times, kept where the melody starts a note.
@@ -134,13 +215,165 @@ Snapping toCurve(OnsetCurve curve, SnapOptions options) {
 // A way of snapping taps, from aubio's curve of the mix and the note model's activations.
 struct Candidate {
     const char* name;
-    std::function<Snapping(const OnsetCurve&, const PitchActivations&)> snapping;
+    std::function<Snapping(const OnsetCurve&, const PitchActivations&, const Song&)> snapping;
 };
+
+// A sound file decoded whole, or nothing.
+std::shared_ptr<Song> decoded(const std::filesystem::path& path) {
+    SongDecoder decoder(path.string(), {});
+    decoder.wait();
+    return decoder.state() == SongDecoding::State::Done ? decoder.song() : nullptr;
+}
+
+double powerOf(const Song& song) {
+    double sum = 0;
+    const std::int64_t frames = song.decodedFrames();
+    std::vector<float> stereo(2);
+    for (std::int64_t f = 0; f < frames; ++f) {
+        song.read(f, 1, stereo.data());
+        sum += 0.5 * (stereo[0] * stereo[0] + stereo[1] * stereo[1]);
+    }
+    return frames > 0 ? sum / static_cast<double>(frames) : 0;
+}
+
+// `take` with `backing` mixed in `db` dB under the take's own power (none: the take alone).
+std::shared_ptr<Song> mixed(const Song& take, const Song* backing, double db) {
+    const std::int64_t frames = take.decodedFrames();
+    auto song = std::make_shared<Song>(take.sampleRate(), frames, frames);
+    const double gain = backing ? std::sqrt(powerOf(take) / std::max(powerOf(*backing), 1e-12)) *
+                                      std::pow(10.0, -db / 20)
+                                : 0;
+    std::vector<float> a(2);
+    std::vector<float> b(2, 0.0F);
+    for (std::int64_t f = 0; f < frames; ++f) {
+        take.read(f, 1, a.data());
+        if (backing) {
+            backing->read(f, 1, b.data());
+        }
+        for (int c = 0; c < 2; ++c) {
+            a[static_cast<std::size_t>(c)] =
+                std::clamp(static_cast<float>(a[static_cast<std::size_t>(c)] +
+                                              gain * b[static_cast<std::size_t>(c)]),
+                           -1.0F, 1.0F);
+        }
+        song->append(a.data(), 1);
+    }
+    song->finish();
+    return song;
+}
+
+// The annotated note starts of a Filosax take (ms), in order.
+std::vector<double> annotatedStarts(const std::filesystem::path& json) {
+    std::ifstream in(json);
+    std::stringstream text;
+    text << in.rdbuf();
+    const std::string all = text.str();
+    std::vector<double> starts;
+    const std::string key = "\"a_start_time\":";
+    for (std::size_t at = all.find(key); at != std::string::npos; at = all.find(key, at + 1)) {
+        starts.push_back(1000.0 * std::strtod(all.c_str() + at + key.size(), nullptr));
+    }
+    std::sort(starts.begin(), starts.end());
+    return starts;
+}
+
+// The Filosax takes under `root`, alone and over their backing, tapped at their annotated
+// note starts and snapped by each candidate.
+int measureRecordings(const std::filesystem::path& root, TapModel tapModel, int tappings,
+                      int jitterMs, const AubioOnsetDetection::Settings& detection,
+                      LazyPitchBackend& pitch, NoteModel& model,
+                      const std::vector<Candidate>& candidates) {
+    const std::filesystem::path filosax = root / "filosax";
+    if (!std::filesystem::is_directory(filosax)) {
+        std::fprintf(stderr, "no Filosax takes under %s (give the shared recordings' folder)\n",
+                     root.string().c_str());
+        return 1;
+    }
+    struct Mix {
+        const char* name;
+        const char* backing;  // under Backing/NN, or none
+        double db;
+    };
+    const Mix mixes[] = {{"sax alone", nullptr, 0},
+                         {"piano and drums, 0 dB", "Piano_Drums.wav", 0},
+                         {"piano and drums, -6 dB", "Piano_Drums.wav", 6},
+                         {"bass and drums, 0 dB", "Bass_Drums.wav", 0},
+                         {"bass and drums, -6 dB", "Bass_Drums.wav", 6}};
+    std::printf(
+        "Distance to the annotated note starts of the Filosax takes from taps %s, %d tappings "
+        "of each take, unsnapped and snapped to each curve\n\n",
+        nameOf(tapModel, jitterMs), tappings);
+    std::printf(
+        "| mix | curve | distance: median | p90 | within 5 ms | > 20 ms further | "
+        "offset: mean, spread |\n|---|---|---|---|---|---|---|\n");
+    for (const Mix& mix : mixes) {
+        std::vector<Row> rows(candidates.size());
+        long takes = 0;
+        for (const char* participant : {"Participant 1", "Participant 2"}) {
+            for (const char* piece : {"01", "02"}) {
+                const std::filesystem::path dir = filosax / participant / piece;
+                const auto sax = decoded(dir / "Sax.wav");
+                const std::vector<double> onsets = annotatedStarts(dir / "annotations.json");
+                const auto backing =
+                    mix.backing ? decoded(filosax / "Backing" / piece / mix.backing) : nullptr;
+                if (!sax || onsets.empty() || (mix.backing && !backing)) {
+                    std::fprintf(stderr, "cannot read the take in %s\n", dir.string().c_str());
+                    return 1;
+                }
+                const auto song = mixed(*sax, backing.get(), mix.db);
+                OnsetProgress progress;
+                const auto aubio = AubioOnsetDetection(detection).detect(*song, progress);
+                const NoteModelRun run =
+                    activationsOf(model, modelInputOf(*song, *pitch.resampler()));
+                if (!aubio || !run.ok()) {
+                    std::fprintf(stderr, "no onset curve or activations\n");
+                    return 1;
+                }
+                Tapper tapper{tapModel, jitterMs,
+                              std::mt19937(static_cast<unsigned>(0x66696c6f + takes))};
+                for (int tapping = 0; tapping < tappings; ++tapping) {
+                    const std::vector<double> taps = tapper.taps(onsets);
+                    for (std::size_t c = 0; c < candidates.size(); ++c) {
+                        const Snapping snapping =
+                            candidates[c].snapping(*aubio, run.activations, *song);
+                        rows[c].countTaps(taps, snapping(taps), onsets);
+                    }
+                }
+                ++takes;
+            }
+        }
+        for (std::size_t c = 0; c < candidates.size(); ++c) {
+            std::printf("| %s | %s | ", mix.name, candidates[c].name);
+            rows[c].printDistances();
+            std::printf("\n");
+        }
+        std::fflush(stdout);
+    }
+    return 0;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    const int tappings = argc > 1 ? std::atoi(argv[1]) : 200;
+    std::vector<char*> args = {argv[0]};
+    TapModel tapModel = TapModel::Late;
+    std::optional<std::filesystem::path> recordings;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--taps" && i + 1 < argc) {
+            const std::string model = argv[++i];
+            tapModel = model == "exact"  ? TapModel::Exact
+                       : model == "even" ? TapModel::Even
+                                         : TapModel::Late;
+        } else if (arg == "--recordings" && i + 1 < argc) {
+            recordings = argv[++i];
+        } else {
+            args.push_back(argv[i]);
+        }
+    }
+    argc = static_cast<int>(args.size());
+    argv = args.data();
+    const int tappings = tapModel == TapModel::Exact ? 1 : (argc > 1 ? std::atoi(argv[1]) : 200);
     AubioOnsetDetection::Settings detection;
     if (argc > 2) {
         detection.method = argv[2];
@@ -173,54 +406,73 @@ int main(int argc, char** argv) {
     halfWay.riseShare = 0.5;
     SnapOptions atTop = snapping;
     atTop.riseShare = 1;
+    SnapOptions asItWas = snapping;
+    asItWas.middleOfAttack = true;
+    asItWas.backShare = 0.38;
+    asItWas.forwardShare = 0.38;
+    asItWas.reachBackMs = 80;
+    asItWas.reachForwardMs = 80;
+    asItWas.onOnsetMs = -1;
     const std::vector<Candidate> candidates = {
         {"none",
-         [](const OnsetCurve&, const PitchActivations&) -> Snapping {
+         [](const OnsetCurve&, const PitchActivations&, const Song&) -> Snapping {
              return [](const std::vector<double>& taps) { return taps; };
          }},
-        {"aubio", [&](const OnsetCurve& aubio,
-                      const PitchActivations&) { return toCurve(aubio, snapping); }},
+        {"aubio", [&](const OnsetCurve& aubio, const PitchActivations&,
+                      const Song&) { return toCurve(aubio, snapping); }},
         {"model, half way up",
-         [&](const OnsetCurve&, const PitchActivations& a) {
+         [&](const OnsetCurve&, const PitchActivations& a, const Song&) {
              return toCurve(melodyOnsetCurve(a, melody), halfWay);
          }},
-        {"model, top",
-         [&](const OnsetCurve&, const PitchActivations& a) {
-             return toCurve(melodyOnsetCurve(a, melody), atTop);
-         }},
+        {"model, top", [&](const OnsetCurve&, const PitchActivations& a,
+                           const Song&) { return toCurve(melodyOnsetCurve(a, melody), atTop); }},
         {"aubio × model",
-         [&](const OnsetCurve& aubio, const PitchActivations& a) {
+         [&](const OnsetCurve& aubio, const PitchActivations& a, const Song&) {
              return toCurve(onsetsOfMelody(aubio, melodyOnsetCurve(a, melody)), snapping);
          }},
         {"own pitch, top",
-         [&](const OnsetCurve&, const PitchActivations& a) -> Snapping {
+         [&](const OnsetCurve&, const PitchActivations& a, const Song&) -> Snapping {
              return [&](const std::vector<double>& taps) {
                  return snapTaps(taps, ownPitchOnsets(a, taps, own), atTop);
              };
          }},
         {"own pitch, half way up",
-         [&](const OnsetCurve&, const PitchActivations& a) -> Snapping {
+         [&](const OnsetCurve&, const PitchActivations& a, const Song&) -> Snapping {
              return [&](const std::vector<double>& taps) {
                  return snapTaps(taps, ownPitchOnsets(a, taps, own), halfWay);
              };
          }},
         {"own pitch, middle (snapCurveOf)",
-         [&](const OnsetCurve& aubio, const PitchActivations& a) -> Snapping {
+         [&](const OnsetCurve& aubio, const PitchActivations& a, const Song& song) -> Snapping {
              return [&](const std::vector<double>& taps) {
-                 const SnapCurve chosen = *snapCurveOf(&a, &aubio, taps, melody);
+                 const SnapCurve chosen = *snapCurveOf(&a, &aubio, taps, melody, &song);
                  SnapOptions options = chosen.options;
                  options.minimumContrast = snapping.minimumContrast;
-                 return snapTaps(taps, chosen.curveNear, options);
+                 return snapTaps(taps, chosen.curveNear, options, chosen.otherwise);
+             };
+         }},
+        {"own pitch, middle, as it was (38 % and 80 ms each way, no pitch change, no floor, no "
+         "whole range)",
+         [&](const OnsetCurve&, const PitchActivations& a, const Song&) -> Snapping {
+             return [&](const std::vector<double>& taps) {
+                 OwnPitchOptions attacksOnly = own;
+                 attacksOnly.pitchChangeWeight = 0;
+                 return snapTaps(taps, ownPitchOnsets(a, taps, attacksOnly), asItWas);
              };
          }},
     };
+    if (recordings) {
+        return measureRecordings(*recordings, tapModel, tappings, jitterMs, detection, *pitch,
+                                 *load.model, candidates);
+    }
     std::printf(
-        "Lengths right from taps jittered by up to ±%d ms, %d tappings of each of %zu "
-        "tunes, unsnapped and snapped to each curve\n\n",
-        jitterMs, tappings, kTunes.size());
+        "Lengths right and distance to the note starts from taps %s, %d tappings of each of "
+        "%zu tunes, unsnapped and snapped to each curve\n\n",
+        nameOf(tapModel, jitterMs), tappings, kTunes.size());
     std::printf(
-        "| timbre | mix | curve | 解析 (tune's minimum note) | テンポで解析 | within 5 ms | "
-        "offset: mean, spread |\n|---|---|---|---|---|---|---|\n");
+        "| timbre | mix | curve | 解析 (tune's minimum note) | テンポで解析 | distance: median | "
+        "p90 | within 5 ms | > 20 ms further | offset: mean, spread |\n"
+        "|---|---|---|---|---|---|---|---|---|---|\n");
     double detectMs = 0;
     double modelMs = 0;
     double songMs = 0;
@@ -251,36 +503,29 @@ int main(int argc, char** argv) {
                 std::vector<Snapping> snappings;
                 snappings.reserve(candidates.size());
                 for (const Candidate& c : candidates) {
-                    snappings.push_back(c.snapping(*aubio, run.activations));
+                    snappings.push_back(c.snapping(*aubio, run.activations, *song));
                 }
                 const QuantiseSettings shortest{UnitRule::Shortest, 0,
                                                 noteValueAt(tune.minimumNote)};
                 const QuantiseSettings tempo{
                     UnitRule::Tempo, static_cast<std::int32_t>(std::lround(60000.0 / tune.bpm))};
-                std::mt19937 random(
-                    static_cast<unsigned>(0x736e6170 + t * 7 + static_cast<int>(mix)));
-                std::uniform_int_distribution<int> jitter(-jitterMs, jitterMs);
+                Tapper tapper{tapModel, jitterMs,
+                              std::mt19937(static_cast<unsigned>(0x736e6170 + t * 7 +
+                                                                 static_cast<int>(mix)))};
                 for (int tapping = 0; tapping < tappings; ++tapping) {
-                    std::vector<double> taps;
-                    taps.reserve(onsets.size());
-                    for (const double at : onsets) {
-                        taps.push_back(at + jitter(random));
-                    }
+                    const std::vector<double> taps = tapper.taps(onsets);
                     for (std::size_t c = 0; c < candidates.size(); ++c) {
-                        rows[c].count(snappings[c](taps), onsets, tune, shortest, tempo);
+                        rows[c].count(taps, snappings[c](taps), onsets, tune, shortest, tempo);
                     }
                 }
             }
             for (std::size_t c = 0; c < candidates.size(); ++c) {
                 const Row& row = rows[c];
-                const double n = static_cast<double>(row.taps);
-                const double mean = row.offSum / n;
-                std::printf(
-                    "| %s | %s | %s | %.2f %% | %.2f %% | %.1f %% | %+.1f ms, %.1f ms |\n",
-                    timbre.name, kMixNames[static_cast<int>(mix)], candidates[c].name,
-                    row.shortest.percent(), row.tempo.percent(),
-                    100.0 * static_cast<double>(row.withinFiveMs) / static_cast<double>(row.taps),
-                    mean, std::sqrt(std::max(0.0, row.offSquares / n - mean * mean)));
+                std::printf("| %s | %s | %s | %.2f %% | %.2f %% | ", timbre.name,
+                            kMixNames[static_cast<int>(mix)], candidates[c].name,
+                            row.shortest.percent(), row.tempo.percent());
+                row.printDistances();
+                std::printf("\n");
             }
             std::fflush(stdout);
         }

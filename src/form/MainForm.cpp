@@ -249,8 +249,9 @@ void MainForm::snapTapsToSong() {
     range.lowestNote = ws_.view.lowestSuggestedNote;
     range.highestNote = ws_.view.highestSuggestedNote;
     snapMelodyToOnsets(ws_.melody, [&](const std::vector<double>& taps) {
-        const auto snap = snapCurveOf(pitches_.activations(), song_.onsets(), taps, range);
-        return snap ? snapTaps(taps, snap->curveNear, snap->options) : taps;
+        const auto snap =
+            snapCurveOf(pitches_.activations(), song_.onsets(), taps, range, song_.song().get());
+        return snap ? snap->snap(taps) : taps;
     });
 }
 

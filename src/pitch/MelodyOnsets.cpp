@@ -21,14 +21,23 @@ std::vector<float> strengthPerFrame(const PitchActivations& a, const MelodyOnset
     const auto weight = static_cast<float>(options.noteRiseWeight);
     std::vector<float> strength(
         static_cast<std::size_t>(std::max<std::int64_t>(last - first + 1, 0)), 0.0F);
+    const auto loudest = [&](int f) {
+        float level = 0;
+        for (int p = lowest; p <= highest; ++p) {
+            level = std::max(level, a.note(f, p));
+        }
+        return level;
+    };
     for (std::int64_t frame = first; frame <= last; ++frame) {
         const auto f = static_cast<int>(frame);
         float best = 0;
         for (int p = lowest; p <= highest; ++p) {
-            const float rise = f > 0 ? std::max(a.note(f, p) - a.note(f - 1, p), 0.0F) : 0.0F;
-            best = std::max(best, a.onset(f, p) + weight * rise);
+            best = std::max(best, a.onset(f, p));
         }
-        strength[static_cast<std::size_t>(frame - first)] = best;
+        // The range sounding louder than a frame before: a glide from one pitch of the range
+        // to the next leaves it as loud, a note coming in raises it.
+        const float rise = f > 0 && weight > 0 ? std::max(loudest(f) - loudest(f - 1), 0.0F) : 0;
+        strength[static_cast<std::size_t>(frame - first)] = best + weight * rise;
     }
     return strength;
 }

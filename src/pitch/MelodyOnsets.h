@@ -11,7 +11,9 @@ struct MelodyOnsetOptions {
     // drum kit start notes below or above it.
     int lowestNote = PitchCandidateOptions{}.lowestNote;
     int highestNote = PitchCandidateOptions{}.highestNote;
-    // How much a pitch's sounding rising from one frame to the next counts beside its onset.
+    // How much the range's loudest sounding pitch rising from one frame to the next counts
+    // beside the onsets: where the melody's pitch changes with no new attack (legato), only
+    // the new pitch's sounding says so.
     double noteRiseWeight = 0;
 };
 

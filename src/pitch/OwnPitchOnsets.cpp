@@ -55,6 +55,7 @@ CurveNearTap ownPitchOnsets(const PitchActivations& activations, const std::vect
             const int pitch = *(*pitches)[tap];
             own.lowestNote = std::max(pitch - options.spreadSemitones, own.lowestNote);
             own.highestNote = std::min(pitch + options.spreadSemitones, own.highestNote);
+            own.noteRiseWeight = std::max(own.noteRiseWeight, options.pitchChangeWeight);
         }
         return melodyOnsetCurve(activations, own, fromMs, toMs);
     };

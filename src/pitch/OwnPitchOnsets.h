@@ -14,6 +14,9 @@ struct OwnPitchOptions {
     // Pitches this many semitones either side of a note's own count as its own: a sung or
     // blown note slides and wavers into its pitch.
     int spreadSemitones = 1;
+    // How much the own pitches' sounding rising counts beside their onsets (noteRiseWeight):
+    // a legato note starts where its pitch comes in, with no attack the model hears.
+    double pitchChangeWeight = 1;
 };
 
 // For each tap, the starts of the pitch of the note it begins (the pitch candidates' first,

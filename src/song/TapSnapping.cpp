@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -15,19 +16,28 @@ struct Reach {
     double after = 0;
 };
 
-// How far tap `i` may move each way: a share of the gap to each neighbour, capped. Nothing
+// How far tap `i` may move each way: a share of the gap to each neighbour, capped each way. Nothing
 // when a neighbour is not on its own side (taps out of order, the same time twice, no time):
 // moving then could make them meet.
 std::optional<Reach> reachOf(const std::vector<double>& taps, std::size_t i,
                              const SnapOptions& options) {
-    const double share = std::clamp(options.neighbourShare, 0.0, 0.45);
-    const double cap = std::max(0.0, options.maxReachMs);
-    const double before = i > 0 ? taps[i] - taps[i - 1] : cap / share;
-    const double after = i + 1 < taps.size() ? taps[i + 1] - taps[i] : cap / share;
-    if (!(before > 0) || !(after > 0) || !(share > 0)) {
+    // Shares adding up to one or more are scaled under it.
+    const double sum = std::max(options.backShare, 0.0) + std::max(options.forwardShare, 0.0);
+    const double scale = sum >= 0.95 ? 0.95 / sum : 1.0;
+    const double backShare = std::max(options.backShare, 0.0) * scale;
+    const double forwardShare = std::max(options.forwardShare, 0.0) * scale;
+    const double back = std::max(0.0, options.reachBackMs);
+    const double forward = std::max(0.0, options.reachForwardMs);
+    const double before = i > 0 ? taps[i] - taps[i - 1] : std::numeric_limits<double>::infinity();
+    const double after =
+        i + 1 < taps.size() ? taps[i + 1] - taps[i] : std::numeric_limits<double>::infinity();
+    if (!(before > 0) || !(after > 0)) {
         return std::nullopt;
     }
-    return Reach{std::min(share * before, cap), std::min(share * after, cap)};
+    const auto within = [](double share, double gap, double cap) {
+        return share > 0 ? std::min(share * gap, cap) : 0.0;
+    };
+    return Reach{within(backShare, before, back), within(forwardShare, after, forward)};
 }
 
 // The curve's values from index `first` through `last`, clipped to the curve.
@@ -156,6 +166,7 @@ std::optional<double> snapOne(double tap, Reach reach, const OnsetCurve& curve,
         indexesBetween(curve, tap - reach.before, tap + reach.after + options.attackMs);
     const double floor = options.minimumContrast * meanAround(curve, tap, options);
     std::optional<double> best;
+    std::optional<double> onOnset;
     double bestScore = 0;
     for (std::int64_t k = span.first; k <= span.last; ++k) {
         if (at(curve, k) <= floor || !isPeak(curve, k, options)) {
@@ -165,6 +176,10 @@ std::optional<double> snapOne(double tap, Reach reach, const OnsetCurve& curve,
         if (time < tap - reach.before || time > tap + reach.after) {
             continue;
         }
+        if (std::abs(time - tap) <= options.onOnsetMs &&
+            (!onOnset || std::abs(time - tap) < std::abs(*onOnset - tap))) {
+            onOnset = time;
+        }
         const double side = time < tap ? reach.before : reach.after;
         const double distance = side > 0 ? std::abs(time - tap) / side : 0.0;
         const double score = at(curve, k) * (1 - options.edgePenalty * distance * distance);
@@ -173,14 +188,19 @@ std::optional<double> snapOne(double tap, Reach reach, const OnsetCurve& curve,
             best = time;
         }
     }
-    return best;
+    return onOnset ? onOnset : best;
+}
+
+bool usable(const OnsetCurve& curve) {
+    return !curve.strength.empty() && curve.hopMs > 0 && std::isfinite(curve.firstMs);
 }
 
 // Each tap snapped to the curve `curveNear(i, fromMs, toMs)` gives for it, which has to cover
-// at least what the tap reads: its reach, the attacks there and the context around it.
+// at least what the tap reads: its reach, the attacks there and the context around it; where
+// it has no clear onset, to `otherwise`'s, if any.
 template <typename CurveNear>
 std::vector<double> snapEach(const std::vector<double>& taps, const SnapOptions& options,
-                             CurveNear&& curveNear) {
+                             CurveNear&& curveNear, const CurveNearTap& otherwise = {}) {
     std::vector<double> snapped = taps;
     for (std::size_t i = 0; i < taps.size(); ++i) {
         if (!std::isfinite(taps[i])) {
@@ -195,10 +215,13 @@ std::vector<double> snapEach(const std::vector<double>& taps, const SnapOptions&
         const double toMs =
             taps[i] + std::max(options.contextMs, reach->after + 2 * options.attackMs);
         const OnsetCurve& curve = curveNear(i, fromMs, toMs);
-        if (curve.strength.empty() || !(curve.hopMs > 0) || !std::isfinite(curve.firstMs)) {
-            continue;
+        std::optional<double> onset =
+            usable(curve) ? snapOne(taps[i], *reach, curve, options) : std::nullopt;
+        if (!onset && otherwise) {
+            const OnsetCurve other = otherwise(i, fromMs, toMs);
+            onset = usable(other) ? snapOne(taps[i], *reach, other, options) : std::nullopt;
         }
-        if (const std::optional<double> onset = snapOne(taps[i], *reach, curve, options)) {
+        if (onset) {
             // A note that starts the song is heard from its first frame, whatever the
             // detector's delay puts its attack at.
             snapped[i] = std::max(*onset, std::min(taps[i], 0.0));
@@ -216,13 +239,15 @@ std::vector<double> snapTaps(const std::vector<double>& taps, const OnsetCurve& 
 }
 
 std::vector<double> snapTaps(const std::vector<double>& taps, const CurveNearTap& curveNear,
-                             const SnapOptions& options) {
+                             const SnapOptions& options, const CurveNearTap& otherwise) {
     OnsetCurve near;
-    return snapEach(taps, options,
-                    [&](std::size_t i, double fromMs, double toMs) -> const OnsetCurve& {
-                        near = curveNear ? curveNear(i, fromMs, toMs) : OnsetCurve{};
-                        return near;
-                    });
+    return snapEach(
+        taps, options,
+        [&](std::size_t i, double fromMs, double toMs) -> const OnsetCurve& {
+            near = curveNear ? curveNear(i, fromMs, toMs) : OnsetCurve{};
+            return near;
+        },
+        otherwise);
 }
 
 CurveNearTap stretchesOf(const OnsetCurve& curve) {

@@ -9,13 +9,21 @@
 namespace kavrel {
 
 struct SnapOptions {
-    // A tap looks this share of the way to each neighbour, and no further than `maxReachMs`:
-    // under half, so that no two taps can reach the same onset or pass each other.
-    double neighbourShare = 0.38;
-    double maxReachMs = 80;
+    // A tap looks these shares of the way back to the tap before and forward to the next one,
+    // and no further than the reach each way: together under one, so that no two taps can
+    // reach the same onset or pass each other. People tap late more often and by more than
+    // early (up to about 150 ms late, 80 ms early), so a tap looks further back for the note it
+    // meant than forward.
+    double backShare = 0.55;
+    double forwardShare = 0.35;
+    double reachBackMs = 150;
+    double reachForwardMs = 80;
     // A peak counts only this many times above the curve's mean around the tap: inside a held
     // note the curve merely ripples, and a tap there is better left where the user put it.
     double minimumContrast = 1.2;
+    // A tap this close to a clear onset is on a note start already: it goes to that onset (it
+    // hardly moves) however much stronger another is further off.
+    double onOnsetMs = 15;
     double contextMs = 400;
     // One note's attack: the curve's lesser bumps this close to a higher one are part of it.
     double attackMs = 25;
@@ -42,8 +50,9 @@ using CurveNearTap = std::function<OnsetCurve(std::size_t tap, double fromMs, do
 // The stretches of one curve for the whole song, which must outlive them.
 CurveNearTap stretchesOf(const OnsetCurve& curve);
 
-// The same, each tap to a curve of its own: a melody's note to the starts of its own pitch.
+// The same, each tap to a curve of its own: a melody's note to the starts of its own pitch;
+// where that has no clear onset within reach, to `otherwise`'s (when given).
 std::vector<double> snapTaps(const std::vector<double>& taps, const CurveNearTap& curveNear,
-                             const SnapOptions& options = {});
+                             const SnapOptions& options = {}, const CurveNearTap& otherwise = {});
 
 }  // namespace kavrel

@@ -244,16 +244,17 @@ int runSnap(const std::vector<std::string>& args, std::istream& in, std::ostream
             melody.lowestNote = range.lowest;
             melody.highestNote = range.highest;
             std::optional<SnapCurve> chosen =
-                run.ok() ? snapCurveOf(&run.activations, nullptr, taps, melody) : std::nullopt;
+                run.ok() ? snapCurveOf(&run.activations, nullptr, taps, melody, &song)
+                         : std::nullopt;
             std::optional<OnsetCurve> mixOnsets;
             if (!chosen) {
                 mixOnsets = mixOnsetsOf(song, *backends.songs);
-                chosen = snapCurveOf(nullptr, mixOnsets ? &*mixOnsets : nullptr, taps);
+                chosen = snapCurveOf(nullptr, mixOnsets ? &*mixOnsets : nullptr, taps, {}, &song);
             }
             if (!chosen) {
                 throw SongCommandError("曲の発音の位置を調べられません");
             }
-            for (const double tap : snapTaps(taps, chosen->curveNear, chosen->options)) {
+            for (const double tap : chosen->snap(taps)) {
                 out << std::llround(tap) << '\n';
             }
         });

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "AccompaniedSongs.h"
+#include "NearSilence.h"
 #include "analysis/Quantisation.h"
 #include "pitch/ModelWindows.h"
 #include "pitch/SnapCurve.h"
@@ -58,7 +59,7 @@ TEST(MelodySnapping, JitteredTapsLandOnTheMelodyOverItsAccompaniment) {
             }
             const std::optional<SnapCurve> snap = snapCurveOf(&run.activations, nullptr, tapped);
             ASSERT_TRUE(snap);
-            const std::vector<double> snapped = snapTaps(tapped, snap->curveNear, snap->options);
+            const std::vector<double> snapped = snap->snap(tapped);
             ASSERT_EQ(snapped.size(), onsets.size());
             for (std::size_t i = 0; i < onsets.size(); ++i) {
                 close += std::abs(snapped[i] - onsets[i]) <= 12 ? 1 : 0;
@@ -88,6 +89,21 @@ TEST(MelodySnapping, JitteredTapsLandOnTheMelodyOverItsAccompaniment) {
         EXPECT_GE(static_cast<double>(close), 0.95 * static_cast<double>(taps));
         EXPECT_GE(static_cast<double>(lengthsRight), 0.95 * static_cast<double>(notes));
     }
+}
+
+// The model's input is normalised: it hears noise of a bit as sound, and starts notes in it.
+TEST(MelodySnapping, NoTapMovesOnNearSilence) {
+    const NoteModelLoad load = pitchBackend().noteModel();
+    ASSERT_TRUE(load.model) << load.error;
+    const auto song = nearSilence(5000);
+    const NoteModelRun run =
+        activationsOf(*load.model, modelInputOf(*song, *pitchBackend().resampler()));
+    ASSERT_TRUE(run.ok()) << run.error;
+    const std::vector<double> taps = evenTaps(300, 437, 4600);
+    const std::optional<SnapCurve> snap =
+        snapCurveOf(&run.activations, nullptr, taps, {}, song.get());
+    ASSERT_TRUE(snap);
+    EXPECT_EQ(snap->snap(taps), taps);
 }
 
 }  // namespace

@@ -48,12 +48,17 @@ class FakeSongBackend : public SongBackend {
     std::map<std::string, std::shared_ptr<DecodingScript>> files;
     std::optional<OnsetCurve> onsets;
 
-    // A complete song of `seconds` of silence at `rate`, opened from `path`.
-    std::shared_ptr<DecodingScript> addSong(const std::string& path, int rate, int seconds) {
+    // A complete song of `seconds` at `rate`, opened from `path`: silence, or a steady buzz
+    // of `level` (snapping moves no tap on silence).
+    std::shared_ptr<DecodingScript> addSong(const std::string& path, int rate, int seconds,
+                                            float level = 0) {
         const std::int64_t frames = static_cast<std::int64_t>(rate) * seconds;
         auto song = std::make_shared<Song>(rate, frames, frames);
-        const std::vector<float> silence(2 * static_cast<std::size_t>(frames), 0.0F);
-        song->append(silence.data(), frames);
+        std::vector<float> sound(2 * static_cast<std::size_t>(frames), 0.0F);
+        for (std::size_t i = 0; i < sound.size(); ++i) {
+            sound[i] = i / 2 % 2 == 0 ? level : -level;
+        }
+        song->append(sound.data(), frames);
         song->finish();
         auto script = std::make_shared<DecodingScript>();
         script->song = std::move(song);

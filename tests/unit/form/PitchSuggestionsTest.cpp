@@ -124,6 +124,7 @@ TEST_P(SnappingTest, FollowsTheMelodysStartsOnceTheSongIsHeard) {
         mix.strength[static_cast<std::size_t>(ms / 10)] = 1.0F;
     }
     songs.onsets = mix;
+    songs.addSong("song.flac", kSongRate, 30, 0.1F);
     if (heard) {
         form.usePitchBackend(pitchBackend);
     }

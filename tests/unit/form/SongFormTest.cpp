@@ -280,6 +280,7 @@ TEST_F(SongFormTest, AnalysingMovesSongTimedTapsToTheOnsetsAndUndoTakesItBack) {
         curve.strength[static_cast<std::size_t>(ms / 10)] = 1.0F;
     }
     songs.onsets = curve;
+    songs.addSong("song.flac", kSongRate, 30, 0.1F);
     openSong();
     for (int i = 0; i < 1000 && form.song().busy(); ++i) {
         std::this_thread::sleep_for(1ms);

@@ -44,6 +44,13 @@ TEST(OwnPitchOnsets, EachTapSnapsToItsOwnNotesStart) {
              .onset(160, 66, 0.5F)
              .sound(160, 230, 67, 0.8F),
          {100, 160}},
+        {"a legato change of pitch, with a wobble of the new pitch later on",
+         DrawnFrames(300)
+             .onset(100, 64, 0.5F)
+             .sound(100, 160, 64, 0.8F)
+             .sound(160, 230, 67, 0.8F)
+             .onset(166, 67, 0.3F),
+         {100, 160}},
         {"nothing sounding: the range's strongest starts",
          DrawnFrames(300).onset(100, 72, 0.6F).onset(97, 36, 0.9F).onset(157, 70, 0.7F),
          {100, 157}},
@@ -52,7 +59,7 @@ TEST(OwnPitchOnsets, EachTapSnapsToItsOwnNotesStart) {
         const std::vector<double> taps = {msOfFrame(97), msOfFrame(158)};
         const std::optional<SnapCurve> snap = snapCurveOf(&c.drawn.a, nullptr, taps);
         ASSERT_TRUE(snap) << c.name;
-        const std::vector<double> snapped = snapTaps(taps, snap->curveNear, snap->options);
+        const std::vector<double> snapped = snap->snap(taps);
         ASSERT_EQ(snapped.size(), taps.size());
         for (std::size_t i = 0; i < taps.size(); ++i) {
             EXPECT_NEAR(snapped[i], msOfFrame(c.expected[i]), 3.0) << c.name << ", tap " << i;

@@ -41,10 +41,22 @@ TEST(TapSnappingTest, TapsMoveToTheOnsetsNearThem) {
          {{500, 1}, {800, 1}, {1100, 1}},
          {530, 770, 1120},
          {500, 800, 1100}},
-        {"no further than the cap", {{500, 1}, {1000, 1}}, {590, 1000}, {590, 1000}},
+        {"no further back than the cap", {{500, 1}, {1000, 1}}, {660, 1900}, {660, 1900}},
+        {"no further forward than the cap", {{500, 1}}, {410}, {410}},
+        {"a tap 120 ms late finds its note", {{500, 1}}, {620}, {500}},
+        {"a late tap looks nearly half way back to the one before",
+         {{410, 1}},
+         {300, 500},
+         {300, 410}},
+        {"a tap 120 ms early does not: people tap early by less", {{500, 1}}, {380}, {380}},
         {"no further than a share of a short gap", {{460, 1}}, {430, 500}, {430, 500}},
         {"a closer onset beats a slightly stronger far one", {{480, 1}, {560, 1.1F}}, {490}, {480}},
-        {"a much stronger onset wins from further", {{480, 0.4F}, {540, 2}}, {490}, {540}},
+        {"a much stronger onset wins from further", {{480, 0.4F}, {540, 2}}, {500}, {540}},
+        {"a tap on an onset stays there beside a stronger one", {{500, 1}, {560, 2}}, {500}, {500}},
+        {"a tap just after an onset goes to it, not to a stronger one before",
+         {{380, 2}, {500, 1}},
+         {510},
+         {500}},
         {"a tap without a clear onset stays", {{1500, 1}}, {500, 800}, {500, 800}},
         {"a tap on a peak stays on it", {{600, 1}}, {600}, {600}},
     };
@@ -159,6 +171,19 @@ TEST(TapSnappingTest, EachTapSnapsToItsOwnCurve) {
         for (std::size_t i = 0; i < taps.size(); ++i) {
             EXPECT_NEAR(byStretches[i], byWhole[i], 1e-9) << "tapping from " << taps.front();
         }
+    }
+}
+
+// Where a tap's own curve has no clear onset within reach, it snaps to the other curve's.
+TEST(TapSnappingTest, AnotherCurveWhereTheOwnHasNone) {
+    const OnsetCurve own = curveWith({{500, 1}});
+    const OnsetCurve other = curveWith({{480, 1}, {1150, 1}});
+    const std::vector<double> snapped =
+        snapTaps({510, 1200, 1700}, stretchesOf(own), {}, stretchesOf(other));
+    const std::vector<double> expected = {500, 1150, 1700};
+    ASSERT_EQ(snapped.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_NEAR(snapped[i], expected[i], 1.0) << "tap " << i;
     }
 }
 
