@@ -5,6 +5,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <string>
 #include <thread>
 
 #include "JackMidiReceiver.h"
@@ -27,19 +28,34 @@ std::optional<OutputError> failedSend(JackMidiClient& client) {
     return failure;
 }
 
-TEST(JackServerGone, SendsFailUntilClosedThenTheNextServerIsListedAndConnected) {
-    jack_set_error_function([](const char*) {});
-    JackMidiClient client;
-    auto server = std::make_unique<JackServer>();
-    if (!server->ready()) {
-        GTEST_SKIP() << "jackd could not start a dummy-driver server on this machine";
+// A client connected to a receiver's port on a server of its own, which the test then stops.
+class JackServerGone : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        jack_set_error_function([](const char*) {});
+        server = std::make_unique<JackServer>();
+        if (!server->ready()) {
+            GTEST_SKIP() << "jackd could not start a dummy-driver server on this machine";
+        }
+        receiver = std::make_unique<JackMidiReceiver>("KavrelTestReceiver");
+        port = receiver->portName();
+        ASSERT_EQ(client.connect(port), std::nullopt);
     }
-    auto receiver = std::make_unique<JackMidiReceiver>("KavrelTestReceiver");
-    const std::string port = receiver->portName();
-    ASSERT_EQ(client.connect(port), std::nullopt);
 
-    server.reset();  // stopped under the connected client
-    const std::optional<OutputError> failure = failedSend(client);
+    // Stops the server under the connected client: the send that fails once it has heard.
+    std::optional<OutputError> stopTheServer() {
+        server.reset();
+        return failedSend(client);
+    }
+
+    JackMidiClient client;
+    std::unique_ptr<JackServer> server;
+    std::unique_ptr<JackMidiReceiver> receiver;
+    std::string port;
+};
+
+TEST_F(JackServerGone, SendsFailUntilClosedThenTheNextServerIsListedAndConnected) {
+    const std::optional<OutputError> failure = stopTheServer();
     ASSERT_TRUE(failure);
     EXPECT_EQ(failure->cause, OutputError::Cause::JackServerGone);
     EXPECT_EQ(failure->subject, port);
@@ -62,19 +78,8 @@ TEST(JackServerGone, SendsFailUntilClosedThenTheNextServerIsListedAndConnected) 
 
 // The user reads that JACK stopped, naming the port; the port opened again while no server
 // runs says it is not there.
-TEST(JackServerGone, AStoppedServerIsNamedToTheUserAndTheNextConnectSaysThePortIsGone) {
-    jack_set_error_function([](const char*) {});
-    JackMidiClient client;
-    auto server = std::make_unique<JackServer>();
-    if (!server->ready()) {
-        GTEST_SKIP() << "jackd could not start a dummy-driver server on this machine";
-    }
-    auto receiver = std::make_unique<JackMidiReceiver>("KavrelTestReceiver");
-    const std::string port = receiver->portName();
-    ASSERT_EQ(client.connect(port), std::nullopt);
-
-    server.reset();
-    const std::optional<OutputError> failure = failedSend(client);
+TEST_F(JackServerGone, AStoppedServerIsNamedToTheUserAndTheNextConnectSaysThePortIsGone) {
+    const std::optional<OutputError> failure = stopTheServer();
     ASSERT_TRUE(failure);
     const std::string message = outputErrorMessage(*failure);
     EXPECT_EQ(message.rfind("音が出なくなりました: JACK サーバーが止まり", 0), 0U) << message;
