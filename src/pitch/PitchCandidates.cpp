@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "pitch/HeardNoteStarts.h"
 #include "pitch/ModelWindows.h"
 
 namespace kavrel {
@@ -44,10 +45,38 @@ double meanNote(const PitchActivations& a, FrameSpan span, int pitch) {
     return span.size() > 0 ? sum / span.size() : 0.0;
 }
 
+// How much each frame of a note's body counts: the way in (a scoop, a glide from the last
+// note) less than the steady part after it.
+struct BodyWeights {
+    FrameSpan body;
+    int wayInFrames = 0;
+    double wayInWeight = 1;
+
+    double at(int frame) const {
+        const int into = frame - body.first;
+        if (into >= wayInFrames) {
+            return 1.0;
+        }
+        return wayInWeight + (1.0 - wayInWeight) * into / wayInFrames;
+    }
+};
+
+double steadyNote(const PitchActivations& a, const BodyWeights& weights, int pitch) {
+    double sum = 0;
+    double total = 0;
+    for (int f = weights.body.first; f < weights.body.last; ++f) {
+        const double w = weights.at(f);
+        sum += w * a.note(f, pitch);
+        total += w;
+    }
+    return total > 0 ? sum / total : 0.0;
+}
+
 // Where to look around one note: inside it, at its start, just before it, at the next tap and
 // just after it.
 struct NoteFrames {
     FrameSpan inner;
+    BodyWeights body;
     FrameSpan start;
     FrameSpan before;
     FrameSpan end;
@@ -85,7 +114,7 @@ std::vector<PitchScore> scoresOf(const PitchActivations& a, const NoteFrames& fr
             return std::clamp(maxOnset(a, span, pitch) - ripple, 0.0, 1.0);
         };
         const double onset = attack(frames.start);
-        const double sounding = meanNote(a, frames.inner, pitch);
+        const double sounding = steadyNote(a, frames.body, pitch);
         const double held = std::min(sounding, meanNote(a, frames.before, pitch)) * (1.0 - onset);
         const double carried =
             std::min(sounding, meanNote(a, frames.after, pitch)) * (1.0 - attack(frames.end));
@@ -136,9 +165,14 @@ NoteCandidates candidatesOf(const PitchActivations& a, double fromMs, double toM
         return FrameSpan{std::clamp(frameAt(from), 0, a.frames),
                          std::clamp(frameAt(to), 0, a.frames)};
     };
-    const NoteFrames frames{
-        inner, attackAt(fromMs), clipped(fromMs - options.heldLookMs, fromMs - kBeforeGapMs),
-        attackAt(toMs), clipped(toMs + kAfterGapMs, toMs + kAfterGapMs + options.heldLookMs)};
+    const double wayInMs = std::min(options.wayInMs, options.maxWayInShare * (toMs - fromMs));
+    const int wayIn = std::max(0, frameAt(fromMs + trimMs + wayInMs) - inner.first);
+    const NoteFrames frames{inner,
+                            BodyWeights{inner, wayIn, options.wayInWeight},
+                            attackAt(fromMs),
+                            clipped(fromMs - options.heldLookMs, fromMs - kBeforeGapMs),
+                            attackAt(toMs),
+                            clipped(toMs + kAfterGapMs, toMs + kAfterGapMs + options.heldLookMs)};
     std::vector<PitchScore> scores = scoresOf(a, frames, options);
     if (scores.empty()) {
         return {};
@@ -166,9 +200,21 @@ NoteCandidates candidatesOf(const PitchActivations& a, double fromMs, double toM
 std::vector<NoteCandidates> pitchCandidates(const PitchActivations& activations,
                                             const std::vector<double>& taps,
                                             const PitchCandidateOptions& options) {
+    // Each note is judged from where it starts, not where it was tapped: a late tap would leave
+    // out its attack and let what the accompaniment holds win.
+    HeardNoteStartOptions reach;
+    reach.lowestNote = options.lowestNote;
+    reach.highestNote = options.highestNote;
+    reach.lateMs = options.lateTapMs;
+    reach.earlyMs = options.earlyTapMs;
+    std::vector<double> starts(taps.begin(), taps.empty() ? taps.end() : taps.end() - 1);
+    starts = heardNoteStarts(activations, starts, reach);
+    if (!taps.empty()) {
+        starts.push_back(taps.back());
+    }
     std::vector<NoteCandidates> notes;
-    for (std::size_t i = 0; i + 1 < taps.size(); ++i) {
-        notes.push_back(candidatesOf(activations, taps[i], taps[i + 1], options));
+    for (std::size_t i = 0; i + 1 < starts.size(); ++i) {
+        notes.push_back(candidatesOf(activations, starts[i], starts[i + 1], options));
     }
     return notes;
 }
