@@ -15,6 +15,7 @@
 // the last tap where the last note ends.
 //
 //   bench_real_pitches RECORDINGS_DIR [verbose 0|1] [lowest MIDI note of the range]
+//                      [reach before a tap ms] [way-in weight]
 #include <aubio/aubio.h>
 #include <sndfile.h>
 
@@ -280,6 +281,8 @@ int main(int argc, char** argv) {
     const bool verbose = argc > 2 && std::atoi(argv[2]) != 0;
     PitchCandidateOptions options;
     options.lowestNote = argc > 3 ? std::atoi(argv[3]) : options.lowestNote;
+    options.lateTapMs = argc > 4 ? std::atof(argv[4]) : options.lateTapMs;
+    options.wayInWeight = argc > 5 ? std::atof(argv[5]) : options.wayInWeight;
     const std::unique_ptr<LazyPitchBackend> backend = LazyPitchBackend::besideProgram();
     const NoteModelLoad load = backend->noteModel();
     if (!load.model) {

@@ -187,11 +187,11 @@ NoteCandidates candidatesOf(const PitchActivations& a, double fromMs, double toM
     for (std::size_t i = 0; i < shown; ++i) {
         result.notes.push_back(scores[i].note);
     }
-    // Sure when the first clearly sounds and clearly beats the second.
-    const double best = std::max(0.0, scores[0].score);
+    // Sure by how far the first's score stands above the second's: on rendered and on real
+    // songs, alone and accompanied, this tells a wrong first from a right one better than the
+    // first's level or its share of the lead.
     const double second = shown > 1 ? std::max(0.0, scores[1].score) : 0.0;
-    const double margin = best > 0 ? (best - second) / best : 0.0;
-    result.confidence = std::clamp(scores[0].sounding, 0.0, 1.0) * (0.5 + 0.5 * margin);
+    result.confidence = std::clamp(options.leadScale * (scores[0].score - second), 0.0, 1.0);
     return result;
 }
 

@@ -36,6 +36,9 @@ struct PitchCandidateOptions {
     // An octave above or below a stronger pitch is mostly its overtone or undertone: what is
     // left after this share of the stronger one's score is taken off.
     double octavePenalty = 0.6;
+    // The confidence is the first's lead over the second times this: a lead under 0.27 is
+    // doubtful (under 0.4).
+    double leadScale = 1.5;
 };
 
 // A tapped note's likely pitches: up to three MIDI notes, best first, and how sure the first is
