@@ -72,6 +72,20 @@ double steadyNote(const PitchActivations& a, const BodyWeights& weights, int pit
     return total > 0 ? sum / total : 0.0;
 }
 
+// How much of a pitch's attack is the note's own: none when the pitch all but stops after the
+// way in (a scoop's or a glide's first pitch), all of it once it goes on at a sixth of its peak
+// (a piano's decay keeps more).
+double attackShare(const PitchActivations& a, const BodyWeights& weights, int pitch) {
+    const FrameSpan steady{
+        std::min(weights.body.first + weights.wayInFrames, weights.body.last - 1),
+        weights.body.last};
+    float peak = 0;
+    for (int f = weights.body.first; f < weights.body.last; ++f) {
+        peak = std::max(peak, a.note(f, pitch));
+    }
+    return peak > 0 ? std::clamp(meanNote(a, steady, pitch) / (0.15 * peak), 0.0, 1.0) : 0.0;
+}
+
 // Where to look around one note: inside it, at its start, just before it, at the next tap and
 // just after it.
 struct NoteFrames {
@@ -113,7 +127,7 @@ std::vector<PitchScore> scoresOf(const PitchActivations& a, const NoteFrames& fr
         const auto attack = [&](FrameSpan span) {
             return std::clamp(maxOnset(a, span, pitch) - ripple, 0.0, 1.0);
         };
-        const double onset = attack(frames.start);
+        const double onset = attack(frames.start) * attackShare(a, frames.body, pitch);
         const double sounding = steadyNote(a, frames.body, pitch);
         const double held = std::min(sounding, meanNote(a, frames.before, pitch)) * (1.0 - onset);
         const double carried =
