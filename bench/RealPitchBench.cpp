@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -268,6 +269,14 @@ struct Anchor {
     int right = 0;
 };
 
+// Everything of one kind of recording and tapping: Kavrel's guesses (every seed) and the
+// anchors (once per note).
+struct Total {
+    bench::PitchTally kavrel;
+    Anchor tracker;
+    Anchor free;
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -321,6 +330,7 @@ int main(int argc, char** argv) {
             recordings.push_back(std::move(r));
         }
     }
+    std::map<std::string, Total> totals;
     std::printf(
         "| recording | mix | taps | notes | first | among three | within an octave | orange of "
         "right | orange of wrong (wrong) | yinfft | model alone |\n"
@@ -379,8 +389,24 @@ int main(int argc, char** argv) {
                 std::printf(" %.1f %% | %.1f %% |\n",
                             bench::PitchTally::share(tracker.right, tracker.notes),
                             bench::PitchTally::share(free.right, free.notes));
+                const bool sax = !r.backing.empty();
+                Total& total = totals[std::string(sax ? "saxophone | " : "voices | ") +
+                                      (std::isnan(db) ? "alone" : "with backing") + " | " +
+                                      bench::nameOf(model)];
+                total.kavrel.add(tally);
+                total.tracker.notes += tracker.notes;
+                total.tracker.right += tracker.right;
+                total.free.notes += free.notes;
+                total.free.right += free.right;
             }
         }
+    }
+    for (const auto& [name, total] : totals) {
+        std::printf("| all %s | %d ", name.c_str(), total.tracker.notes);
+        total.kavrel.print();
+        std::printf(" %.1f %% | %.1f %% |\n",
+                    bench::PitchTally::share(total.tracker.right, total.tracker.notes),
+                    bench::PitchTally::share(total.free.right, total.free.notes));
     }
     return 0;
 }

@@ -203,9 +203,13 @@ NoteCandidates candidatesOf(const PitchActivations& a, double fromMs, double toM
     }
     // Sure by how far the first's score stands above the second's: on rendered and on real
     // songs, alone and accompanied, this tells a wrong first from a right one better than the
-    // first's level or its share of the lead.
+    // first's level or its share of the lead. A pitch held on with nothing else sounding beside
+    // it is sure by its level, though its score is cut as held.
     const double second = shown > 1 ? std::max(0.0, scores[1].score) : 0.0;
-    result.confidence = std::clamp(options.leadScale * (scores[0].score - second), 0.0, 1.0);
+    const double secondSounding = shown > 1 ? scores[1].sounding : 0.0;
+    const double lead = options.leadScale * (scores[0].score - second);
+    const double alone = scores[0].sounding - options.aloneShare * secondSounding;
+    result.confidence = std::clamp(std::max(lead, alone), 0.0, 1.0);
     return result;
 }
 

@@ -36,9 +36,10 @@ struct PitchCandidateOptions {
     // An octave above or below a stronger pitch is mostly its overtone or undertone: what is
     // left after this share of the stronger one's score is taken off.
     double octavePenalty = 0.6;
-    // The confidence is the first's lead over the second times this: a lead under 0.27 is
-    // doubtful (under 0.4).
+    // The confidence is the first's lead over the second times this (a lead under 0.27 is
+    // doubtful: under 0.4), or, if more, the first's level less this many times the second's.
     double leadScale = 1.5;
+    double aloneShare = 2;
 };
 
 // A tapped note's likely pitches: up to three MIDI notes, best first, and how sure the first is
