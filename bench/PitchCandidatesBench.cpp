@@ -1,21 +1,24 @@
 // How often the pitch candidates of tapped notes hold the played pitch: a leaping melody of
 // piano, flute and voice (General MIDI), alone, over a pad and bass 6 dB under it, and with
-// drums besides, tapped at every note start early or late by up to the jitter (uniform, fixed
-// seed). Then the whole path's time per minute of song on one core: the song's mono mix at the
-// model's rate, the note model, the candidates. Last, how well the first candidate's confidence
-// tells a wrong first from a right one: at each threshold, the share of wrong firsts under it
-// (doubtful, as they should be) and of right firsts under it (doubted for nothing).
+// drums besides, tapped at every note start the way people tap (late 30 ms on average, sd 35 ms,
+// normal), exactly, or early or late by up to a jitter (uniform); fixed seeds. Then the whole
+// path's time per minute of song on one core: the song's mono mix at the model's rate, the note
+// model, the candidates. Last, how well the first candidate's confidence tells a wrong first from a
+// right one: at each threshold, the share of wrong firsts under it (doubtful, as they should be)
+// and of right firsts under it (doubted for nothing).
 //
-//   bench_pitch_candidates [notes per song] [jitter ms] [verbose 0|1] [onset weight]
+//   bench_pitch_candidates [notes per song] [late|exact|jitter ms] [verbose 0|1] [onset weight]
 //                          [octave penalty] [held penalty] [carried penalty]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "AccompaniedSongs.h"
+#include "PitchTally.h"
 #include "pitch/ModelWindows.h"
 #include "pitch/PitchCandidates.h"
 #include "pitch/SongModelInput.h"
@@ -45,7 +48,9 @@ double secondsSince(Clock::time_point start) {
 
 int main(int argc, char** argv) {
     const int count = argc > 1 ? std::atoi(argv[1]) : 150;
-    const int jitterMs = argc > 2 ? std::atoi(argv[2]) : 25;
+    const std::string tapping = argc > 2 ? argv[2] : "late";
+    const int jitterMs = std::atoi(tapping.c_str());
+    const bool uniform = tapping != "late" && tapping != "exact";
     const bool verbose = argc > 3 && std::atoi(argv[3]) != 0;
     // Scoring weights to try: onset, octave penalty, held and carried penalties.
     PitchCandidateOptions options;
@@ -59,8 +64,17 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "no note model: %s\n", load.error.c_str());
         return 1;
     }
-    std::printf("%d notes a song, taps within ±%d ms of each note start\n\n", count, jitterMs);
-    std::printf("| timbre | mix | first right | among three |\n|---|---|---|---|\n");
+    if (uniform) {
+        std::printf("%d notes a song, taps within ±%d ms of each note start\n\n", count, jitterMs);
+    } else {
+        std::printf("%d notes a song, taps %s\n\n", count,
+                    nameOf(tapping == "late" ? bench::TapModel::Late : bench::TapModel::Exact));
+    }
+    std::printf(
+        "| timbre | mix | first right | among three | within an octave | orange of right | "
+        "orange of wrong (wrong) |\n|---|---|---|---|---|---|---|\n");
+    bench::PitchTally alone;
+    bench::PitchTally accompanied;
     double songSeconds = 0;
     double inputSeconds = 0;
     double modelSeconds = 0;
@@ -87,25 +101,31 @@ int main(int argc, char** argv) {
             }
             std::mt19937 random(seed + 1);
             std::uniform_int_distribution<int> jitter(-jitterMs, jitterMs);
-            std::vector<double> taps;
+            std::vector<double> starts;
             for (const SongNote& n : melody) {
-                taps.push_back(n.startMs + jitter(random));
+                starts.push_back(n.startMs);
+            }
+            std::vector<double> taps = bench::tapsOf(
+                starts, tapping == "late" ? bench::TapModel::Late : bench::TapModel::Exact,
+                seed + 1);
+            if (uniform) {
+                for (double& tap : taps) {
+                    tap += jitter(random);
+                }
             }
             taps.push_back(endMs);
             start = Clock::now();
             const std::vector<NoteCandidates> found =
                 pitchCandidates(run.activations, taps, options);
             candidateSeconds += secondsSince(start);
-            int first = 0;
-            int three = 0;
+            bench::PitchTally tally;
             for (std::size_t i = 0; i < melody.size(); ++i) {
                 const std::vector<int>& notes = found[i].notes;
                 const int played = melody[i].note;
                 const bool right = !notes.empty() && notes[0] == played;
-                first += right ? 1 : 0;
+                tally.add(found[i], played);
                 (right ? rightConfidences : wrongConfidences).push_back(found[i].confidence);
                 const bool among = std::find(notes.begin(), notes.end(), played) != notes.end();
-                three += among ? 1 : 0;
                 if (verbose && (notes.empty() || notes[0] != played)) {
                     std::printf("  note %zu played %d (prev %d) got", i, played,
                                 i > 0 ? melody[i - 1].note : 0);
@@ -115,11 +135,17 @@ int main(int argc, char** argv) {
                     std::printf(" conf %.2f%s\n", found[i].confidence, among ? "" : " MISSED");
                 }
             }
-            std::printf("| %s | %s | %.1f %% | %.1f %% |\n", timbre.name,
-                        kBackingNames[static_cast<int>(backing)], 100.0 * first / count,
-                        100.0 * three / count);
+            std::printf("| %s | %s ", timbre.name, kBackingNames[static_cast<int>(backing)]);
+            tally.print();
+            std::printf("\n");
+            (backing == Backing::None ? alone : accompanied).add(tally);
         }
     }
+    std::printf("| all | alone ");
+    alone.print();
+    std::printf("\n| all | accompanied ");
+    accompanied.print();
+    std::printf("\n");
     const auto shareUnder = [](const std::vector<double>& values, double threshold) {
         const auto under =
             std::count_if(values.begin(), values.end(), [&](double v) { return v < threshold; });

@@ -51,9 +51,18 @@ std::optional<NoteRange> lineRangeOf(const PitchActivations& activations,
     };
     std::vector<Guess> guesses;
     const std::vector<NoteCandidates> notes = pitchCandidates(activations, taps, wide);
+    int heard = 0;
     for (std::size_t i = 0; i < notes.size(); ++i) {
         const NoteCandidates& note = notes[i];
-        if (note.notes.empty() || note.confidence < options.minConfidence) {
+        // A faint note leads what little else sounds (a breath, a rest's noise) and says
+        // nothing of the line. A note heard clearly counts towards the line's length; only a
+        // sure one says where the line lies (a doubtful one may be a chord's other note).
+        if (note.notes.empty() ||
+            meanLevel(activations, taps[i], taps[i + 1], note.notes.front()) < kHeardLevel) {
+            continue;
+        }
+        ++heard;
+        if (note.confidence < options.minConfidence) {
             continue;
         }
         Guess guess{note.notes.front()};
@@ -66,7 +75,7 @@ std::optional<NoteRange> lineRangeOf(const PitchActivations& activations,
         }
         guesses.push_back(guess);
     }
-    if (guesses.empty() || static_cast<int>(guesses.size()) < options.minNotes) {
+    if (guesses.empty() || heard < options.minNotes) {
         return std::nullopt;
     }
     // The note heard under a first guess is the one sung when it lies nearer the middle of the

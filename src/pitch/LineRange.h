@@ -23,9 +23,10 @@ struct LineRangeOptions {
     double endShare = 0.05;
     // ... and the range reaches this many semitones beyond them, for the few notes left out.
     int margin = 2;
-    // A note less sure than this (a rest, a breath, noise) says nothing of the line.
+    // A note less sure than this (a chord's other note may lead as much) says nothing of where
+    // the line lies.
     double minConfidence = 0.2;
-    // With fewer sure notes than this there is no line to go by.
+    // With fewer notes heard clearly than this there is no line to go by.
     int minNotes = 4;
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "pitch/HeardNoteStarts.h"
 #include "pitch/ModelWindows.h"
 
 namespace kavrel {
@@ -44,10 +45,52 @@ double meanNote(const PitchActivations& a, FrameSpan span, int pitch) {
     return span.size() > 0 ? sum / span.size() : 0.0;
 }
 
+// How much each frame of a note's body counts: the way in (a scoop, a glide from the last
+// note) less than the steady part after it.
+struct BodyWeights {
+    FrameSpan body;
+    int wayInFrames = 0;
+    double wayInWeight = 1;
+
+    double at(int frame) const {
+        const int into = frame - body.first;
+        if (into >= wayInFrames) {
+            return 1.0;
+        }
+        return wayInWeight + (1.0 - wayInWeight) * into / wayInFrames;
+    }
+};
+
+double steadyNote(const PitchActivations& a, const BodyWeights& weights, int pitch) {
+    double sum = 0;
+    double total = 0;
+    for (int f = weights.body.first; f < weights.body.last; ++f) {
+        const double w = weights.at(f);
+        sum += w * a.note(f, pitch);
+        total += w;
+    }
+    return total > 0 ? sum / total : 0.0;
+}
+
+// How much of a pitch's attack is the note's own: none when the pitch all but stops after the
+// way in (a scoop's or a glide's first pitch), all of it once it goes on at a sixth of its peak
+// (a piano's decay keeps more).
+double attackShare(const PitchActivations& a, const BodyWeights& weights, int pitch) {
+    const FrameSpan steady{
+        std::min(weights.body.first + weights.wayInFrames, weights.body.last - 1),
+        weights.body.last};
+    float peak = 0;
+    for (int f = weights.body.first; f < weights.body.last; ++f) {
+        peak = std::max(peak, a.note(f, pitch));
+    }
+    return peak > 0 ? std::clamp(meanNote(a, steady, pitch) / (0.15 * peak), 0.0, 1.0) : 0.0;
+}
+
 // Where to look around one note: inside it, at its start, just before it, at the next tap and
 // just after it.
 struct NoteFrames {
     FrameSpan inner;
+    BodyWeights body;
     FrameSpan start;
     FrameSpan before;
     FrameSpan end;
@@ -84,8 +127,8 @@ std::vector<PitchScore> scoresOf(const PitchActivations& a, const NoteFrames& fr
         const auto attack = [&](FrameSpan span) {
             return std::clamp(maxOnset(a, span, pitch) - ripple, 0.0, 1.0);
         };
-        const double onset = attack(frames.start);
-        const double sounding = meanNote(a, frames.inner, pitch);
+        const double onset = attack(frames.start) * attackShare(a, frames.body, pitch);
+        const double sounding = steadyNote(a, frames.body, pitch);
         const double held = std::min(sounding, meanNote(a, frames.before, pitch)) * (1.0 - onset);
         const double carried =
             std::min(sounding, meanNote(a, frames.after, pitch)) * (1.0 - attack(frames.end));
@@ -136,9 +179,14 @@ NoteCandidates candidatesOf(const PitchActivations& a, double fromMs, double toM
         return FrameSpan{std::clamp(frameAt(from), 0, a.frames),
                          std::clamp(frameAt(to), 0, a.frames)};
     };
-    const NoteFrames frames{
-        inner, attackAt(fromMs), clipped(fromMs - options.heldLookMs, fromMs - kBeforeGapMs),
-        attackAt(toMs), clipped(toMs + kAfterGapMs, toMs + kAfterGapMs + options.heldLookMs)};
+    const double wayInMs = std::min(options.wayInMs, options.maxWayInShare * (toMs - fromMs));
+    const int wayIn = std::max(0, frameAt(fromMs + trimMs + wayInMs) - inner.first);
+    const NoteFrames frames{inner,
+                            BodyWeights{inner, wayIn, options.wayInWeight},
+                            attackAt(fromMs),
+                            clipped(fromMs - options.heldLookMs, fromMs - kBeforeGapMs),
+                            attackAt(toMs),
+                            clipped(toMs + kAfterGapMs, toMs + kAfterGapMs + options.heldLookMs)};
     std::vector<PitchScore> scores = scoresOf(a, frames, options);
     if (scores.empty()) {
         return {};
@@ -153,11 +201,15 @@ NoteCandidates candidatesOf(const PitchActivations& a, double fromMs, double toM
     for (std::size_t i = 0; i < shown; ++i) {
         result.notes.push_back(scores[i].note);
     }
-    // Sure when the first clearly sounds and clearly beats the second.
-    const double best = std::max(0.0, scores[0].score);
+    // Sure by how far the first's score stands above the second's: on rendered and on real
+    // songs, alone and accompanied, this tells a wrong first from a right one better than the
+    // first's level or its share of the lead. A pitch held on with nothing else sounding beside
+    // it is sure by its level, though its score is cut as held.
     const double second = shown > 1 ? std::max(0.0, scores[1].score) : 0.0;
-    const double margin = best > 0 ? (best - second) / best : 0.0;
-    result.confidence = std::clamp(scores[0].sounding, 0.0, 1.0) * (0.5 + 0.5 * margin);
+    const double secondSounding = shown > 1 ? scores[1].sounding : 0.0;
+    const double lead = options.leadScale * (scores[0].score - second);
+    const double alone = scores[0].sounding - options.aloneShare * secondSounding;
+    result.confidence = std::clamp(std::max(lead, alone), 0.0, 1.0);
     return result;
 }
 
@@ -166,9 +218,21 @@ NoteCandidates candidatesOf(const PitchActivations& a, double fromMs, double toM
 std::vector<NoteCandidates> pitchCandidates(const PitchActivations& activations,
                                             const std::vector<double>& taps,
                                             const PitchCandidateOptions& options) {
+    // Each note is judged from where it starts, not where it was tapped: a late tap would leave
+    // out its attack and let what the accompaniment holds win.
+    HeardNoteStartOptions reach;
+    reach.lowestNote = options.lowestNote;
+    reach.highestNote = options.highestNote;
+    reach.lateMs = options.lateTapMs;
+    reach.earlyMs = options.earlyTapMs;
+    std::vector<double> starts(taps.begin(), taps.empty() ? taps.end() : taps.end() - 1);
+    starts = heardNoteStarts(activations, starts, reach);
+    if (!taps.empty()) {
+        starts.push_back(taps.back());
+    }
     std::vector<NoteCandidates> notes;
-    for (std::size_t i = 0; i + 1 < taps.size(); ++i) {
-        notes.push_back(candidatesOf(activations, taps[i], taps[i + 1], options));
+    for (std::size_t i = 0; i + 1 < starts.size(); ++i) {
+        notes.push_back(candidatesOf(activations, starts[i], starts[i + 1], options));
     }
     return notes;
 }

@@ -124,6 +124,47 @@ TEST(PitchCandidates, RankThePitchesOfEachNote) {
     }
 }
 
+// The note from 500 to 1000 ms, tapped as people tap: late, or on a note whose pitch moves.
+struct TappedCase {
+    const char* name;
+    DrawnActivations drawn;
+    std::vector<double> taps;
+    int first;
+};
+
+TEST(PitchCandidates, EachNoteIsHeardFromItsOwnStart) {
+    const std::vector<TappedCase> cases = {
+        // The span from the tap leaves the attack out and finds the piano note already
+        // fading, as if held from before: the pad, held as well, sounds louder.
+        {"a piano note over a pad, tapped 70 ms late",
+         DrawnActivations(2000)
+             .sound(55, 0, 1000, 0.5F)
+             .sound(57, 1000, 2000, 0.5F)
+             .sound(64, 0, 500, 0.8F)
+             .sound(67, 500, 600, 0.8F)
+             .sound(67, 600, 1000, 0.35F, false)
+             .sound(69, 1000, 1500, 0.8F),
+         {70, 570, 1070, 1570},
+         67},
+        // The attack lands on the pitch the voice glides up from.
+        {"a glide into a note",
+         DrawnActivations(2000)
+             .sound(60, 0, 500, 0.8F)
+             .sound(62, 500, 620, 0.9F)
+             .sound(64, 620, 1000, 0.6F, false)
+             .sound(65, 1000, 1500, 0.8F),
+         {0, 500, 1000, 1500},
+         64},
+    };
+    for (const TappedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto found = pitchCandidates(c.drawn.a, c.taps);
+        ASSERT_EQ(found.size(), 3U);
+        ASSERT_FALSE(found[1].notes.empty());
+        EXPECT_EQ(found[1].notes.front(), c.first);
+    }
+}
+
 TEST(PitchCandidates, ASilentNoteIsDoubtfulAndAClearOneSure) {
     const DrawnActivations drawn = DrawnActivations(2000).sound(64, 500, 1000, 0.9F);
     const auto found = pitchCandidates(drawn.a, {0, 500, 1000});
@@ -131,6 +172,20 @@ TEST(PitchCandidates, ASilentNoteIsDoubtfulAndAClearOneSure) {
     EXPECT_LT(found[0].confidence, 0.1);
     EXPECT_GT(found[1].confidence, 0.7);
     EXPECT_EQ(found[1].notes.front(), 64);
+}
+
+// Doubt follows how far the first stands above the second, not how loud it is: a soft voice
+// far from anything else is sure, a loud note beside another as loud is not.
+TEST(PitchCandidates, DoubtFollowsTheLeadOverTheSecond) {
+    const DrawnActivations drawn = DrawnActivations(2000)
+                                       .sound(64, 0, 500, 0.35F)
+                                       .sound(67, 500, 1000, 0.9F)
+                                       .sound(71, 500, 1000, 0.85F);
+    const auto found = pitchCandidates(drawn.a, {0, 500, 1000});
+    ASSERT_EQ(found.size(), 2U);
+    EXPECT_EQ(found[0].notes.front(), 64);
+    EXPECT_GE(found[0].confidence, 0.4);
+    EXPECT_LT(found[1].confidence, 0.4);
 }
 
 TEST(PitchCandidates, NotesWithoutFramesOfTheirOwnGetNone) {
