@@ -21,11 +21,12 @@ std::optional<std::uint32_t> tapOf(const MelodyList& melody, int row) {
 }
 
 // The guess of note row `row`, from `ws` as const or not. A note entered by key has the tap
-// time 0 and no guess.
+// time 0 and no guess; a rest has none either, as it has no pitch to suggest.
 template <typename Space>
 auto* guessOf(Space& ws, int row) {
     decltype(&ws.guesses.rows.front()) found = nullptr;
-    const auto tap = row >= 1 && row <= ws.melody.lastRow() ? tapOf(ws.melody, row) : std::nullopt;
+    const bool note = row >= 1 && row <= ws.melody.lastRow() && !isRest(ws.melody.row(row));
+    const auto tap = note ? tapOf(ws.melody, row) : std::nullopt;
     if (!tap || *tap == 0) {
         return found;
     }
@@ -63,7 +64,7 @@ void awaitPitchGuesses(Workspace& ws) {
     PitchGuesses kept;
     for (int row = 1; row <= ws.melody.lastRow(); ++row) {
         const auto tap = tapOf(ws.melody, row);
-        if (!tap || *tap == 0) {
+        if (!tap || *tap == 0 || isRest(ws.melody.row(row))) {
             continue;
         }
         if (const PitchGuess* guess = guessOf(ws, row)) {
