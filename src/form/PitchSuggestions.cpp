@@ -1,6 +1,8 @@
 #include "PitchSuggestions.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <optional>
 
 #include "../editing/PitchNames.h"
@@ -79,11 +81,17 @@ void awaitPitchGuesses(Workspace& ws) {
     ws.guesses = std::move(kept);
 }
 
-// The melody's taps in song time, every row's in order; nothing when they are not.
+// The melody's taps in song time, every row's in order; nothing when they are not. A rest
+// entered by key has no tap: it ends a hair after the row before it, so that the notes around
+// it are heard over the spans they were tapped with.
 std::optional<std::vector<double>> songTapsOf(const MelodyList& melody) {
     std::vector<double> taps;
     for (int row = 0; row <= melody.lastRow(); ++row) {
         const auto tap = tapOf(melody, row);
+        if (tap == 0U && !taps.empty() && isRest(melody.row(row))) {
+            taps.push_back(std::nextafter(taps.back(), std::numeric_limits<double>::infinity()));
+            continue;
+        }
         if (!tap || (!taps.empty() && *tap <= taps.back())) {
             return std::nullopt;
         }

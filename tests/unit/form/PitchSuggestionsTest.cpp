@@ -185,6 +185,21 @@ TEST_F(PitchSuggestionsTest, ARestGetsNoSuggestionAndStaysARest) {
     EXPECT_TRUE(isRest(melody().row(2)));
 }
 
+TEST_F(PitchSuggestionsTest, ARestEnteredByKeyLeavesTheNotesAroundItTheirSuggestions) {
+    openSong();
+    tapTheMelody();
+    form.analyse();
+    ws().view.focus = Focus::MelodyList;
+    ws().view.selectedRow = 2;
+    ASSERT_TRUE(form.keyPress(u'y'));
+    form.usePitchBackend(pitchBackend);
+    form.tick();
+    settle();
+    EXPECT_EQ(column(Field::NoteNumber),
+              (std::vector<std::string>{"", "60", "64", "", "67", "71"}));
+    EXPECT_EQ(form.pitchMarks()[3], Mark::None);
+}
+
 TEST_F(PitchSuggestionsTest, F12CyclesTheCandidatesAndF10SoundsTheNextDoubtfulNoteWithTheSong) {
     form.usePitchBackend(pitchBackend);
     openSong();
