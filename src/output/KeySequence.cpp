@@ -38,7 +38,9 @@ std::vector<int> buildKeySequence(const MelodyList& melody, std::string_view sta
                                   int leadInRest) {
     std::vector<int> keys;
     int64_t ticksFromStartBar = int64_t{leadInRest} * kTicksPerSixteenth;
-    bool placed = false;  // the last note's entry ends where the next one starts
+    // Whether the next note starts where the entry before it ends; not so for the first note,
+    // nor after a rest, where it types its position first.
+    bool placed = false;
     for (int row = 1; row < melody.size(); ++row) {
         const std::string rowName = toText(row) + "行目の";
         const int64_t ticks = sendableNumber(melody.field(row, Field::Length), rowName + "音符長") *
