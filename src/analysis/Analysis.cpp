@@ -17,9 +17,16 @@ std::optional<uint32_t> analyseNotes(Workspace& ws, UnitRule rule) {
         ws.dialogs.showMessage("音符が足りません");
         return 0;
     }
-    // Every interval is read before anything is written, so a bad one changes nothing.
+    // Every interval is read before anything is written, so a bad one changes nothing. A rest
+    // that has a length keeps it, and its interval (0 when entered by key) does not count
+    // towards the shortest.
+    std::vector<int> measured;
     std::vector<uint32_t> intervals;
     for (int k = 1; k < n; ++k) {
+        if (isRest(melody.row(k)) && !melody.field(k, Field::Length).empty()) {
+            continue;
+        }
+        measured.push_back(k);
         if (melody.field(k, Field::Interval) == kNoInterval) {
             ws.dialogs.showMessage(
                 "曲が飛んだところ（ループ・頭出し）で途切れたテンポのタップは解析できません");
@@ -44,8 +51,9 @@ std::optional<uint32_t> analyseNotes(Workspace& ws, UnitRule rule) {
     const int32_t tempoSixteenthMs = quarterNoteMs / 4;
     ws.work.settings.resolution =
         tempoSixteenthMs > 0 ? toText(tempoSixteenthMs) : toText(result.sixteenthMs);
-    for (int k = 1; k < n; ++k) {
-        const NoteLength& note = result.notes[static_cast<std::size_t>(k - 1)];
+    for (std::size_t i = 0; i < measured.size(); ++i) {
+        const int k = measured[i];
+        const NoteLength& note = result.notes[i];
         MelodyRow row = melody.row(k);
         row[Field::Correction] = toText(note.correction);
         row[Field::Length] = toText(note.sixteenths);
@@ -75,7 +83,8 @@ void analyseCommand(Workspace& ws, UnitRule rule) {
         ws.dialogs.showMessage("音符がありません(解析)");
         return;
     }
-    if (melody.size() > 1 && !melody.field(1, Field::NoteNumber).empty() &&
+    if (melody.size() > 1 &&
+        (!melody.field(1, Field::NoteNumber).empty() || isRest(melody.row(1))) &&
         !ws.dialogs.askYesNo("再解析すると音符長が変更されます。いいですか？",
                              UserDialogs::Default::Yes)) {
         return;

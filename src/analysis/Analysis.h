@@ -9,10 +9,10 @@
 namespace kavrel {
 
 // The analysis proper under `rule`: fills "min=", "分解能=", each note row's correction and
-// length, and the pitch C4 where a row has none. Returns the minimum interval (0 when there
-// were no note rows or the shortest interval was 0), or nothing when it refused: the rule
-// has no unit, which would make every length nonsense, or tempo taps broken by a jump of the
-// song have a tap without an interval.
+// length (a rest that has one keeps it), and the pitch C4 where a row has none. Returns the minimum
+// interval (0 when there were no note rows or the shortest interval was 0), or nothing when it
+// refused: the rule has no unit, which would make every length nonsense, or tempo taps broken by a
+// jump of the song have a tap without an interval.
 std::optional<uint32_t> analyseNotes(Workspace& ws, UnitRule rule);
 
 // Removes rows from the end until the total (given, above 160) is at most 160; the first note

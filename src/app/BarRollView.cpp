@@ -66,6 +66,28 @@ bool BarRollModel::refresh() {
 BarRollDelegate::BarRollDelegate(const BarRollCells& cells, QObject* parent)
     : QStyledItemDelegate(parent), cells_(cells) {}
 
+// A rest reads as a gap in the row of bars: the outline of a bar, open where the rest goes on
+// into the next step.
+void BarRollDelegate::drawRestOutline(QPainter& painter, const QRect& r, int column) const {
+    const auto isRestAt = [this](int c) {
+        return c >= barroll::kFirstStepColumn && c <= barroll::kLastStepColumn &&
+               barroll::fillFor(1, cells_.steps[static_cast<std::size_t>(c)]) ==
+                   barroll::Fill::Rest;
+    };
+    constexpr int kInset = 3;
+    const int top = r.top() + kInset;
+    const int bottom = r.bottom() - kInset;
+    painter.setPen(colourOf(barroll::kRestOutline));
+    painter.drawLine(r.left(), top, r.right(), top);
+    painter.drawLine(r.left(), bottom, r.right(), bottom);
+    if (!isRestAt(column - 1)) {
+        painter.drawLine(r.left() + 1, top, r.left() + 1, bottom);
+    }
+    if (!isRestAt(column + 1)) {
+        painter.drawLine(r.right() - 1, top, r.right() - 1, bottom);
+    }
+}
+
 void BarRollDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option,
                             const QModelIndex& index) const {
     const int column = index.column();
@@ -88,6 +110,9 @@ void BarRollDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
             colour = colourOf(barroll::kMoneyGreen);
         }
         painter->fillRect(r, colour);
+        if (fill == barroll::Fill::Rest) {
+            drawRestOutline(*painter, r, column);
+        }
         const auto mark = static_cast<std::size_t>(column) < pitchMarks.size()
                               ? pitchMarks[static_cast<std::size_t>(column)]
                               : PitchMark::None;

@@ -45,6 +45,8 @@ class BarRollDelegate : public QStyledItemDelegate {
     std::vector<PitchMark> pitchMarks;
 
   private:
+    void drawRestOutline(QPainter& painter, const QRect& r, int column) const;
+
     const BarRollCells& cells_;
 };
 

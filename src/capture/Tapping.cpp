@@ -29,7 +29,7 @@ void recordTap(Workspace& ws, Tap tap, const char* startRowInterval) {
 }
 
 bool holdsFinishedMelody(const MelodyList& list) {
-    return list.size() > 1 && !list.field(1, Field::NoteNumber).empty();
+    return list.size() > 1 && (!list.field(1, Field::NoteNumber).empty() || isRest(list.row(1)));
 }
 
 }  // namespace

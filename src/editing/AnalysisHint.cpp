@@ -7,8 +7,8 @@ bool awaitsAnalysis(const MelodyList& melody) {
         return false;
     }
     for (int row = 1; row < melody.size(); ++row) {
-        if (melody.field(row, Field::Length).empty() ||
-            melody.field(row, Field::NoteNumber).empty()) {
+        const MelodyRow& note = melody.row(row);
+        if (note[Field::Length].empty() || (note[Field::NoteNumber].empty() && !isRest(note))) {
             return true;
         }
     }

@@ -8,8 +8,8 @@ namespace kavrel {
 inline constexpr const char* kAnalyseFirstHint = "先に解析してください";
 
 // True while the list holds a melody's taps that the analysis has not made notes of yet: a tap
-// alone (the start row entered by key has the tap time "0"), or a note row without a length or
-// a pitch.
+// alone (the start row entered by key has the tap time "0"), or a note row without a length, or
+// a note row that is neither a rest nor has a pitch.
 bool awaitsAnalysis(const MelodyList& melody);
 
 // For a key that edits lengths or pitches: true when it must do nothing, because the list holds

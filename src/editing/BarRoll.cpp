@@ -22,8 +22,9 @@ void rebuildBarRoll(const MelodyList& melody, const PhraseSettings& phrase, BarR
             return;
         }
         const int64_t n = fieldInt(melody, i, Field::Length);
+        const char step = isRest(melody.row(i)) ? barroll::kRestStep : parity == 1 ? '1' : '0';
         for (int64_t k = 0; k < n && column <= barroll::kLastStepColumn; ++k, ++column) {
-            steps[static_cast<std::size_t>(column)].assign(1, parity == 1 ? '1' : '0');
+            steps[static_cast<std::size_t>(column)].assign(1, step);
         }
         if (n > 0 && column > barroll::kLastStepColumn) {
             column = barroll::kLastStepColumn + 1;  // later steps are not shown either

@@ -12,6 +12,9 @@ Fill fillFor(int row, const std::string& text) {
     if (text == "0") {
         return Fill::MoneyGreen;
     }
+    if (text.size() == 1 && text[0] == kRestStep) {
+        return Fill::Rest;
+    }
     return Fill::White;
 }
 

@@ -12,7 +12,10 @@ inline constexpr int kFirstStepColumn = 1;
 inline constexpr int kLastStepColumn = 160;
 inline constexpr int kStepsPerBeat = 4;
 
-enum class Fill { SkyBlue, MoneyGreen, White, None };
+// The step text of a rest's steps; a note's are "1" and "0" by row parity.
+inline constexpr char kRestStep = '-';
+
+enum class Fill { SkyBlue, MoneyGreen, Rest, White, None };
 
 struct Rgb {
     int red, green, blue;
@@ -22,9 +25,12 @@ inline constexpr Rgb kMoneyGreen{192, 220, 192};
 inline constexpr Rgb kPlayhead{0, 64, 224};
 inline constexpr int kPlayheadWidth = 2;
 
-// The fill of a cell: step cells take their parity's colour, every other row-1 cell white;
-// the header row keeps its fixed look.
+// The fill of a cell: step cells take their parity's colour, a rest's steps are drawn hollow,
+// every other row-1 cell white; the header row keeps its fixed look.
 Fill fillFor(int row, const std::string& text);
+
+// A rest's hollow bar: the outline of a note's bar in grey over white.
+inline constexpr Rgb kRestOutline{110, 110, 110};
 
 // A black line along the left edge of the first step of every beat.
 bool startsBeat(int column, int row);

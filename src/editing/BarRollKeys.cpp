@@ -3,6 +3,7 @@
 #include "../model/DecimalText.h"
 #include "AnalysisHint.h"
 #include "BarRoll.h"
+#include "Rests.h"
 #include "TenBars.h"
 
 namespace kavrel {
@@ -94,7 +95,11 @@ void barRollKey(Workspace& ws, char16_t ch, KeyOutcome& outcome) {
         case u'l':
             noNote = "音符がありません(L)";
             break;
+        case u'u':
+            noNote = "音符がありません(U)";
+            break;
         case u'a':
+        case u'y':
             break;
         default:
             return;
@@ -108,6 +113,14 @@ void barRollKey(Workspace& ws, char16_t ch, KeyOutcome& outcome) {
         return;
     }
     const int row = noteUnderCursor(ws, lead);
+    if (ch == u'y') {
+        if (ws.melody.empty()) {
+            ws.dialogs.showMessage("音符が全くない場合は、追加できません");
+        } else {
+            insertRest(ws, row < 0 ? ws.melody.lastRow() : row);  // after the melody: at its end
+        }
+        return;
+    }
     if (row < 0) {
         ws.dialogs.showMessage(noNote);
         return;
@@ -129,6 +142,9 @@ void barRollKey(Workspace& ws, char16_t ch, KeyOutcome& outcome) {
         case u'd':
             ws.melody.remove(row);
             edited(ws);
+            break;
+        case u'u':
+            toggleRest(ws, row);
             break;
         default:  // l
             ws.view.selectedRow = row;

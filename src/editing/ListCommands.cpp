@@ -6,6 +6,7 @@
 #include "AnalysisHint.h"
 #include "BarRoll.h"
 #include "PitchNames.h"
+#include "Rests.h"
 #include "TenBars.h"
 
 namespace kavrel {
@@ -129,16 +130,16 @@ void toggleMark(Workspace& ws, int sel) {
     ws.list.marks.set(sel, !ws.list.marks.isMarked(sel));
 }
 
-}  // namespace
-
-void enterNote(Workspace& ws, int length, KeyOutcome& outcome) {
+// Note entry's start: the resolution filled from the tempo, and the list started afresh when
+// it holds an unanalysed capture. False (and Stop) when no tempo is known.
+bool startEntry(Workspace& ws, KeyOutcome& outcome) {
     MelodyList& melody = ws.melody;
     if (ws.work.settings.resolution.empty()) {
         const int32_t quarter = toInt(ws.work.settings.quarterNoteMs);
         if (quarter == 0) {
             ws.dialogs.showMessage("先にテンポを計ってください");
             outcome = KeyOutcome::Stop;
-            return;
+            return false;
         }
         ws.work.settings.resolution = toText(quarter / 4);
     }
@@ -150,6 +151,36 @@ void enterNote(Workspace& ws, int length, KeyOutcome& outcome) {
         melody.append(MelodyRow::startRow());
     }
     outcome = KeyOutcome::Consumed;
+    return true;
+}
+
+// y: a rest after the selected row, or after the last when none is selected. In a list
+// without notes it starts the melody as note entry does.
+void enterRest(Workspace& ws, int sel, KeyOutcome& outcome) {
+    outcome = KeyOutcome::Consumed;
+    if (ws.melody.size() >= 2 && refusedBeforeAnalysis(ws)) {
+        return;
+    }
+    if (ws.melody.size() < 2 && !startEntry(ws, outcome)) {
+        return;
+    }
+    insertRest(ws, sel >= 0 ? sel : ws.melody.lastRow());
+}
+
+void toggleSelectedRest(Workspace& ws, int sel) {
+    if (sel <= 0 || sel > ws.melody.lastRow() || refusedBeforeAnalysis(ws)) {
+        return;
+    }
+    toggleRest(ws, sel);
+}
+
+}  // namespace
+
+void enterNote(Workspace& ws, int length, KeyOutcome& outcome) {
+    if (!startEntry(ws, outcome)) {
+        return;
+    }
+    MelodyList& melody = ws.melody;
     if (int64_t{totalLength(melody)} + length > kTenBars) {
         ws.dialogs.showMessage(kBeyondTenBarsMessage);
         return;
@@ -190,11 +221,15 @@ void listKey(Workspace& ws, char16_t ch, KeyOutcome& outcome) {
         enterNote(ws, length, outcome);
         return;
     }
-    if (std::u16string_view(u"l[]ftik").find(ch) == std::u16string_view::npos) {
+    const int sel = ws.view.selectedRow;
+    if (ch == u'y') {
+        enterRest(ws, sel, outcome);
+        return;
+    }
+    if (std::u16string_view(u"l[]ftiku").find(ch) == std::u16string_view::npos) {
         return;
     }
     outcome = KeyOutcome::Consumed;
-    const int sel = ws.view.selectedRow;
     switch (ch) {
         case u'l':
             showInBarRoll(ws, sel);
@@ -213,6 +248,9 @@ void listKey(Workspace& ws, char16_t ch, KeyOutcome& outcome) {
             break;
         case u'i':
             ws.view.transposeMenuRequested = !refusedBeforeAnalysis(ws);
+            break;
+        case u'u':
+            toggleSelectedRest(ws, sel);
             break;
         default:  // k
             toggleMark(ws, sel);

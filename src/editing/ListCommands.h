@@ -6,7 +6,7 @@
 namespace kavrel {
 
 // A character typed while the melody list has the focus on the Melody page: note entry
-// (q Q w W e E r), l, [, ], f, t, i and k.
+// (q Q w W e E r), the rest keys y and u, l, [, ], f, t, i and k.
 void listKey(Workspace& ws, char16_t ch, KeyOutcome& outcome);
 
 // Note entry: a note of `length` sixteenths after the last row, the list started afresh when

@@ -55,8 +55,8 @@ void copyPitchFromAbove(Workspace& ws, int row) {
 }
 
 void stepPitch(Workspace& ws, int row, int delta) {
-    if (row <= 0 || refusedBeforeAnalysis(ws)) {
-        return;  // the start row has no pitch
+    if (row <= 0 || refusedBeforeAnalysis(ws) || isRest(ws.melody.row(row))) {
+        return;  // the start row and the rests have no pitch
     }
     const auto note = semitoneStep(fieldInt(ws.melody, row, Field::NoteNumber), delta);
     if (!note) {

@@ -58,6 +58,9 @@ void copyPitch(MelodyList& melody, int from, int to) {
 
 void renameNoteRows(MelodyList& melody, bool flats) {
     for (int i = 1; i < melody.size(); ++i) {
+        if (isRest(melody.row(i))) {
+            continue;
+        }
         PitchName pitch = pitchNameOf(fieldInt(melody, i, Field::NoteNumber), flats);
         MelodyRow row = melody.row(i);
         row[Field::Octave] = std::move(pitch.octave);

@@ -33,7 +33,8 @@ void setDefaultPitch(MelodyRow& row);
 // Copies octave, pitch name and note number of row `from` into row `to`, as they stand.
 void copyPitch(MelodyList& melody, int from, int to);
 
-// Rewrites octave and pitch name of every note row (row 1 on, in order) from its note number.
+// Rewrites octave and pitch name of every note row (row 1 on, in order) from its note number;
+// rests stay as they are.
 // Does nothing with fewer than two rows; a note number that is not a number throws there.
 void renameNoteRows(MelodyList& melody, bool flats);
 

@@ -1,5 +1,6 @@
 #include "Transposition.h"
 
+#include <optional>
 #include <vector>
 
 #include "../model/DecimalText.h"
@@ -35,8 +36,12 @@ bool transposeList(Workspace& ws, int delta) {
     }
     // Every note is read and checked before the first is written, so a refusal or a field
     // that is not a number leaves the whole melody as it was.
-    std::vector<int32_t> moved;
+    std::vector<std::optional<int32_t>> moved;  // nothing for a rest, which has no pitch to move
     for (int i = 1; i < melody.size(); ++i) {
+        if (isRest(melody.row(i))) {
+            moved.emplace_back();
+            continue;
+        }
         const auto note = semitoneStep(fieldInt(melody, i, Field::NoteNumber), delta);
         if (!note) {
             ws.dialogs.showMessage(semitoneLimitMessage(delta));
@@ -45,7 +50,9 @@ bool transposeList(Workspace& ws, int delta) {
         moved.push_back(*note);
     }
     for (int i = 1; i < melody.size(); ++i) {
-        melody.setField(i, Field::NoteNumber, toText(moved[static_cast<std::size_t>(i - 1)]));
+        if (const auto note = moved[static_cast<std::size_t>(i - 1)]) {
+            melody.setField(i, Field::NoteNumber, toText(*note));
+        }
     }
     accidentalsChanged(ws);
     ws.markChanged();

@@ -21,10 +21,10 @@ const char* semitoneLimitMessage(int delta);
 // The accidental preference changed (by the user or by a recalled phrase): rename the notes.
 void accidentalsChanged(Workspace& ws);
 
-// "半音上げる"/"半音下げる": every note row a semitone up (+1) or down (-1), renamed with the
-// current preference; sets the changed flag. Returns false when it did nothing: no note row,
-// a note that would leave 0..127, or a note number that is not a number (which throws before
-// any row is written).
+// "半音上げる"/"半音下げる": every note row but the rests a semitone up (+1) or down (-1),
+// renamed with the current preference; sets the changed flag. Returns false when it did nothing: no
+// note row, a note that would leave 0..127, or a note number that is not a number (which throws
+// before any row is written).
 bool transposeList(Workspace& ws, int delta);
 
 }  // namespace kavrel

@@ -256,7 +256,7 @@ void MainForm::snapTapsToSong() {
 }
 
 void MainForm::guessPitchesAfterAnalysis() {
-    const bool analysed = ws_.melody.size() >= 2 && !ws_.melody.field(1, Field::NoteNumber).empty();
+    const bool analysed = ws_.melody.size() >= 2 && !awaitsAnalysis(ws_.melody);
     if (analysed && tappedAgainstSong() && !ws_.melody.holdsTempoTaps()) {
         awaitPitchGuesses(ws_);
         suggestFromSong();

@@ -1,6 +1,8 @@
 #include "PitchSuggestions.h"
 
 #include <algorithm>
+#include <cmath>
+#include <limits>
 #include <optional>
 
 #include "../editing/PitchNames.h"
@@ -21,11 +23,12 @@ std::optional<std::uint32_t> tapOf(const MelodyList& melody, int row) {
 }
 
 // The guess of note row `row`, from `ws` as const or not. A note entered by key has the tap
-// time 0 and no guess.
+// time 0 and no guess; a rest has none either, as it has no pitch to suggest.
 template <typename Space>
 auto* guessOf(Space& ws, int row) {
     decltype(&ws.guesses.rows.front()) found = nullptr;
-    const auto tap = row >= 1 && row <= ws.melody.lastRow() ? tapOf(ws.melody, row) : std::nullopt;
+    const bool note = row >= 1 && row <= ws.melody.lastRow() && !isRest(ws.melody.row(row));
+    const auto tap = note ? tapOf(ws.melody, row) : std::nullopt;
     if (!tap || *tap == 0) {
         return found;
     }
@@ -63,7 +66,7 @@ void awaitPitchGuesses(Workspace& ws) {
     PitchGuesses kept;
     for (int row = 1; row <= ws.melody.lastRow(); ++row) {
         const auto tap = tapOf(ws.melody, row);
-        if (!tap || *tap == 0) {
+        if (!tap || *tap == 0 || isRest(ws.melody.row(row))) {
             continue;
         }
         if (const PitchGuess* guess = guessOf(ws, row)) {
@@ -78,11 +81,17 @@ void awaitPitchGuesses(Workspace& ws) {
     ws.guesses = std::move(kept);
 }
 
-// The melody's taps in song time, every row's in order; nothing when they are not.
+// The melody's taps in song time, every row's in order; nothing when they are not. A rest
+// entered by key has no tap: it ends a hair after the row before it, so that the notes around
+// it are heard over the spans they were tapped with.
 std::optional<std::vector<double>> songTapsOf(const MelodyList& melody) {
     std::vector<double> taps;
     for (int row = 0; row <= melody.lastRow(); ++row) {
         const auto tap = tapOf(melody, row);
+        if (tap == 0U && !taps.empty() && isRest(melody.row(row))) {
+            taps.push_back(std::nextafter(taps.back(), std::numeric_limits<double>::infinity()));
+            continue;
+        }
         if (!tap || (!taps.empty() && *tap <= taps.back())) {
             return std::nullopt;
         }

@@ -65,6 +65,9 @@ const char* characterStepName(char16_t ch, bool inBarRoll) {
             return "コピー";
         case u'k':
             return "マーク";
+        case u'y':
+        case u'u':
+            return "休符";
         default:
             return kEditStep;
     }

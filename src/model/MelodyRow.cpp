@@ -14,8 +14,24 @@ MelodyRow MelodyRow::enteredNote(int lengthInSixteenths) {
     return MelodyRow{{"0", "0", "0", toText(lengthInSixteenths), "4", "C", "60"}};
 }
 
+MelodyRow MelodyRow::enteredRest(int lengthInSixteenths) {
+    MelodyRow row = enteredNote(lengthInSixteenths);
+    makeRest(row);
+    return row;
+}
+
 MelodyRow MelodyRow::startRow() {
     return MelodyRow{{"0", "", "", "", "", "", ""}};
+}
+
+bool isRest(const MelodyRow& row) {
+    return row[Field::NoteNumber].empty() && row[Field::PitchName] == kRestName;
+}
+
+void makeRest(MelodyRow& row) {
+    row[Field::Octave] = kRestOctave;
+    row[Field::PitchName] = kRestName;
+    row[Field::NoteNumber].clear();
 }
 
 }  // namespace kavrel

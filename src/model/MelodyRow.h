@@ -23,6 +23,12 @@ inline constexpr std::size_t kFieldCount = 7;
 // The interval of a tempo tap that follows no tap it could be measured from.
 inline constexpr char kNoInterval[] = " ";
 
+// A rest is a note row without a note number whose pitch name is "休符": the length passes in
+// silence. Its octave is "-" rather than empty, so that a reader that gives a row without an
+// octave the default pitch leaves it silent rather than making it middle C.
+inline constexpr char kRestName[] = "休符";
+inline constexpr char kRestOctave[] = "-";
+
 // The field as messages name it: the list's column caption ("音符長", "note"; "オクターブ" for
 // "O").
 const char* fieldName(Field f);
@@ -36,8 +42,14 @@ struct MelodyRow {
 
     // A note row as note entry and the bar roll's append make it: no tap, pitch C4.
     static MelodyRow enteredNote(int lengthInSixteenths);
+    // A rest of the given length, as the rest key enters it: no tap.
+    static MelodyRow enteredRest(int lengthInSixteenths);
     // The start row of a melody entered by key rather than tapped: no tap, no note.
     static MelodyRow startRow();
 };
+
+bool isRest(const MelodyRow& row);
+// Makes the row a rest, keeping its tap, interval and length.
+void makeRest(MelodyRow& row);
 
 }  // namespace kavrel

@@ -14,6 +14,16 @@ namespace {
 
 constexpr std::chrono::milliseconds kFrontPollInterval{50};
 
+// The first note row after any rests has a pitch to type.
+bool sendsANote(const MelodyList& melody) {
+    for (int row = 1; row < melody.size(); ++row) {
+        if (!isRest(melody.row(row))) {
+            return !melody.field(row, Field::NoteNumber).empty();
+        }
+    }
+    return false;
+}
+
 // Keeps a flag set for as long as it lives.
 class FlagScope {
   public:
@@ -161,7 +171,7 @@ void sendMelodyKeys(Workspace& ws, WindowServices& windows, OwnWindow& own) {
         ws.dialogs.showMessage("データが入力されていません");
         return;
     }
-    if (melody.size() < 2 || melody.field(1, Field::NoteNumber).empty()) {
+    if (melody.size() < 2 || !sendsANote(melody)) {
         ws.dialogs.showMessage("音階が入っていません");
         return;
     }

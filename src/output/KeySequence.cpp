@@ -37,25 +37,36 @@ void appendDigits(std::vector<int>& keys, int64_t value) {
 std::vector<int> buildKeySequence(const MelodyList& melody, std::string_view startBar,
                                   int leadInRest) {
     std::vector<int> keys;
+    int64_t ticksFromStartBar = int64_t{leadInRest} * kTicksPerSixteenth;
+    // Whether the next note starts where the entry before it ends; not so for the first note,
+    // nor after a rest, where it types its position first.
+    bool placed = false;
     for (int row = 1; row < melody.size(); ++row) {
         const std::string rowName = toText(row) + "行目の";
-        if (row == 1) {
+        const int64_t ticks = sendableNumber(melody.field(row, Field::Length), rowName + "音符長") *
+                              kTicksPerSixteenth;
+        if (isRest(melody.row(row))) {
+            ticksFromStartBar += ticks;
+            placed = false;
+            continue;
+        }
+        if (!placed) {
             const int64_t bar = sendableNumber(startBar, "開始小節数");
             keys.insert(keys.end(), {kVkLeft, kVkLeft});
             appendDigits(keys, bar);
             keys.push_back(kVkColon);
-            appendDigits(keys, int64_t{leadInRest} * kTicksPerSixteenth);
+            appendDigits(keys, ticksFromStartBar);
             keys.insert(keys.end(), {kVkRight, kVkRight});
+            placed = true;
         }
         const int64_t note = sendableNumber(melody.field(row, Field::NoteNumber), rowName + "note");
-        const int64_t ticks = sendableNumber(melody.field(row, Field::Length), rowName + "音符長") *
-                              kTicksPerSixteenth;
         appendDigits(keys, note);
         keys.push_back(kVkRight);
         appendDigits(keys, ticks);
         keys.insert(keys.end(), {kVkLeft, kVkLeft});
         appendDigits(keys, ticks);
         keys.insert(keys.end(), {kVkRight, kVkDown});
+        ticksFromStartBar += ticks;
     }
     return keys;
 }

@@ -83,6 +83,7 @@ SmfTrack trackFromMelody(std::string name, const std::vector<MelodyRow>& rows, i
         }
         tick = end;
     }
+    track.endTick = static_cast<uint32_t>(tick);
     return track;
 }
 

@@ -22,9 +22,10 @@ inline constexpr uint32_t kMaxMidiTick = 0x0FFFFFFF;
 
 // The notes of a melody (row 0 is the start row) as a track starting at `startTick`: the
 // lead-in rest first, then each note row for its length; a row with an empty note number is a
-// rest of its length. Throws ExportError naming the row for what the file cannot hold: a row
-// without a length, a length that is not a whole number of 0 or more, a note number that is not
-// a number from 0 to 127, or a melody that would end beyond kMaxMidiTick.
+// rest of its length, and the track ends after the last row, a rest included. Throws ExportError
+// naming the row for what the file cannot hold: a row without a length, a length that is not a
+// whole number of 0 or more, a note number that is not a number from 0 to 127, or a melody that
+// would end beyond kMaxMidiTick.
 SmfTrack trackFromMelody(std::string name, const std::vector<MelodyRow>& rows, int leadInSixteenths,
                          uint32_t startTick = 0);
 

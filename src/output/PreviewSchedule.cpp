@@ -33,8 +33,10 @@ PreviewSchedule schedulePreview(const MelodyList& melody, const std::string& res
         try {
             const int64_t length = fieldInt(melody, row, Field::Length);
             const int64_t duration = length * toInt(resolution);
+            // A rest keeps its time in silence.
+            const bool rest = isRest(melody.row(row));
             note = {row, onset, std::max<int64_t>(duration, 0),
-                    midiNote(fieldInt(melody, row, Field::NoteNumber))};
+                    rest ? std::nullopt : midiNote(fieldInt(melody, row, Field::NoteNumber))};
         } catch (const ConversionError& error) {
             schedule.failure = error.what();
             break;

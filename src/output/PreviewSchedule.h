@@ -30,7 +30,8 @@ struct PreviewSchedule {
 int lastRowUpToMark(const MelodyList& melody, const RowMarks& marks, int start);
 
 // Rows start to last, each sounding its length times the resolution in ms (a negative
-// product sounds for no time). Notes follow each other without gaps. A row whose length,
+// product sounds for no time); a rest is silent for its time. Notes follow each other without
+// gaps. A row whose length,
 // the resolution or whose note number is not a number ends the schedule before that row.
 PreviewSchedule schedulePreview(const MelodyList& melody, const std::string& resolution, int start,
                                 int last);

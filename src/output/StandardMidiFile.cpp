@@ -90,6 +90,9 @@ std::vector<uint8_t> writeStandardMidiFile(const SmfSong& song) {
     for (const SmfTrack& track : song.tracks) {
         TrackBytes bytes;
         bytes.meta(0, 0x03, std::vector<uint8_t>(track.name.begin(), track.name.end()));
+        if (track.endTick > 0x0FFFFFFF) {
+            throw std::length_error("a MIDI track ending beyond tick 0x0FFFFFFF");
+        }
         std::vector<TimedMessage> messages;
         for (const SmfNote& note : track.notes) {
             if (uint64_t{note.startTick} + note.lengthTicks > 0x0FFFFFFF) {
@@ -112,7 +115,7 @@ std::vector<uint8_t> writeStandardMidiFile(const SmfSong& song) {
             }
             lastTick = m.tick;
         }
-        bytes.end(lastTick);
+        bytes.end(std::max(lastTick, track.endTick));  // a rest at the end lasts too
         bytes.appendChunkTo(file);
     }
     return file;

@@ -19,6 +19,7 @@ struct SmfNote {
 struct SmfTrack {
     std::string name;  // bytes of the track name, already in the file's text encoding
     std::vector<SmfNote> notes;
+    uint32_t endTick = 0;  // the track ends here, or at its last note's end if that is later
 };
 
 struct SmfSong {
@@ -30,9 +31,9 @@ struct SmfSong {
 };
 
 // The bytes of a format 1 file: a conductor track with the tempo and the time signature, then
-// one track per melody with its name and its notes. A note ending beyond tick 0x0FFFFFFF
-// (whose delta time would take five bytes) throws std::length_error; trackFromMelody never
-// makes one.
+// one track per melody with its name and its notes. A note or a track ending beyond tick
+// 0x0FFFFFFF (whose delta time would take five bytes) throws std::length_error;
+// trackFromMelody never makes one.
 std::vector<uint8_t> writeStandardMidiFile(const SmfSong& song);
 
 }  // namespace kavrel

@@ -61,6 +61,30 @@ class BarRollViewTest : public QObject {
         }
     }
 
+    void aRestIsAHollowBarOpenBetweenItsSteps() {
+        const QColor outline(110, 110, 110);
+        cells.steps[5] = "1";
+        for (int c = 6; c <= 8; ++c) {
+            cells.steps[c] = "-";
+        }
+        cells.steps[9] = "0";
+        const QImage image = render();
+        for (int c = 6; c <= 8; ++c) {
+            const QRect r = cell(c);
+            const int middleX = r.x() + r.width() / 2;
+            const int middleY = r.y() + r.height() / 2;
+            QCOMPARE(at(image, middleX, middleY), QColor(Qt::white));
+            QCOMPARE(at(image, middleX, r.top() + 3), outline);
+            QCOMPARE(at(image, middleX, r.bottom() - 3), outline);
+            QCOMPARE(at(image, r.left() + 1, middleY), c == 6 ? outline : QColor(Qt::white));
+            QCOMPARE(at(image, r.right() - 1, middleY), c == 8 ? outline : QColor(Qt::white));
+        }
+        // The notes beside it and the empty steps after the melody keep their look.
+        QCOMPARE(fillOf(image, 5), QColor(166, 202, 240));
+        QCOMPARE(fillOf(image, 9), QColor(192, 220, 192));
+        QCOMPARE(at(image, cell(12).x() + 5, cell(12).top() + 3), QColor(Qt::white));
+    }
+
     void beatAndBarLinesIn44() {
         for (int c = 1; c <= 20; ++c) {
             cells.steps[c] = "1";

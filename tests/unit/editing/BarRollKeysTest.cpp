@@ -33,7 +33,7 @@ TEST_F(BarRollKeys, OutsideTheRestThePanelIsEmptiedButTheCopySourceKept) {
     cursorAt(1);
     ws().list.copySourceRow = 1;
     ws().view.status.notice = "COPY元1";
-    EXPECT_FALSE(form.keyPress(u'y'));
+    EXPECT_FALSE(form.keyPress(u'g'));
     EXPECT_EQ(ws().view.status.notice, "");
     EXPECT_EQ(ws().list.copySourceRow, 1);
 }

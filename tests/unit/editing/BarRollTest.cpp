@@ -140,6 +140,7 @@ TEST_F(BarRoll, GeometryOfTheGrid) {
     EXPECT_EQ(fillFor(1, "1"), Fill::SkyBlue);
     EXPECT_EQ(fillFor(1, "0"), Fill::MoneyGreen);
     EXPECT_EQ(fillFor(1, ""), Fill::White);
+    EXPECT_EQ(fillFor(1, "-"), Fill::Rest);
     EXPECT_EQ(fillFor(0, "1"), Fill::None);
     EXPECT_EQ(kavrel::beatsPerBar(TimeSignature::ThreeFour), 3);
     EXPECT_EQ(kavrel::beatsPerBar(TimeSignature::FourFour), 4);

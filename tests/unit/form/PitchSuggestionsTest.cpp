@@ -159,6 +159,47 @@ TEST_F(PitchSuggestionsTest, PitchesHeardAfterTheAnalysisGoOnlyWhereThePitchIsSt
     EXPECT_EQ(column(Field::NoteNumber), (std::vector<std::string>{"", "60", "61", "60", "60"}));
 }
 
+TEST_F(PitchSuggestionsTest, ARestGetsNoSuggestionAndStaysARest) {
+    openSong();
+    tapTheMelody();
+    form.analyse();
+    ws().view.focus = Focus::MelodyList;
+    ws().view.selectedRow = 2;
+    ASSERT_TRUE(form.keyPress(u'u'));
+    const std::string restLength = melody().field(2, Field::Length);
+    form.usePitchBackend(pitchBackend);
+    form.tick();
+    settle();
+    EXPECT_EQ(column(Field::NoteNumber), (std::vector<std::string>{"", "60", "", "67", "71"}));
+    EXPECT_TRUE(isRest(melody().row(2)));
+    EXPECT_EQ(form.pitchMarks(), (std::vector<Mark>{Mark::None, Mark::Suggested, Mark::None,
+                                                    Mark::Doubtful, Mark::Suggested}));
+    key(kVkF12, 2);
+    EXPECT_TRUE(isRest(melody().row(2)));
+    EXPECT_EQ(dialogs.texts().back(), "この音には、曲から聴き取った音高の候補がありません");
+    // Analysed again, the rest keeps its place and length, and still gets no pitch.
+    dialogs.answer({true});
+    form.analyse();
+    EXPECT_EQ(column(Field::NoteNumber), (std::vector<std::string>{"", "60", "", "67", "71"}));
+    EXPECT_EQ(melody().field(2, Field::Length), restLength);
+    EXPECT_TRUE(isRest(melody().row(2)));
+}
+
+TEST_F(PitchSuggestionsTest, ARestEnteredByKeyLeavesTheNotesAroundItTheirSuggestions) {
+    openSong();
+    tapTheMelody();
+    form.analyse();
+    ws().view.focus = Focus::MelodyList;
+    ws().view.selectedRow = 2;
+    ASSERT_TRUE(form.keyPress(u'y'));
+    form.usePitchBackend(pitchBackend);
+    form.tick();
+    settle();
+    EXPECT_EQ(column(Field::NoteNumber),
+              (std::vector<std::string>{"", "60", "64", "", "67", "71"}));
+    EXPECT_EQ(form.pitchMarks()[3], Mark::None);
+}
+
 TEST_F(PitchSuggestionsTest, F12CyclesTheCandidatesAndF10SoundsTheNextDoubtfulNoteWithTheSong) {
     form.usePitchBackend(pitchBackend);
     openSong();

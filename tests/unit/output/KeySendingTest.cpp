@@ -122,6 +122,16 @@ TEST_F(KeySending, AKeyTimingOfZeroSendsWithoutPauseAndTheLeadInRestMovesTheStar
     EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"キー送信が終わりました"});
 }
 
+TEST_F(KeySending, AMelodyThatStartsWithARestIsSentFromItsFirstNote) {
+    prepareQuarterAndEighth();
+    desktop.front = kSequencer;
+    ws().keySending.keyTiming = "0";
+    melody().setRow(1, MelodyRow::enteredRest(4));
+    sendKeys();
+    EXPECT_EQ(keyNames(desktop.keysTo(kSequencer)), "L L 1 : 4 8 0 R R 6 2 R 2 4 0 L L 2 4 0 R D");
+    EXPECT_EQ(dialogs.texts(), std::vector<std::string>{"キー送信が終わりました"});
+}
+
 TEST_F(KeySending, RefusesBeforeTouchingAnyWindow) {
     struct Case {
         const char* name;
@@ -132,6 +142,12 @@ TEST_F(KeySending, RefusesBeforeTouchingAnyWindow) {
         {"start row only", [this] { melody().replaceAll({MelodyRow::startRow()}); },
          "音階が入っていません"},
         {"no pitch in row 1", [this] { melody().setField(1, Field::NoteNumber, ""); },
+         "音階が入っていません"},
+        {"rests only",
+         [this] {
+             melody().replaceAll(
+                 {MelodyRow::startRow(), MelodyRow::enteredRest(4), MelodyRow::enteredRest(2)});
+         },
          "音階が入っていません"},
         {"full-width digits", [this] { ws().keySending.keyTiming = "１００"; },
          "キー送信タイミングに数字以外の文字が入っていませんか？"},

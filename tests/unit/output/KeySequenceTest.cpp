@@ -9,13 +9,14 @@ namespace {
 
 struct Note {
     const char* length;
-    const char* noteNumber;
+    const char* noteNumber;  // null for a rest
 };
 
 MelodyList melodyOf(std::initializer_list<Note> notes) {
     std::vector<MelodyRow> rows{MelodyRow::startRow()};
     for (const Note& n : notes) {
-        rows.push_back(MelodyRow{{"0", "0", "0", n.length, "4", "C", n.noteNumber}});
+        rows.push_back(n.noteNumber ? MelodyRow{{"0", "0", "0", n.length, "4", "C", n.noteNumber}}
+                                    : MelodyRow::enteredRest(toInt(n.length)));
     }
     MelodyList melody;
     melody.replaceAll(std::move(rows));
@@ -46,6 +47,41 @@ TEST(KeySequence, TypesThePositionOnceThenEveryNote) {
          "12",
          1,
          "L L 1 2 : 1 2 0 R R 1 2 7 R 3 6 0 L L 3 6 0 R D 9 R 1 9 2 0 L L 1 9 2 0 R D"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(keyNames(buildKeySequence(melodyOf(c.notes), c.startBar, c.leadInRest)), c.keys);
+    }
+}
+
+TEST(KeySequence, TheNoteAfterARestTypesItsPositionAsTheFirstNoteTypesTheLeadInRest) {
+    struct Case {
+        const char* name;
+        std::initializer_list<Note> notes;
+        const char* startBar;
+        int leadInRest;
+        const char* keys;
+    } cases[] = {
+        {"a quarter rest between two notes",
+         {{"4", "60"}, {"4", nullptr}, {"2", "62"}},
+         "1",
+         0,
+         "L L 1 : 0 R R 6 0 R 4 8 0 L L 4 8 0 R D L L 1 : 9 6 0 R R 6 2 R 2 4 0 L L 2 4 0 R D"},
+        {"a rest first adds to the lead-in rest",
+         {{"2", nullptr}, {"4", "60"}},
+         "3",
+         2,
+         "L L 3 : 4 8 0 R R 6 0 R 4 8 0 L L 4 8 0 R D"},
+        {"two rests past the bar, counted from the start bar",
+         {{"4", "60"}, {"12", nullptr}, {"4", nullptr}, {"1", "64"}},
+         "2",
+         0,
+         "L L 2 : 0 R R 6 0 R 4 8 0 L L 4 8 0 R D L L 2 : 2 4 0 0 R R 6 4 R 1 2 0 L L 1 2 0 R D"},
+        {"a rest at the end types nothing",
+         {{"4", "60"}, {"4", nullptr}},
+         "1",
+         0,
+         "L L 1 : 0 R R 6 0 R 4 8 0 L L 4 8 0 R D"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

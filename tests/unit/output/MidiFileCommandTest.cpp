@@ -2,6 +2,7 @@
 #include <filesystem>
 
 #include "FormFixture.h"
+#include "MidiCsv.h"
 #include "TempFolder.h"
 #include "output/MidiFileCommand.h"
 
@@ -34,6 +35,29 @@ TEST_F(MidiSave, WritesTheMelodyNamedByTitleAndPhrase) {
                   (std::vector<std::string>{"MIDIファイルを保存しました\n" + path.string()}));
         EXPECT_GT(std::filesystem::file_size(path), 14u);
     }
+}
+
+TEST_F(MidiSave, ARestEnteredByKeyLetsItsTimePassWithoutANote) {
+    melody().clear();
+    ws().view.mode = ws().view.page = kMelodyPage;
+    ws().view.focus = Focus::MelodyList;
+    ws().work.settings.quarterNoteMs = "500";
+    form.keyPress(u'w');
+    form.keyPress(u'y');  // a sixteenth rest, selected: → makes it a quarter
+    for (int i = 0; i < 3; ++i) {
+        form.keyDown(kVkRight, 0);
+    }
+    form.keyPress(u'e');
+    melody().setField(3, Field::NoteNumber, "62");
+    form.saveMidiFile();
+    const std::string events = midicsv((folder / "曲.mid").string());
+    EXPECT_NE(events.find("2, 0, Note_on_c, 0, 60, 100\n"
+                          "2, 480, Note_off_c, 0, 60, 0\n"
+                          "2, 960, Note_on_c, 0, 62, 100\n"
+                          "2, 1200, Note_off_c, 0, 62, 0\n"
+                          "2, 1200, End_track\n"),
+              std::string::npos)
+        << events;
 }
 
 TEST_F(MidiSave, RefusesWithoutNotesOrAUsableName) {

@@ -308,6 +308,22 @@ TEST_F(PreviewTest, NotesOutsideTheMidiRangeAreSilentButKeepTheirTime) {
     EXPECT_EQ(timed(), expected);
 }
 
+TEST_F(PreviewTest, ARestIsSilentForItsLengthAndShowsItsRowMeanwhile) {
+    notes({4, 2, 2}, "125");
+    melody().setRow(2, MelodyRow::enteredRest(2));
+    clock.holdWaits();
+    form.previewToEnd(9);
+    EXPECT_EQ(rowsShownWhileSounding(3), (std::vector<int>{1, 2, 3}));
+    playToEnd();
+    const std::vector<Timed> expected = {{programChange(), 0},
+                                         {noteOn(61), 0},
+                                         {noteOff(61), 500},
+                                         {noteOn(63), 750},
+                                         {noteOff(63), 1000}};
+    EXPECT_EQ(timed(), expected);
+    EXPECT_TRUE(dialogs.shown.empty());
+}
+
 TEST_F(PreviewTest, AFailedOpenSaysInJapaneseWhatFailedAndWhatToDoThenTheLibrarysText) {
     using Cause = OutputError::Cause;
     struct Case {

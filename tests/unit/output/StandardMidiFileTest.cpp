@@ -50,7 +50,7 @@ TEST(StandardMidiFile, APhraseWithALeadInRestReadsBackAsWritten) {
               "2, 480, Note_off_c, 0, 64, 0\n"
               "2, 600, Note_on_c, 0, 67, 100\n"
               "2, 960, Note_off_c, 0, 67, 0\n"
-              "2, 960, End_track\n"
+              "2, 1080, End_track\n"  // after the rest at the end
               "0, 0, End_of_file\n");
 }
 

@@ -82,6 +82,56 @@ TEST_F(PhraseFileTest, TheSampleWorkIsWrittenByteForByteAndReadBackToTheSameBook
     EXPECT_EQ(ws().view.selectedPhrase, -1);
 }
 
+TEST_F(PhraseFileTest, ARestIsWrittenInItsPitchLinesAndAFileWithoutRestsReadsAsBefore) {
+    // The sample's second note as a rest: its octave "-", "休符" in Shift-JIS, no note number.
+    const std::string sampleBytes = readBytes(kSampleFile);
+    const std::string sampleNote = "3\r\n4\r\nG\r\n67\r\nEND";
+    const std::string restLines = "3\r\n-\r\n\x8B\x78\x95\x84\r\n\r\nEND";
+    ASSERT_NE(sampleBytes.find(sampleNote), std::string::npos);
+    std::string restBytes = sampleBytes;
+    restBytes.replace(restBytes.find(sampleNote), sampleNote.size(), restLines);
+
+    struct Case {
+        const char* name;
+        bool rest;
+        const std::string& bytes;
+        const char* steps;  // bar roll columns 1 to 8
+    } cases[] = {
+        {"a file without rests", false, sampleBytes, "..11000."},
+        {"a rest", true, restBytes, "..11---."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        newWork(ws());
+        fillSampleWork(ws());
+        std::vector<MelodyRow> rows = melody().rows();
+        if (c.rest) {
+            makeRest(rows[2]);
+            melody().setRow(2, rows[2]);
+        }
+        form.storePhraseAsNew();
+        const std::string path = folder.file("work-kvrl.txt");
+        writePhraseFile(ws().work, path);
+        EXPECT_EQ(readBytes(path), c.bytes);
+
+        newWork(ws());
+        ws().phrase.accidentals = 0;  // recalling the sharps renames the notes
+        readText(readFileText(path));
+        ws().view.selectedPhrase = 0;
+        form.recallPhrase();
+        EXPECT_TRUE(dialogs.shown.empty());
+        EXPECT_EQ(melody().rows(), rows);
+        EXPECT_FALSE(isRest(melody().row(1)));
+        EXPECT_EQ(isRest(melody().row(2)), c.rest);
+        std::string shown;
+        for (int col = 1; col <= 8; ++col) {
+            const std::string& cell = ws().view.barRoll.steps[col];
+            shown += cell.empty() ? "." : cell;
+        }
+        EXPECT_EQ(shown, c.steps);
+    }
+}
+
 TEST_F(PhraseFileTest, JapaneseNamesAndTitleRoundTripThroughShiftJis) {
     fillSampleWork(ws());
     ws().work.settings.title = "春の歌";
