@@ -158,13 +158,29 @@ MarkedMelody melodyOfTake(const Take& take) {
     return splice.take();
 }
 
-std::optional<MarkedMelody> punchIn(const MarkedMelody& melody, const Take& take) {
+std::optional<std::uint32_t> tappedSixteenthMs(const std::vector<MelodyRow>& rows,
+                                               std::optional<NoteValue> minimumNote,
+                                               std::optional<NoteValue> minimumResolution) {
+    std::optional<std::uint32_t> shortest;
+    for (std::size_t k = 1; k < rows.size(); ++k) {
+        try {
+            const std::uint32_t interval = toUInt32(rows[k][Field::Interval]);
+            shortest = std::min(shortest.value_or(interval), interval);
+        } catch (const ConversionError&) {
+            continue;  // a tempo run's first tap has none
+        }
+    }
+    return shortest ? sixteenthLength(*shortest, minimumNote, minimumResolution) : std::nullopt;
+}
+
+std::optional<MarkedMelody> punchIn(const MarkedMelody& melody, const Take& take,
+                                    std::optional<std::uint32_t> tappedSixteenth) {
     const auto times = songTimesOf(melody.rows);
     if (take.empty() || !times || times->empty()) {
         return std::nullopt;
     }
     const std::optional<std::uint32_t> sixteenthMs = analysedSixteenthMs(melody.rows);
-    const std::int64_t near = sixteenthMs ? *sixteenthMs / 2 : kSameRawTapMs;
+    const std::int64_t near = sixteenthMs ? *sixteenthMs / 2 : tappedSixteenth.value_or(0) / 2;
     const std::vector<std::int64_t> taps = tapsOf(take);
     const std::int64_t start = taps.front();
     const std::int64_t end = taps.back();

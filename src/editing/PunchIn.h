@@ -7,6 +7,7 @@
 #include "../capture/Take.h"
 #include "../form/PitchGuesses.h"
 #include "../model/MelodyRow.h"
+#include "../model/NoteValue.h"
 #include "ListMarks.h"
 
 namespace kavrel {
@@ -18,12 +19,15 @@ struct MarkedMelody {
     PitchGuesses guesses;
 };
 
-// Taps of an unanalysed melody this close to a take's first or last are the same tap.
-inline constexpr std::uint32_t kSameRawTapMs = 50;
-
 // The ms of a sixteenth the melody's lengths were analysed with, read back from its note rows'
 // intervals and corrections; nothing before an analysis.
 std::optional<std::uint32_t> analysedSixteenthMs(const std::vector<MelodyRow>& rows);
+
+// The sixteenth "解析" would take from the melody's taps now (its shortest interval as the
+// minimum note); nothing without an interval or for a combination with no unit.
+std::optional<std::uint32_t> tappedSixteenthMs(const std::vector<MelodyRow>& rows,
+                                               std::optional<NoteValue> minimumNote,
+                                               std::optional<NoteValue> minimumResolution);
 
 // The take as a melody of its own, unanalysed: its first tap the start row, a note row for each
 // tap after it and one ending at B.
@@ -32,11 +36,13 @@ MarkedMelody melodyOfTake(const Take& take);
 // `melody`, tapped in song time, with the stretch `take` covers replaced by the take's notes.
 // A note that runs into the stretch ends where the take begins, one that runs out of it starts
 // where the take ends; both keep their pitch and marks, and the notes outside keep everything.
-// A tap of the melody within half a sixteenth of either end (kSameRawTapMs before an analysis)
-// is that end's own, so no sliver of a note is left there, and a note whose start and end stay
-// keeps its length. In an analysed melody the new notes are measured in its sixteenth, pitched
-// C4 and wait for a guess of their pitch. Nothing when the take lies wholly outside the melody
-// (or the melody has no song times): the take is then a melody of its own.
-std::optional<MarkedMelody> punchIn(const MarkedMelody& melody, const Take& take);
+// A tap of the melody within half a sixteenth of either end is that end's own, so no sliver of a
+// note is left there, and a note whose start and end stay keeps its length; before an analysis
+// the sixteenth is `tappedSixteenth` (none: taps are one only when they meet). In an analysed
+// melody the new notes are measured in its sixteenth, pitched C4 and wait for a guess of their
+// pitch. Nothing when the take lies wholly outside the melody (or the melody has no song times):
+// the take is then a melody of its own.
+std::optional<MarkedMelody> punchIn(const MarkedMelody& melody, const Take& take,
+                                    std::optional<std::uint32_t> tappedSixteenth = std::nullopt);
 
 }  // namespace kavrel

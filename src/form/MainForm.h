@@ -243,6 +243,7 @@ class MainForm : private FileJobs {
         TapPass pass;
         Take take;
         MarkedMelody before;  // empty when the take starts a melody of its own
+        std::optional<std::uint32_t> tappedSixteenth;  // of `before`, were it analysed now
         uint32_t stepsBefore = 0;
         std::vector<MelodyRow> made;  // the melody as the take left it
         std::optional<std::uint64_t> step;

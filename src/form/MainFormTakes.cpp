@@ -30,6 +30,8 @@ void MainForm::takeTap(const SongTap& heard, const TapPass& pass) {
         // Tempo taps, a melody entered by key or tapped against another song go.
         if (tappedAgainstSong() && !ws_.melody.holdsTempoTaps()) {
             open.before = MarkedMelody{ws_.melody.rows(), ws_.list.marks, ws_.guesses};
+            open.tappedSixteenth = tappedSixteenthMs(open.before.rows, ws_.phrase.minimumNote,
+                                                     ws_.work.settings.minimumResolution);
         }
         take_ = std::move(open);
     }
@@ -58,7 +60,7 @@ void MainForm::applyTake() {
             take.taps = std::move(rounded);
         }
     }
-    std::optional<MarkedMelody> punched = punchIn(open.before, take);
+    std::optional<MarkedMelody> punched = punchIn(open.before, take, open.tappedSixteenth);
     if (punched) {
         ws_.list.marks = punched->marks;
     }

@@ -167,16 +167,25 @@ TEST(PunchIn, ATakeOutsideTheMelodyIsAMelodyOfItsOwn) {
     EXPECT_EQ(columnOf(own, Field::Length, false), (std::vector<std::string>{"", ""}));
 }
 
+// Before an analysis, the sixteenth "解析" would measure now (200 ms here) says which taps are
+// one: without it the take's first tap, 60 ms after the melody's, would leave a sliver.
 TEST(PunchIn, TapsNotYetAnalysedAreReplacedAsTaps) {
-    MarkedMelody taps = melodyOfTake(Take{{1100, 1300, 1500, 1700}, 2000});
-    const std::optional<MarkedMelody> made = punchIn(taps, Take{{1480, 1600}, 2000});
+    const MarkedMelody taps = melodyOfTake(Take{{1100, 1300, 1500, 1700}, 2000});
+    const std::optional<std::uint32_t> sixteenth =
+        tappedSixteenthMs(taps.rows, NoteValue::Sixteenth, NoteValue::Sixteenth);
+    EXPECT_EQ(sixteenth, 200u);
+    const Take take{{1560, 1800}, 2000};
+    const std::optional<MarkedMelody> made = punchIn(taps, take, sixteenth);
     ASSERT_TRUE(made.has_value());
     EXPECT_EQ(columnOf(*made, Field::Timing, true),
-              (std::vector<std::string>{"1100", "1300", "1480", "1600", "2000"}));
+              (std::vector<std::string>{"1100", "1300", "1560", "1800", "2000"}));
     EXPECT_EQ(columnOf(*made, Field::Interval, true),
-              (std::vector<std::string>{"", "200", "180", "120", "400"}));
+              (std::vector<std::string>{"", "200", "260", "240", "200"}));
     EXPECT_EQ(columnOf(*made, Field::NoteNumber, false), std::vector<std::string>(4, ""));
     EXPECT_TRUE(made->guesses.rows.empty());
+
+    EXPECT_EQ(columnOf(*punchIn(taps, take), Field::Timing, true),
+              (std::vector<std::string>{"1100", "1300", "1500", "1560", "1800", "2000"}));
 }
 
 TEST(PunchIn, TheSixteenthIsReadBackFromTheAnalysis) {

@@ -105,17 +105,19 @@ TEST_P(MelodyJumpTest, TapsAfterAJumpNeverJoinTheCaptureBefore) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Jumps, MelodyJumpTest,
-                         ::testing::Values(JumpCase{"Loop", false, {1100, 1500, 1600, 2000}},
+                         ::testing::Values(JumpCase{"Loop", false, {1100, 1500, 2000}},
                                            JumpCase{"Seek", true, {10300, 10700}}),
                          [](const ::testing::TestParamInfo<JumpCase>& info) {
                              return std::string(info.param.name);
                          });
 
+// The lone tap's note ran to B; the next pass's taps come before it, the last within half a
+// sixteenth of it (as "解析" would measure the taps now), and take its place.
 TEST_F(JumpTappingTest, ALoneTapBeforeTheJumpGivesWayWithoutAsking) {
     ws().view.mode = ws().view.page = kMelodyPage;
     playLoopFromA();
     tapAt({600, 1100, 1500});
-    EXPECT_EQ(timings(), (std::vector<uint32_t>{1100, 1500}));
+    EXPECT_EQ(timings(), (std::vector<uint32_t>{1100, 1500, 2000}));
     EXPECT_TRUE(dialogs.texts().empty());
 }
 
