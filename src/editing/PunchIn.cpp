@@ -50,8 +50,8 @@ class Splice {
         MelodyRow row = from_.rows[static_cast<std::size_t>(index)];
         std::optional<PitchGuess> guess = guessOf(row[Field::Timing]);
         setTiming(row, ms, interval);
-        if (!keepsLength && index > 0) {
-            measure(row);
+        if (index > 0) {
+            measure(row, keepsLength);
         }
         if (guess) {
             guess->tapMs = static_cast<std::uint32_t>(ms);
@@ -64,7 +64,7 @@ class Splice {
         setTiming(row, ms, interval);
         std::optional<PitchGuess> guess;
         if (sixteenthMs_) {
-            measure(row);
+            measure(row, false);
             setDefaultPitch(row);
             guess = PitchGuess{};
             guess->tapMs = static_cast<std::uint32_t>(ms);
@@ -80,14 +80,18 @@ class Splice {
         row[Field::Timing] = toSignedText(static_cast<std::uint32_t>(ms));
         row[Field::Interval] = interval < 0 ? "" : toText(interval);
     }
-    void measure(MelodyRow& row) const {
+    // The correction always follows the interval, so that the sixteenth reads back the same;
+    // a length the user may have set stays unless the note changed.
+    void measure(MelodyRow& row, bool keepsLength) const {
         if (!sixteenthMs_) {
             return;
         }
         const NoteLength length =
             noteLength(toUInt32(row[Field::Interval]), std::max<std::uint32_t>(*sixteenthMs_, 1));
         row[Field::Correction] = toText(length.correction);
-        row[Field::Length] = toText(std::max<std::uint32_t>(length.sixteenths, 1));
+        if (!keepsLength) {
+            row[Field::Length] = toText(std::max<std::uint32_t>(length.sixteenths, 1));
+        }
     }
     std::optional<PitchGuess> guessOf(const std::string& timing) const {
         for (const PitchGuess& guess : from_.guesses.rows) {

@@ -1,4 +1,5 @@
 // The takes of MainForm: melody taps heard while the song plays.
+#include <algorithm>
 #include <cmath>
 
 #include "../editing/BarRoll.h"
@@ -71,6 +72,7 @@ void MainForm::applyTake() {
     ws_.showStep();
     ws_.markChanged();
     songCapture_ = SongCapture{song_.song(), fieldUInt32(ws_.melody, 0, Field::Timing)};
+    ws_.view.selectedRow = std::min(ws_.view.selectedRow, ws_.melody.lastRow());
     const std::string lastTap = toSignedText(take.taps.back());
     for (int row = 0; row < ws_.melody.size(); ++row) {
         if (ws_.melody.field(row, Field::Timing) == lastTap) {
