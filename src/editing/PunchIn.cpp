@@ -177,18 +177,38 @@ std::optional<std::uint32_t> tappedSixteenthMs(const std::vector<MelodyRow>& row
     return shortest ? sixteenthLength(*shortest, minimumNote, minimumResolution) : std::nullopt;
 }
 
+std::uint32_t sameTapMs(const std::vector<MelodyRow>& rows,
+                        std::optional<std::uint32_t> tappedSixteenth, double share) {
+    const std::optional<std::uint32_t> sixteenth = analysedSixteenthMs(rows);
+    const std::uint32_t unit = sixteenth ? *sixteenth : tappedSixteenth.value_or(0);
+    return static_cast<std::uint32_t>(std::llround(share * unit));
+}
+
 std::optional<MarkedMelody> punchIn(const MarkedMelody& melody, const Take& take,
-                                    std::optional<std::uint32_t> tappedSixteenth) {
+                                    std::uint32_t sameTapMs) {
     const auto times = songTimesOf(melody.rows);
     if (take.empty() || !times || times->empty()) {
         return std::nullopt;
     }
     const std::optional<std::uint32_t> sixteenthMs = analysedSixteenthMs(melody.rows);
-    const std::int64_t near = sixteenthMs ? *sixteenthMs / 2 : tappedSixteenth.value_or(0) / 2;
-    const std::vector<std::int64_t> taps = tapsOf(take);
+    const std::int64_t near = sameTapMs;
+    std::vector<std::int64_t> taps = tapsOf(take);
+    const std::vector<std::int64_t>& t = *times;
+    if (take.ranToB && taps.size() > take.taps.size()) {
+        // B is only where the user set it: a note start of the melody near it, after the take's
+        // taps, is where the last note really ends.
+        const std::int64_t b = taps.back();
+        std::optional<std::int64_t> heard;
+        for (const std::int64_t ms : t) {
+            if (std::abs(ms - b) <= near && ms > taps[taps.size() - 2] + near &&
+                (!heard || std::abs(ms - b) < std::abs(*heard - b))) {
+                heard = ms;
+            }
+        }
+        taps.back() = heard.value_or(b);
+    }
     const std::int64_t start = taps.front();
     const std::int64_t end = taps.back();
-    const std::vector<std::int64_t>& t = *times;
     if (end < t.front() - near || start > t.back() + near) {
         return std::nullopt;
     }

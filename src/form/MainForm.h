@@ -242,8 +242,8 @@ class MainForm : private FileJobs {
     struct OpenTake {
         TapPass pass;
         Take take;
-        MarkedMelody before;  // empty when the take starts a melody of its own
-        std::optional<std::uint32_t> tappedSixteenth;  // of `before`, were it analysed now
+        MarkedMelody before;          // empty when the take starts a melody of its own
+        std::uint32_t sameTapMs = 0;  // how near a tap of `before` is one with an end
         uint32_t stepsBefore = 0;
         std::vector<MelodyRow> made;  // the melody as the take left it
         std::optional<std::uint64_t> step;

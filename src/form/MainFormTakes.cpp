@@ -31,8 +31,9 @@ void MainForm::takeTap(const SongTap& heard, const TapPass& pass) {
         // Tempo taps, a melody entered by key or tapped against another song go.
         if (tappedAgainstSong() && !ws_.melody.holdsTempoTaps()) {
             open.before = MarkedMelody{ws_.melody.rows(), ws_.list.marks, ws_.guesses};
-            open.tappedSixteenth = tappedSixteenthMs(open.before.rows, ws_.phrase.minimumNote,
-                                                     ws_.work.settings.minimumResolution);
+            open.sameTapMs = sameTapMs(open.before.rows,
+                                       tappedSixteenthMs(open.before.rows, ws_.phrase.minimumNote,
+                                                         ws_.work.settings.minimumResolution));
         }
         take_ = std::move(open);
     }
@@ -61,7 +62,7 @@ void MainForm::applyTake() {
             take.taps = std::move(rounded);
         }
     }
-    std::optional<MarkedMelody> punched = punchIn(open.before, take, open.tappedSixteenth);
+    std::optional<MarkedMelody> punched = punchIn(open.before, take, open.sameTapMs);
     if (punched) {
         ws_.list.marks = punched->marks;
     }

@@ -86,7 +86,9 @@ class PunchInTest : public ::testing::TestWithParam<PunchCase> {};
 
 TEST_P(PunchInTest, TheTakeReplacesTheStretchItCoversAndNothingElse) {
     const PunchCase& c = GetParam();
-    const std::optional<MarkedMelody> made = punchIn(analysedMelody(), c.take);
+    const MarkedMelody melody = analysedMelody();
+    const std::optional<MarkedMelody> made =
+        punchIn(melody, c.take, sameTapMs(melody.rows, std::nullopt));
     ASSERT_TRUE(made.has_value());
     EXPECT_EQ(columnOf(*made, Field::Timing, true), c.timings);
     EXPECT_EQ(columnOf(*made, Field::Length, false), c.lengths);
@@ -95,7 +97,7 @@ TEST_P(PunchInTest, TheTakeReplacesTheStretchItCoversAndNothingElse) {
     std::vector<std::uint32_t> guessTaps;
     for (const PitchGuess& guess : made->guesses.rows) {
         guessTaps.push_back(guess.tapMs);
-        if (guess.tapMs == 2100) {
+        if (guess.tapMs == 2100 && made->rows.back()[Field::NoteNumber] == "66") {
             EXPECT_EQ(guess.state, PitchGuess::State::Users);
         }
     }
@@ -139,13 +141,15 @@ INSTANTIATE_TEST_SUITE_P(
                   {"61", "62", "63", "64", "65", "60", "66"},
                   {1, 7},
                   {1350, 1850, 2100}},
-        PunchCase{"ToBOnTheLastTap",
+        // B lies within three quarters of a sixteenth of the melody's next note start: the
+        // note ends there, where it was heard to end.
+        PunchCase{"ToBNearTheNextTap",
                   Take{{1350}, 2000},
-                  {"100", "350", "600", "850", "1100", "1350", "2000"},
+                  {"100", "350", "600", "850", "1100", "1350", "2100"},
                   {"1", "1", "1", "1", "1", "3"},
                   {"61", "62", "63", "64", "65", "60"},
                   {1},
-                  {1350, 2000}},
+                  {1350, 2100}},
         // Begun before the melody: the take's first tap is its start now.
         PunchCase{"FromBeforeTheStart",
                   Take{{0, 600}, std::nullopt},
@@ -157,8 +161,8 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<PunchCase>& info) { return std::string(info.param.name); });
 
 TEST(PunchIn, ATakeOutsideTheMelodyIsAMelodyOfItsOwn) {
-    EXPECT_FALSE(punchIn(analysedMelody(), Take{{2500, 2750}, std::nullopt}).has_value());
-    EXPECT_FALSE(punchIn(MarkedMelody{}, Take{{100, 200}, std::nullopt}).has_value());
+    EXPECT_FALSE(punchIn(analysedMelody(), Take{{2500, 2750}, std::nullopt}, 125).has_value());
+    EXPECT_FALSE(punchIn(MarkedMelody{}, Take{{100, 200}, std::nullopt}, 125).has_value());
 
     const MarkedMelody own = melodyOfTake(Take{{2500, 2750}, 3000});
     EXPECT_EQ(columnOf(own, Field::Timing, true),
@@ -175,7 +179,8 @@ TEST(PunchIn, TapsNotYetAnalysedAreReplacedAsTaps) {
         tappedSixteenthMs(taps.rows, NoteValue::Sixteenth, NoteValue::Sixteenth);
     EXPECT_EQ(sixteenth, 200u);
     const Take take{{1560, 1800}, 2000};
-    const std::optional<MarkedMelody> made = punchIn(taps, take, sixteenth);
+    EXPECT_EQ(sameTapMs(taps.rows, sixteenth), 150u);
+    const std::optional<MarkedMelody> made = punchIn(taps, take, sameTapMs(taps.rows, sixteenth));
     ASSERT_TRUE(made.has_value());
     EXPECT_EQ(columnOf(*made, Field::Timing, true),
               (std::vector<std::string>{"1100", "1300", "1560", "1800", "2000"}));
@@ -184,12 +189,13 @@ TEST(PunchIn, TapsNotYetAnalysedAreReplacedAsTaps) {
     EXPECT_EQ(columnOf(*made, Field::NoteNumber, false), std::vector<std::string>(4, ""));
     EXPECT_TRUE(made->guesses.rows.empty());
 
-    EXPECT_EQ(columnOf(*punchIn(taps, take), Field::Timing, true),
+    EXPECT_EQ(columnOf(*punchIn(taps, take, 0), Field::Timing, true),
               (std::vector<std::string>{"1100", "1300", "1500", "1560", "1800", "2000"}));
 }
 
 TEST(PunchIn, TheSixteenthIsReadBackFromTheAnalysis) {
     EXPECT_EQ(analysedSixteenthMs(analysedMelody().rows), kSixteenthMs);
+    EXPECT_EQ(sameTapMs(analysedMelody().rows, 400), 188u) << "three quarters of its own";
     EXPECT_EQ(analysedSixteenthMs(melodyOfTake(Take{{100, 200}, std::nullopt}).rows), std::nullopt);
 }
 

@@ -111,8 +111,8 @@ INSTANTIATE_TEST_SUITE_P(Jumps, MelodyJumpTest,
                              return std::string(info.param.name);
                          });
 
-// The lone tap's note ran to B; the next pass's taps come before it, the last within half a
-// sixteenth of it (as "解析" would measure the taps now), and take its place.
+// The lone tap's note ran to B; the next pass's taps come before it, the last near enough to
+// it (by the sixteenth "解析" would measure from the taps now) to take its place.
 TEST_F(JumpTappingTest, ALoneTapBeforeTheJumpGivesWayWithoutAsking) {
     ws().view.mode = ws().view.page = kMelodyPage;
     playLoopFromA();
