@@ -86,6 +86,12 @@ TEST_P(LoopPassTest, EachPassIsATakeAndItsLastNoteEndsAtB) {
     EXPECT_EQ(column(Field::Interval), (std::vector<std::string>{"", "200", "200", "100", "400"}));
     EXPECT_TRUE(dialogs.texts().empty());
     EXPECT_TRUE(form.song().playing());
+
+    // Each pass is one undo step, its end at B with it.
+    form.undo();
+    EXPECT_EQ(timings(), (std::vector<uint32_t>{1100, 1300, 1500, 1700, 2000}));
+    form.undo();
+    EXPECT_TRUE(melody().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Ends, LoopPassTest,
