@@ -135,7 +135,17 @@ TEST_F(TakeTappingTest, APunchInKeepsTheRestOfTheMelodyAndIsOneUndoStep) {
     EXPECT_EQ(melody().rows(), before);
     EXPECT_TRUE(ws().list.marks.isMarked(6));
     form.redo();
+    const std::vector<MelodyRow> punched = melody().rows();
     EXPECT_EQ(timings(), (std::vector<uint32_t>{100, 350, 600, 850, 1100, 1350, 1850, 2100}));
+
+    // An ordinary melody for the phrase book: stored and recalled as it is.
+    ws().phrase.name = "take";
+    form.storePhraseAsNew();
+    melody().clear();
+    ws().view.selectedPhrase = 0;
+    form.recallPhrase();
+    EXPECT_EQ(melody().rows(), punched);
+    EXPECT_TRUE(dialogs.texts().empty());
 }
 
 // Tapped elsewhere in the song, the take is a melody of its own; undo brings the last back.
