@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "ScoredPitchBackend.h"
 #include "SongFormFixture.h"
 
 namespace kavrel::testing {
@@ -161,6 +164,40 @@ TEST_F(TakeTappingTest, ATakeAwayFromTheMelodyStartsAnotherWithoutAQuestion) {
     form.keyDown(kVkF2, 0);
     form.undo();
     EXPECT_EQ(melody().rows(), before);
+}
+
+// The new notes of a take get the song's pitches as the analysed ones did; the pitch the user
+// set on the note before stays.
+TEST_F(TakeTappingTest, ATakesNewNotesGetPitchSuggestions) {
+    ScoredPitchBackend pitchBackend;
+    pitchBackend.score = melodyScore;
+    form.usePitchBackend(pitchBackend);
+    openSong();
+    for (int i = 0; i < 60000 && form.songBusy(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        form.tick();
+    }
+    ASSERT_FALSE(form.songBusy());
+    tapAgainstSong({500, 1000, 1500, 2000, 2500});
+    form.analyse();
+    ASSERT_EQ(notes(), (std::vector<std::string>{"60", "64", "67", "71"}));
+    ws().view.focus = Focus::MelodyList;
+    ws().view.selectedRow = 1;
+    form.keyDown(kVkF8, 0);
+    dialogs.clear();
+
+    form.seekSong(0);
+    form.keyDown(kVkF2, 0);
+    playFor(3.0, 3000);
+    clock.advanceToMs(6000);
+    tapAt({4000, 4250, 4500});  // heard at 1000, 1250 and 1500
+    EXPECT_EQ(notes(), (std::vector<std::string>{"61", "64", "64", "67", "71"}));
+    // 67 is doubtful, as the song holds 70 there too.
+    EXPECT_EQ(
+        form.pitchMarks(),
+        (std::vector<PitchMark>{PitchMark::None, PitchMark::None, PitchMark::Suggested,
+                                PitchMark::Suggested, PitchMark::Doubtful, PitchMark::Suggested}));
+    EXPECT_TRUE(dialogs.texts().empty());
 }
 
 }  // namespace
