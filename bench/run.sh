@@ -12,7 +12,7 @@ export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$(mktemp -d)}
 cmake --build "$build" --target kavrel bench_bare_window bench_startup_probe bench_tap_fidelity \
   bench_preview_timing bench_phrase_file bench_quantise_accuracy bench_snap_accuracy bench_audition \
   bench_jack_onsets   bench_synth_onsets bench_undo bench_large_book bench_song bench_song_strip \
-  bench_pitch bench_song_window bench_pitch_candidates bench_line_range >/dev/null
+  bench_pitch bench_song_window bench_pitch_candidates bench_line_range bench_punch_in >/dev/null
 xvfb-run -a -s "-screen 0 1280x1024x24" bash -c "
   echo '== start-up against a bare window with the same Japanese captions (alternating rounds) =='
   bench/startup_compare.sh '$build' 10 5
@@ -51,6 +51,12 @@ echo '== the 音域 on real recordings: old and wider defaults against the range
 recordings=${KAVREL_RECORDINGS:-../shared/recordings}
 if [ -d "$recordings" ]; then
   "$build/bench/bench_line_range" "$recordings"
+else
+  echo "skipped: no recordings at $recordings (set KAVREL_RECORDINGS)"
+fi
+echo '== punch-in on the real Filosax takes, tapped late and exactly =='
+if [ -d "$recordings" ]; then
+  "$build/bench/bench_punch_in" "$recordings"
 else
   echo "skipped: no recordings at $recordings (set KAVREL_RECORDINGS)"
 fi

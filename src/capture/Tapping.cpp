@@ -78,10 +78,10 @@ TapTaken tempoTap(Workspace& ws, Tap tap) {
 
 TapTaken melodyTap(Workspace& ws, Tap tap) {
     if (holdsFinishedMelody(ws.melody)) {
-        if (userAgreesToClear(ws)) {
-            clearMelody(ws);
+        if (!userAgreesToClear(ws)) {
+            return TapTaken::Ignored;
         }
-        return TapTaken::Ignored;
+        clearMelody(ws);  // the tap that asked starts the new melody
     }
     if (ws.melody.holdsTempoTaps()) {
         clearMelody(ws);

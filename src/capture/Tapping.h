@@ -36,7 +36,8 @@ TapTaken ctrlTap(Workspace& ws, Tap tap);
 // A tap after a jump starts a new run of intervals: the tempo goes on from the ones before.
 TapTaken tempoTap(Workspace& ws, Tap tap);
 
-// Melody mode: protect a finished melody, discard a tempo list, then append a tap. A tap after
+// Melody mode: protect a finished melody (a Yes empties it and the tap starts the next), discard
+// a tempo list, then append a tap. A tap after
 // a jump never joins the taps before it: it starts a new capture once the user agreed to let
 // them go (a lone tap goes without asking).
 TapTaken melodyTap(Workspace& ws, Tap tap);

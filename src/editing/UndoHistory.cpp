@@ -12,7 +12,15 @@ UndoState UndoHistory::stateNow(const Workspace& ws) const {
     return captureUndoState(ws, last_);
 }
 
-void UndoHistory::record(const std::string& name, UndoState before, const Workspace& ws) {
+std::optional<std::uint64_t> UndoHistory::lastStepSerial() const {
+    if (position_ == 0 || position_ != steps_.size()) {
+        return std::nullopt;
+    }
+    return steps_.back().serial;
+}
+
+void UndoHistory::record(const std::string& name, UndoState before, const Workspace& ws,
+                         std::optional<std::uint64_t> joining) {
     UndoState after = captureUndoState(ws, before);
     if (before.unsaved && !after.unsaved) {
         // The phrase file was written: it holds this book, whatever earlier states say.
@@ -25,8 +33,12 @@ void UndoHistory::record(const std::string& name, UndoState before, const Worksp
     if (!edited) {
         return;
     }
+    if (joining && lastStepSerial() == joining) {
+        steps_.back().after = std::move(after);
+        return;
+    }
     steps_.erase(steps_.begin() + static_cast<std::ptrdiff_t>(position_), steps_.end());
-    steps_.push_back(Step{name, std::move(before), std::move(after)});
+    steps_.push_back(Step{name, std::move(before), std::move(after), ++made_});
     if (steps_.size() > kMaxSteps) {
         steps_.pop_front();
     }

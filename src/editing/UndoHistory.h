@@ -1,7 +1,9 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <deque>
+#include <optional>
 #include <string>
 
 #include "UndoState.h"
@@ -22,8 +24,12 @@ class UndoHistory {
     UndoState stateNow(const Workspace& ws) const;
     // After the action: a step named `name` when the action changed the edits. Steps that were
     // undone are gone once a new one is made. An action that wrote the phrase file is noted,
-    // so the unsaved flag can follow undo and redo.
-    void record(const std::string& name, UndoState before, const Workspace& ws);
+    // so the unsaved flag can follow undo and redo. Given the serial of the last step, while it
+    // is still the last one done, the action goes into that step instead.
+    void record(const std::string& name, UndoState before, const Workspace& ws,
+                std::optional<std::uint64_t> joining = std::nullopt);
+    // The serial of the last step done while no step undone waits for redo, else nothing.
+    std::optional<std::uint64_t> lastStepSerial() const;
 
     bool canUndo() const { return position_ > 0; }
     bool canRedo() const { return position_ < steps_.size(); }
@@ -41,12 +47,14 @@ class UndoHistory {
         std::string name;
         UndoState before;
         UndoState after;
+        std::uint64_t serial = 0;
     };
 
     void restore(Workspace& ws, const UndoState& wanted, const UndoState& other);
 
     std::deque<Step> steps_;
     std::size_t position_ = 0;  // steps done: undo takes back steps_[position_ - 1]
+    std::uint64_t made_ = 0;    // steps made so far, each step's serial
     UndoState last_;            // the latest state taken, which the next one shares from
     int saves_ = 0;             // phrase files written
     BookSnapshot savedBook_;    // the phrase book as the last one written held it

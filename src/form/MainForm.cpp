@@ -77,7 +77,12 @@ auto MainForm::guarded(const char* step, Handler&& handler) -> decltype(handler(
     // A handler that failed half-way still made its step: undo takes back what it did.
     const auto recordStep = [&] {
         if (before) {
-            caught([&] { history_.record(step, std::move(*before), ws_); });
+            caught([&] {
+                history_.record(step, std::move(*before), ws_, std::exchange(joinStep_, {}));
+                if (take_ && !take_->step) {
+                    take_->step = history_.lastStepSerial();
+                }
+            });
         }
     };
     // Whatever the action changed of a suggested pitch makes it the user's, in the same step.
@@ -161,13 +166,17 @@ void MainForm::destroy(SettingsStore& settings, WindowPosition position) {
 }
 
 void MainForm::keyDown(int virtualKey, uint32_t tick) {
-    guarded(keyStepName(virtualKey), [&] {
-        if (virtualKey == kVkControl) {
-            if (const auto repeated = ctrlTap_.ctrlDown(tick)) {
-                tap(*repeated);
-            }
-            return;
+    if (virtualKey == kVkControl) {
+        if (const auto repeated = caught([&] { return ctrlTap_.ctrlDown(tick); })) {
+            ctrlTapped(*repeated);
         }
+        return;
+    }
+    caught([&] {
+        followTake();
+        endTake(false);  // the key may move the song or the melody
+    });
+    guarded(keyStepName(virtualKey), [&] {
         if (ctrlTap_.otherKeyDown() || songKey(virtualKey) || previewRunning(ws_)) {
             return;  // a chord is the focused control's; the melody stays while it plays
         }
@@ -180,14 +189,23 @@ void MainForm::keyDown(int virtualKey, uint32_t tick) {
 }
 
 void MainForm::keyUp(int virtualKey) {
-    guarded(kTapStep, [&] {
-        if (virtualKey != kVkControl) {
-            return;
-        }
-        if (const auto tick = ctrlTap_.ctrlUp()) {
-            tap(*tick);
+    if (virtualKey != kVkControl) {
+        return;
+    }
+    if (const auto tick = caught([&] { return ctrlTap_.ctrlUp(); })) {
+        ctrlTapped(*tick);
+    }
+}
+
+void MainForm::ctrlTapped(uint32_t tick) {
+    // A take of a pass gone by ends in a step of its own, before the tap makes its.
+    caught([&] {
+        const std::optional<SongTap> inSong = song_.tapTime(tick);
+        if (take_ && (!inSong || !(take_->pass == TapPass{song_.song(), inSong->pass}))) {
+            endTake(inSong.has_value());
         }
     });
+    guarded(kTapStep, [&] { tap(tick); });
 }
 
 void MainForm::keyboardLost() {
@@ -204,6 +222,12 @@ void MainForm::tap(uint32_t tick) {
         return;
     }
     keptCapturePass_.reset();
+    if (inSong && ws_.view.mode == kMelodyPage) {
+        takeTap(*inSong, pass);
+        lastTapPass_ = pass;
+        keptCapturePass_.reset();
+        return;
+    }
     const uint32_t time = inSong ? inSong->ms : tick;
     const bool afterJump = lastTapPass_ && *lastTapPass_ != pass && !ws_.melody.empty();
     const TapTaken taken = ctrlTap(ws_, Tap{time, afterJump});
@@ -220,6 +244,23 @@ void MainForm::tap(uint32_t tick) {
         songCapture_ = SongCapture{song_.song(), time};
         ws_.guesses = {};  // a new melody: nothing of the last one's guesses holds
     }
+}
+
+// Here, beside the step that guarded() makes; the rest of the takes is in MainFormTakes.cpp.
+void MainForm::endTake(bool passOver) {
+    if (!take_) {
+        return;
+    }
+    const std::optional<std::uint32_t> loopEnd = song_.loopEndMs();
+    if (passOver && loopEnd && *loopEnd > take_->take.taps.back() &&
+        ws_.melody.rows() == take_->made) {
+        guarded(kTapStep, [&] {
+            joinStep_ = take_->step;
+            take_->take.ranToB = *loopEnd;
+            applyTake();
+        });
+    }
+    take_.reset();
 }
 
 bool MainForm::tappedAgainstSong() const {
@@ -245,14 +286,17 @@ void MainForm::snapTapsToSong() {
     }
     // Each note's own pitch's starts once the note model has heard the song, the mix's onsets
     // before.
+    snapMelodyToOnsets(ws_.melody,
+                       [&](const std::vector<double>& taps) { return snappedToSong(taps); });
+}
+
+std::vector<double> MainForm::snappedToSong(const std::vector<double>& taps) {
     MelodyOnsetOptions range;
     range.lowestNote = ws_.view.lowestSuggestedNote;
     range.highestNote = ws_.view.highestSuggestedNote;
-    snapMelodyToOnsets(ws_.melody, [&](const std::vector<double>& taps) {
-        const auto snap =
-            snapCurveOf(pitches_.activations(), song_.onsets(), taps, range, song_.song().get());
-        return snap ? snap->snap(taps) : taps;
-    });
+    const auto snap =
+        snapCurveOf(pitches_.activations(), song_.onsets(), taps, range, song_.song().get());
+    return snap ? snap->snap(taps) : taps;
 }
 
 void MainForm::guessPitchesAfterAnalysis() {
@@ -497,11 +541,17 @@ void MainForm::showVersion() {
 }
 
 void MainForm::previewToEnd(int pageLength) {
-    guarded([&] { previewCommand(ws_, PreviewRange::ToEnd, pageLength); });
+    guarded([&] {
+        endTake(false);  // the preview moves the song
+        previewCommand(ws_, PreviewRange::ToEnd, pageLength);
+    });
 }
 
 void MainForm::previewToMark(int pageLength) {
-    guarded([&] { previewCommand(ws_, PreviewRange::ToMark, pageLength); });
+    guarded([&] {
+        endTake(false);
+        previewCommand(ws_, PreviewRange::ToMark, pageLength);
+    });
 }
 
 void MainForm::stopPreview() {
@@ -673,7 +723,10 @@ void MainForm::setLeadInRest(int box, bool checked) {
 }
 
 void MainForm::openSong(const std::string& path) {
-    caught([&] { song_.open(path); });
+    caught([&] {
+        endTake(false);
+        song_.open(path);
+    });
     // A song decoded at once is heard at once: no tick may come before the pitches start.
     followSong(false);
 }
@@ -684,6 +737,7 @@ bool MainForm::wantsTicks() const {
 }
 
 void MainForm::tick() {
+    caught([&] { followTake(); });
     caught([&] { followSoundOutput(); });
     followSong(true);
     caught([&] { releaseQuietSoundOutput(ws_); });
@@ -726,11 +780,17 @@ void MainForm::followSong(bool poll) {
 }
 
 void MainForm::playOrPauseSong() {
-    caught([&] { song_.playOrPause(); });
+    caught([&] {
+        endTake(false);
+        song_.playOrPause();
+    });
 }
 
 void MainForm::rewindSong() {
-    caught([&] { song_.rewind(); });
+    caught([&] {
+        endTake(false);
+        song_.rewind();
+    });
 }
 
 void MainForm::markSongA() {
@@ -746,7 +806,10 @@ void MainForm::toggleSongLoop() {
 }
 
 void MainForm::seekSong(std::int64_t songFrame) {
-    caught([&] { song_.seek(songFrame); });
+    caught([&] {
+        endTake(false);
+        song_.seek(songFrame);
+    });
 }
 
 void MainForm::setSongSpeed(int percent) {

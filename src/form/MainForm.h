@@ -6,6 +6,8 @@
 #include <string>
 
 #include "../capture/CtrlTap.h"
+#include "../capture/Take.h"
+#include "../editing/PunchIn.h"
 #include "../editing/UndoHistory.h"
 #include "../model/Settings.h"
 #include "../phrases/SaveAndOpen.h"
@@ -181,6 +183,8 @@ class MainForm : private FileJobs {
     bool globalKey(char16_t ch);
     bool songKey(int virtualKey);
     void tap(uint32_t tick);
+    // Ctrl made a tap: its own undo step.
+    void ctrlTapped(uint32_t tick);
     // The song time a preview's note of `row` starts at: the tap before it, when the melody
     // was tapped against the song loaded now.
     std::optional<double> rowSongTime(int row) const;
@@ -233,6 +237,27 @@ class MainForm : private FileJobs {
     // The pass whose first tap the user declined to start a new capture with: the rest of its
     // taps go nowhere rather than asking again at every one.
     std::optional<TapPass> keptCapturePass_;
+    // Melody taps heard while the song plays: those of one pass are a take, punched into the
+    // melody as it was before the take's first tap, all of them one undo step.
+    struct OpenTake {
+        TapPass pass;
+        Take take;
+        MarkedMelody before;          // empty when the take starts a melody of its own
+        std::uint32_t sameTapMs = 0;  // how near a tap of `before` is one with an end
+        uint32_t stepsBefore = 0;
+        std::vector<MelodyRow> made;  // the melody as the take left it
+        std::optional<std::uint64_t> step;
+    };
+    std::optional<OpenTake> take_;
+    std::optional<std::uint64_t> joinStep_;  // the undo step the action under way goes into
+    void takeTap(const SongTap& heard, const TapPass& pass);
+    void applyTake();
+    // The take is over; when `passOver` and the loop took its pass back to A, its last note
+    // ends at B.
+    void endTake(bool passOver);
+    // Ends the take whose pass the song has left, or that the song no longer plays.
+    void followTake();
+    std::vector<double> snappedToSong(const std::vector<double>& taps);
     CtrlTap ctrlTap_;
     UndoHistory history_;
     InlineJobRunner inlineJobs_;

@@ -356,6 +356,27 @@ std::optional<SongTap> SongSession::tapTime(std::uint32_t serverMs) const {
     return SongTap{static_cast<std::uint32_t>(std::llround(heard->ms)), heard->pass};
 }
 
+std::optional<SongTap> SongSession::heardNow() const {
+    const std::optional<AudioClockReading> reading = streamClock();
+    if (!playing() || !reading) {
+        return std::nullopt;
+    }
+    const auto heard = songFrameHeardAt(clock_->now(), *reading, playback_->map());
+    if (!heard || heard->songFrame < 0) {
+        return std::nullopt;
+    }
+    const double ms = heard->songFrame * 1000.0 / song_->sampleRate();
+    return SongTap{static_cast<std::uint32_t>(std::llround(ms)), heard->pass};
+}
+
+std::optional<std::uint32_t> SongSession::loopEndMs() const {
+    if (!loopOn_ || !loopB_ || !song_) {
+        return std::nullopt;
+    }
+    return static_cast<std::uint32_t>(
+        std::llround(static_cast<double>(*loopB_) * 1000.0 / song_->sampleRate()));
+}
+
 bool SongSession::previewStarts(int row) {
     if (!playback_) {
         return false;

@@ -101,6 +101,10 @@ class SongSession : public PreviewAccompaniment {
     // The song time heard, in ms at 100 % speed, when a key went down at X server time
     // `serverMs`, and the pass of the song it was heard in; nothing unless the song is playing.
     std::optional<SongTap> tapTime(std::uint32_t serverMs) const;
+    // The song time heard now and its pass, in the same way; nothing unless the song plays.
+    std::optional<SongTap> heardNow() const;
+    // B in ms at 100 % speed, while the loop is on.
+    std::optional<std::uint32_t> loopEndMs() const;
     // How strongly notes start along the song, once found.
     const OnsetCurve* onsets() const { return curve_ ? &*curve_ : nullptr; }
 

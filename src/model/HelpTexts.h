@@ -28,7 +28,7 @@ inline constexpr const char* kBarRollKeysHelp =
 
 inline constexpr const char* kListKeysHelp =
     "○リストがアクティブなので、以下の操作ができます○\n"
-    "Ctrl 歌に合わせて押すと、リアルタイム入力ができます\n"
+    "Ctrl 歌に合わせて押すと入力 (曲の再生中は、押した部分だけ差し替え)\n"
     "↑/↓ 行の移動,← / → 音符の増減 F5 一つ上のデータをコピー\n"
     "F7(-) / F8(+) 音階の変更(半音下げ/上げする)\n"
     "Q/W/E/R  音符の入力 2,4,8,16分音符 (+SHIFTで、付点)\n"

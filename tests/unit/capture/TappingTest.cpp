@@ -119,6 +119,7 @@ TEST_F(MelodyCapture, ATempoListIsDiscardedWithoutAQuestion) {
     EXPECT_EQ(ws().work.settings.quarterNoteMs, "500");
 }
 
+// Answered Yes, the tap that asked starts the new capture: it is not lost.
 TEST_F(MelodyCapture, AFinishedMelodyIsProtectedByAQuestion) {
     for (bool yes : {false, true}) {
         SCOPED_TRACE(yes ? "Yes" : "No");
@@ -130,12 +131,14 @@ TEST_F(MelodyCapture, AFinishedMelodyIsProtectedByAQuestion) {
         tapAt({100});
         EXPECT_EQ(dialogs.texts(), (std::vector<std::string>{"クリアしていいですか？"}));
         EXPECT_EQ(dialogs.shown[0].defaultButton, UserDialogs::Default::No);
-        EXPECT_EQ(melody().size(), yes ? 0 : 3);
-        EXPECT_EQ(ws().stepCounter, 7u);
-        EXPECT_FALSE(ws().changed);
+        EXPECT_EQ(column(Field::Timing),
+                  yes ? std::vector<std::string>{"100"} : std::vector<std::string>(3, "0"));
+        EXPECT_EQ(ws().stepCounter, yes ? 8u : 7u);
+        EXPECT_EQ(ws().changed, yes);
     }
-    tapAt({200});  // the next tap starts the new capture
-    EXPECT_EQ(column(Field::Timing), (std::vector<std::string>{"200"}));
+    tapAt({350});  // the capture goes on without another question
+    EXPECT_EQ(column(Field::Interval), (std::vector<std::string>{"", "250"}));
+    EXPECT_EQ(dialogs.texts().size(), 1u);
 }
 
 TEST_F(MelodyCapture, AnUnanalysedCaptureIsContinued) {

@@ -76,8 +76,7 @@ TEST_F(JumpTappingTest, TheFirstTempoTapAfterASeekMeasuresNothing) {
 
 struct JumpCase {
     const char* name;
-    bool seek;  // a seek at clock 1000, or the loop going back to A there
-    bool startAgain;
+    bool seek;                      // a seek at clock 1000, or the loop going back to A there
     std::vector<uint32_t> timings;  // the melody afterwards
 };
 
@@ -87,11 +86,12 @@ void PrintTo(const JumpCase& c, std::ostream* os) {
 
 class MelodyJumpTest : public JumpTappingTest, public ::testing::WithParamInterface<JumpCase> {};
 
-// Kept or not, one question for the pass: its other taps go nowhere.
+// The taps after the jump are a take: over the capture before, they replace what they cover
+// (the loop's first pass ended at B); elsewhere they start a melody of their own. Either way
+// nothing asks while the song plays.
 TEST_P(MelodyJumpTest, TapsAfterAJumpNeverJoinTheCaptureBefore) {
     const JumpCase& c = GetParam();
     ws().view.mode = ws().view.page = kMelodyPage;
-    dialogs.answer({c.startAgain});
     if (c.seek) {
         playThenSeekAtOneSecond({200, 600});
         tapAt({1300, 1700});
@@ -101,22 +101,23 @@ TEST_P(MelodyJumpTest, TapsAfterAJumpNeverJoinTheCaptureBefore) {
     }
     EXPECT_EQ(timings(), c.timings);
     EXPECT_EQ(melody().field(1, Field::Interval), "400");
-    EXPECT_EQ(dialogs.texts(), (std::vector<std::string>{"クリアしていいですか？"}));
+    EXPECT_TRUE(dialogs.texts().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Jumps, MelodyJumpTest,
-    ::testing::Values(JumpCase{"LoopKept", false, false, {1200, 1600}},
-                      JumpCase{"LoopStartedAgain", false, true, {1100, 1500}},
-                      JumpCase{"SeekKept", true, false, {200, 600}},
-                      JumpCase{"SeekStartedAgain", true, true, {10300, 10700}}),
-    [](const ::testing::TestParamInfo<JumpCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Jumps, MelodyJumpTest,
+                         ::testing::Values(JumpCase{"Loop", false, {1100, 1500, 2000}},
+                                           JumpCase{"Seek", true, {10300, 10700}}),
+                         [](const ::testing::TestParamInfo<JumpCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
+// The lone tap's note ran to B; the next pass's taps come before it, the last near enough to
+// it (by the sixteenth "解析" would measure from the taps now) to take its place.
 TEST_F(JumpTappingTest, ALoneTapBeforeTheJumpGivesWayWithoutAsking) {
     ws().view.mode = ws().view.page = kMelodyPage;
     playLoopFromA();
     tapAt({600, 1100, 1500});
-    EXPECT_EQ(timings(), (std::vector<uint32_t>{1100, 1500}));
+    EXPECT_EQ(timings(), (std::vector<uint32_t>{1100, 1500, 2000}));
     EXPECT_TRUE(dialogs.texts().empty());
 }
 
