@@ -7,6 +7,7 @@
 #include "IniSettings.h"
 #include "MainWindow.h"
 #include "QtDialogs.h"
+#include "QtJapanese.h"
 #include "platform/LazyMidiOutput.h"
 #include "platform/LazyPitchBackend.h"
 #include "platform/LazySongBackend.h"
@@ -29,7 +30,7 @@ class KavrelApplication : public QApplication {
                                   QString::fromStdString(error.what()));
         } catch (...) {
             QMessageBox::critical(nullptr, applicationDisplayName(),
-                                  QStringLiteral("Unknown error"));
+                                  QStringLiteral("不明なエラーが起きました"));
         }
         return false;
     }
@@ -41,6 +42,7 @@ int main(int argc, char* argv[]) {
     KavrelApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("kavrel"));
     QApplication::setApplicationDisplayName(QStringLiteral("Kavrel"));
+    kavrel::loadQtJapanese(app);
     try {
         kavrel::QtDialogs dialogs;
         kavrel::IniSettings settings(kavrel::IniSettings::defaultPath());
