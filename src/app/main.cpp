@@ -65,11 +65,11 @@ int main(int argc, char* argv[]) {
                                    &soundOutput, pitch.get()});
         dialogs.setParent(&window);
         window.show();
-        // `kavrel SONG` opens the song once the window is up. Its name goes on as the bytes
-        // it came in (QApplication has taken its own options out of argv): through a QString
+        // `kavrel FILE` opens the work or the song once the window is up. Its name goes on as the
+        // bytes it came in (QApplication has taken its own options out of argv): through a QString
         // a name that is not UTF-8 would name no file.
         if (argc > 1) {
-            window.openSongFile(argv[1]);
+            window.openFilePath(argv[1]);
         }
         return app.exec();
     } catch (const std::exception& error) {

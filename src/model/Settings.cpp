@@ -34,6 +34,7 @@ std::optional<WindowPosition> loadSettings(SettingsStore& store, WorkSettings& w
     work.filePath = store.readString("setting", "SaveFilePath").value_or("");
     keySending.keyTiming =
         toText(store.readInt("setting", "Keytiming").value_or(kDefaultKeyTimingMs));
+    keySending.midiFromSongStart = store.readInt("setting", "MidiFromSongStart").value_or(0) != 0;
     checked.audition = store.readInt("setting", "Audition").value_or(1) != 0;
     checked.snapToOnsets = store.readInt("setting", "SnapToOnsets").value_or(1) != 0;
     // A range that is no range of MIDI notes keeps the default.
@@ -58,6 +59,7 @@ void saveSettings(SettingsStore& store, const WorkSettings& work,
                   WindowPosition position) {
     store.writeInt("position", "Top", position.top);
     store.writeInt("position", "Left", position.left);
+    store.writeInt("setting", "MidiFromSongStart", keySending.midiFromSongStart ? 1 : 0);
     store.writeInt("setting", "Audition", checked.audition ? 1 : 0);
     store.writeInt("setting", "SnapToOnsets", checked.snapToOnsets ? 1 : 0);
     store.writeInt("setting", "SuggestLowestNote", checked.lowestSuggestedNote);

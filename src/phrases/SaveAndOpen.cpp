@@ -1,5 +1,7 @@
 #include "SaveAndOpen.h"
 
+#include <unistd.h>
+
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -8,6 +10,7 @@
 
 #include "../editing/TimeSignature.h"
 #include "../model/DecimalText.h"
+#include "../model/RegularFile.h"
 #include "FileAccess.h"
 #include "Keywords.h"
 #include "PhraseFile.h"
@@ -285,6 +288,25 @@ void openDroppedItem(Workspace& ws, const std::string& path, FileJobs& jobs) {
         ws.dialogs.showMessage("Kavrelのファイルではないかもしれません");
         return;
     }
+    openPhraseFile(ws, path, jobs);
+}
+
+bool holdsWork(const std::string& path) {
+    if (endsWith(path, kPhraseFileSuffix)) {
+        return true;
+    }
+    RegularFile file = RegularFile::open(path);
+    if (!file.isOpen()) {
+        return false;
+    }
+    // "#START" and its line break, in any of the line ends the reader takes.
+    constexpr std::size_t kHeadBytes = 8;
+    char head[kHeadBytes] = {};
+    const ssize_t got = ::read(file.fd(), head, kHeadBytes);
+    return got > 0 && startsPhraseFile(std::string_view(head, static_cast<std::size_t>(got)));
+}
+
+void openPhraseFile(Workspace& ws, const std::string& path, FileJobs& jobs) {
     // Read apart from the open work, which changes only when the user takes what was read.
     struct Read {
         bool startsRight = false;
