@@ -140,6 +140,7 @@ void MainWindow::bindControls() {
     connect(midiFromSongBox_, &QCheckBox::toggled, this, [this](bool checked) {
         if (!showing_) {
             form_.workspace().keySending.midiFromSongStart = checked;
+            saveMidiFromSongStart(settings_, checked);
         }
     });
     connect(auditionBox_, &QCheckBox::toggled, this, [this](bool checked) {

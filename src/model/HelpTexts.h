@@ -7,11 +7,12 @@ namespace kavrel {
 inline constexpr const char* kGeneralKeysHelp =
     "キー操作 (どの操作もメニューバーにあります)\n"
     "N 新規作成(作業) C 新規フレーズ(テンポを残してクリア)\n"
-    "P モード切替 M 最小音符 Ctrl+O 開く Ctrl+Z 戻す Ctrl+Y やり直す";
+    "P モード切替 M 最小音符 Ctrl+Z 元に戻す Ctrl+Y やり直す";
 
-// The song's keys, shown under the general keys. F-keys, so that they work in an edit box too.
+// The song's keys, shown under the general keys. F-keys, so that they work in an edit box too;
+// Ctrl+O opens a work as well as a song.
 inline constexpr const char* kSongKeysHelp =
-    "曲: F2 再生/停止 F3 頭出し F4/F6 A/B F11 ループ -/+ 速さ";
+    "曲: Ctrl+O 開く F2 再生/停止 F3 頭出し F4/F6 A/B F11 ループ -/+ 速さ";
 
 // The keys of the pitches suggested from the song, under the song's keys.
 inline constexpr const char* kSuggestionKeysHelp =

@@ -59,7 +59,6 @@ void saveSettings(SettingsStore& store, const WorkSettings& work,
                   WindowPosition position) {
     store.writeInt("position", "Top", position.top);
     store.writeInt("position", "Left", position.left);
-    store.writeInt("setting", "MidiFromSongStart", keySending.midiFromSongStart ? 1 : 0);
     store.writeInt("setting", "Audition", checked.audition ? 1 : 0);
     store.writeInt("setting", "SnapToOnsets", checked.snapToOnsets ? 1 : 0);
     store.writeInt("setting", "SuggestLowestNote", checked.lowestSuggestedNote);
@@ -77,6 +76,10 @@ std::string loadOutputChoice(SettingsStore& store) {
 
 void saveOutputChoice(SettingsStore& store, const std::string& destination) {
     store.writeString("setting", kOutputChoiceKey, destination);
+}
+
+void saveMidiFromSongStart(SettingsStore& store, bool on) {
+    store.writeInt("setting", "MidiFromSongStart", on ? 1 : 0);
 }
 
 }  // namespace kavrel

@@ -1,6 +1,7 @@
 // Finding the commands: the menu bar with every command and its key, opening a work through
 // the file dialog, and the help panel and the controls whole at the window's default size.
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -202,6 +203,21 @@ class CommandsWindowTest : public QObject, kavrel::testing::WindowFixture {
         auto* chooser = find<kavrel::OutputChooser>("MidiOutputBox");
         QCOMPARE(chooser->currentText(), QStringLiteral("内蔵シンセサイザー (FluidSynth)"));
         QCOMPARE(chooser->shownText(), chooser->currentText());
+    }
+
+    // "曲の頭から" is written to kavrel.ini at once and ticked again in the next window.
+    void theSongStartChoiceIsKeptInTheSettings() {
+        auto* box = find<QCheckBox>("MidiFromSongBox");
+        QVERIFY(!box->isChecked());
+        box->setChecked(true);
+        QVERIFY(ws().keySending.midiFromSongStart);
+        QCOMPARE(settings.readInt("setting", "MidiFromSongStart"), std::optional<int>(1));
+        window.reset();
+        QVERIFY(showWindow());
+        QVERIFY(ws().keySending.midiFromSongStart);
+        QVERIFY(find<QCheckBox>("MidiFromSongBox")->isChecked());
+        find<QCheckBox>("MidiFromSongBox")->setChecked(false);
+        QCOMPARE(settings.readInt("setting", "MidiFromSongStart"), std::optional<int>(0));
     }
 
     // Qt's own texts, here an edit box's menu, are Japanese as the window's are.
