@@ -12,7 +12,8 @@ inline constexpr const char* kGeneralKeysHelp =
 // The song's keys, shown under the general keys. F-keys, so that they work in an edit box too;
 // Ctrl+O opens a work as well as a song.
 inline constexpr const char* kSongKeysHelp =
-    "曲: Ctrl+O 開く F2 再生/停止 F3 頭出し F4/F6 A/B F11 ループ -/+ 速さ";
+    "曲: Ctrl+O 開く F2 再生/停止 F3 頭出し -/+ 速さ\n"
+    "ループ: F4 / F6 始め(A) / 終わり(B) F11 オン/オフ";
 
 // The keys of the pitches suggested from the song, under the song's keys.
 inline constexpr const char* kSuggestionKeysHelp =

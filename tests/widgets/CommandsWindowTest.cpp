@@ -81,6 +81,12 @@ class CommandsWindowTest : public QObject, kavrel::testing::WindowFixture {
             const QString what =
                 QStringLiteral("%1 %2").arg(QString::fromUtf8(state), label->objectName());
             QVERIFY2(label->heightForWidth(label->width()) <= label->height(), qPrintable(what));
+            // Each line in one piece: none goes on below in the middle of a word.
+            for (const QString& line : label->text().split(QLatin1Char('\n'))) {
+                QVERIFY2(
+                    label->fontMetrics().horizontalAdvance(line) <= label->contentsRect().width(),
+                    qPrintable(what + QLatin1Char(' ') + line));
+            }
             QVERIFY2(label->geometry().bottom() < panel->height(), qPrintable(what));
         }
     }
