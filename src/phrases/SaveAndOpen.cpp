@@ -299,11 +299,22 @@ bool holdsWork(const std::string& path) {
     if (!file.isOpen()) {
         return false;
     }
-    // "#START" and its line break, in any of the line ends the reader takes.
-    constexpr std::size_t kHeadBytes = 8;
-    char head[kHeadBytes] = {};
-    const ssize_t got = ::read(file.fd(), head, kHeadBytes);
-    return got > 0 && startsPhraseFile(std::string_view(head, static_cast<std::size_t>(got)));
+    // "#START" and its line break, in any of the line ends and the byte-order marks the reader
+    // takes: UTF-8's, and UTF-16's, whose ASCII is every other byte.
+    constexpr std::size_t kHeadBytes = 20;
+    char bytes[kHeadBytes] = {};
+    const ssize_t got = ::read(file.fd(), bytes, kHeadBytes);
+    std::string_view head(bytes, got > 0 ? static_cast<std::size_t>(got) : 0);
+    if (head.starts_with("\xEF\xBB\xBF")) {
+        head.remove_prefix(3);
+    } else if (head.starts_with("\xFF\xFE") || head.starts_with("\xFE\xFF")) {
+        std::string ascii;
+        for (std::size_t at = head[0] == '\xFF' ? 2 : 3; at < head.size(); at += 2) {
+            ascii += head[at];
+        }
+        return startsPhraseFile(ascii);
+    }
+    return startsPhraseFile(head);
 }
 
 void openPhraseFile(Workspace& ws, const std::string& path, FileJobs& jobs) {

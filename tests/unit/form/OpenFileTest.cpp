@@ -11,6 +11,16 @@ namespace kavrel::testing {
 namespace {
 
 const std::string kSampleFile = std::string(KAVREL_FIXTURES) + "/sample-kvrl.txt";
+// ASCII text as UTF-16LE with its byte-order mark.
+std::string utf16le(const std::string& ascii) {
+    std::string bytes = "\xFF\xFE";
+    for (const char c : ascii) {
+        bytes += c;
+        bytes += '\0';
+    }
+    return bytes;
+}
+
 const std::string kBrokenWork = "ファイルが壊れているかもしれません(#STARTがない)";
 
 // A window's form with a song backend, a saved work and a song in a folder of its own; the
@@ -108,6 +118,8 @@ TEST_F(OpenFileTest, AFileOpensAsAWorkOrASongByWhatItHolds) {
         {"renamed.txt", "", false, {}},
         {"no suffix", "", false, {}},
         {"LF line ends", "#START\nTITLE\nsample\n#END\n", false, {}},
+        {"UTF-8 mark", "\xEF\xBB\xBF#START\r\nTITLE\r\nsample\r\n#END\r\n", false, {}},
+        {"UTF-16 mark", utf16le("#START\r\nTITLE\r\nsample\r\n#END\r\n"), false, {}},
         {"damaged-kvrl.txt", "not a work\r\n", false, {kBrokenWork}},
         {"take2.wav", wav, true, {}},
         {"take3", wav, true, {}},
