@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "form/MainForm.h"
@@ -19,6 +20,7 @@ class NoDialogs : public UserDialogs {
     void showMessage(const std::string&) override {}
     bool askYesNo(const std::string&, Default) override { return true; }
     void showError(const std::string& text) override { std::fprintf(stderr, "%s\n", text.c_str()); }
+    std::optional<std::string> chooseFileToOpen(const std::string&) override { return {}; }
 };
 
 // Resident memory in MB, from /proc/self/statm.

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,7 @@ class NoDialogs : public UserDialogs {
     void showMessage(const std::string&) override {}
     bool askYesNo(const std::string&, Default) override { return false; }
     void showError(const std::string&) override {}
+    std::optional<std::string> chooseFileToOpen(const std::string&) override { return {}; }
 };
 
 // The quarter note the Tempo page shows after the tapper tapped along with the beat.

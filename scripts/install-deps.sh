@@ -6,6 +6,8 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config ninja-build
   qt6-base-dev libgl-dev
+  # Qt's own texts (file dialog, edit-box menus) in Japanese: qtbase_ja, loaded at start-up.
+  qt6-translations-l10n
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-ipafont-gothic
   xvfb xauth xdotool x11-utils x11-xkb-utils imagemagick openbox

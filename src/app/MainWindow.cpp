@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -23,6 +24,7 @@
 #include "QtText.h"
 #include "ValueLabel.h"
 #include "analysis/DoubleTaps.h"
+#include "output/MidiTempo.h"
 #include "output/PreviewSchedule.h"
 
 namespace kavrel {
@@ -76,6 +78,7 @@ MainWindow::MainWindow(const WindowBackends& backends, QWidget* parent)
     const auto position = form_.create(settings_);
     buildLayout();
     buildMenus();
+    buildMenuBar();
     buildStatusBar();
     bindControls();
     setAcceptDrops(true);
@@ -88,7 +91,8 @@ MainWindow::MainWindow(const WindowBackends& backends, QWidget* parent)
     if (backends.pitch) {
         form_.usePitchBackend(*backends.pitch);
     }
-    resize(kClientWidth, kClientHeight);
+    // The menu bar goes above the client area the window has always had, not into it.
+    resize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
     placeWindow(position);
     showValues();
     qApp->installEventFilter(this);
@@ -133,6 +137,12 @@ void MainWindow::bindControls() {
             }
         });
     }
+    connect(midiFromSongBox_, &QCheckBox::toggled, this, [this](bool checked) {
+        if (!showing_) {
+            form_.workspace().keySending.midiFromSongStart = checked;
+            saveMidiFromSongStart(settings_, checked);
+        }
+    });
     connect(auditionBox_, &QCheckBox::toggled, this, [this](bool checked) {
         if (!showing_) {
             form_.view().audition = checked;
@@ -323,13 +333,16 @@ void MainWindow::showValues() {
         palette.setColor(QPalette::WindowText, resultColour);
         searchResultLabel_->setPalette(palette);
     }
-    setValue(tempoLabel_, kTempoCaption, work.tempo);
+    setValue(tempoLabel_, kTempoCaption, shownTempo(work));
     setValue(quarterNoteLabel_, kQuarterNoteCaption, work.quarterNoteMs);
     for (int i = 0; i < 4; ++i) {
         setValue(statusPanels_[i], kStatusCaptions[i], v.status.panel(i));
         if (leadInBoxes_[i]->isChecked() != phrase.leadInBoxes[static_cast<std::size_t>(i)]) {
             leadInBoxes_[i]->setChecked(phrase.leadInBoxes[static_cast<std::size_t>(i)]);
         }
+    }
+    if (midiFromSongBox_->isChecked() != keys.midiFromSongStart) {
+        midiFromSongBox_->setChecked(keys.midiFromSongStart);
     }
     if (auditionBox_->isChecked() != v.audition) {
         auditionBox_->setChecked(v.audition);

@@ -3,6 +3,7 @@
 #include <QMainWindow>
 #include <QPoint>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -50,6 +51,8 @@ class MainWindow : public QMainWindow {
     // Opens a song as "曲を開く…" and a dropped audio file do. `path` is the file's name as
     // the system has it, byte for byte: one that is not UTF-8 still opens.
     void openSongFile(const std::string& path);
+    // `kavrel FILE`: a work or a song, by what the file holds.
+    void openFilePath(const std::string& path);
     // Audio files go to the song; anything else dropped is a phrase file.
     static bool isSongFile(const QString& path);
 
@@ -78,6 +81,14 @@ class MainWindow : public QMainWindow {
     QWidget* buildSendMidiPage();
     QWidget* buildPhraseGroup();
     void buildMenus();
+    // The menu bar: every command with its key (MainWindowMenuBar.cpp).
+    void buildMenuBar();
+    // An item at the end of `menu` that shows `key` beside its caption (nothing when empty) and
+    // runs `handler` through dispatch. The key itself goes its own way, as without the menu.
+    QAction* addMenuItem(QMenu* menu, const char* caption, const char* key,
+                         std::function<void()> handler);
+    // What a key of the form's would do, from the menu: pressed and released at once.
+    void pressFormKey(int virtualKey);
     void buildStatusBar();
     QWidget* buildSongStrip();
     // The transport above the strip; the volumes and "発音に合わせる" beside the bar roll's
@@ -176,6 +187,7 @@ class MainWindow : public QMainWindow {
     QLineEdit* startBarEdit_ = nullptr;        // EdtStart
     QPushButton* sendKeysButton_ = nullptr;    // Button11
     QPushButton* saveMidiButton_ = nullptr;    // "MIDI保存"
+    QCheckBox* midiFromSongBox_ = nullptr;     // the song's time before the first note kept
     QLineEdit* keyTimingEdit_ = nullptr;       // Edtkeytiming
     QLabel* searchResultLabel_ = nullptr;      // lbltitle
     WindowServices& windows_;                  // the desktop's windows, for key sending
@@ -204,6 +216,12 @@ class MainWindow : public QMainWindow {
     QAction* undoItem_ = nullptr;       // UndoItem, the last items of PopMelody
     QAction* redoItem_ = nullptr;       // RedoItem
     QMenu* transposeMenu_ = nullptr;    // PopTransPort
+    // The menu bar's menus, for the items other parts of the window add.
+    QMenu* fileMenu_ = nullptr;
+    QMenu* editMenu_ = nullptr;
+    QMenu* songMenu_ = nullptr;
+    QMenu* previewMenu_ = nullptr;
+    QMenu* helpMenu_ = nullptr;
 
     SongStripView* songStrip_ = nullptr;
     std::shared_ptr<const Song> shownSong_;  // what the strip draws

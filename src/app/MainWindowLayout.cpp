@@ -168,6 +168,7 @@ void MainWindow::buildLayout() {
     helpPanel->setFixedWidth(kHelpPanelWidth);
     auto* helpColumn = new QVBoxLayout(helpPanel);
     helpColumn->setContentsMargins(4, 0, 0, 0);
+    helpColumn->setSpacing(2);
     generalHelp_ = named(new QLabel(QString::fromUtf8(kGeneralKeysHelp)), "Label16");
     listHelp_ = named(new QLabel(QString::fromUtf8(kListKeysHelp)), "Label10");
     barRollHelp_ = named(new QLabel(QString::fromUtf8(kBarRollKeysHelp)), "Label9");
@@ -177,6 +178,8 @@ void MainWindow::buildLayout() {
     for (QLabel* label : {generalHelp_, songHelp_, suggestionHelp, listHelp_, barRollHelp_}) {
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         label->setTextFormat(Qt::PlainText);
+        // A line longer than the panel goes on below rather than past its right edge.
+        label->setWordWrap(true);
         helpColumn->addWidget(label);
     }
     listHelp_->hide();
@@ -296,6 +299,10 @@ QWidget* MainWindow::buildSendMidiPage() {
     sendKeysButton_ = button("SendKey", "Button11");
     saveMidiButton_ = button("MIDI保存", "MidiSaveButton");
     keyTimingEdit_ = lineEdit("Edtkeytiming");
+    midiFromSongBox_ = named(new QCheckBox(QStringLiteral("曲の頭から")), "MidiFromSongBox");
+    midiFromSongBox_->setToolTip(
+        QStringLiteral("曲に合わせて入力したメロディーを、最初の音符までの曲の時間を休符の小節に"
+                       "してMIDI保存します。曲と並べると揃います"));
     searchResultLabel_ = named(new QLabel, "lbltitle");
     targetHandleEdit_->setAccessibleName(QStringLiteral("送信先のウィンドウハンドル"));
     targetTitleEdit_->setAccessibleName(QStringLiteral("送信先のウィンドウタイトル"));
@@ -309,6 +316,7 @@ QWidget* MainWindow::buildSendMidiPage() {
     grid->addWidget(saveMidiButton_, 1, 3);
     grid->addWidget(caption("キー送信タイミング(ms)", keyTimingEdit_), 2, 0, Qt::AlignRight);
     grid->addWidget(keyTimingEdit_, 2, 1);
+    grid->addWidget(midiFromSongBox_, 2, 3);
     grid->addWidget(searchResultLabel_, 3, 0, 1, 4);
     grid->setRowStretch(4, 1);
     grid->setColumnStretch(4, 1);
@@ -336,7 +344,8 @@ QWidget* MainWindow::buildPhraseGroup() {
     buttons->addWidget(phraseDownButton_);
     buttons->addWidget(deleteLastButton_);
     layout->addLayout(buttons);
-    group->setFixedWidth(230);
+    // Narrow enough that the output chooser beside it shows a whole name at the default width.
+    group->setFixedWidth(214);
     group->setFixedHeight(196);
     return group;
 }

@@ -81,7 +81,7 @@ QWidget* MainWindow::buildSongStrip() {
 }
 
 QLayout* MainWindow::buildTransportControls() {
-    openSongButton_ = songButton("曲を開く…", "OpenSongButton", "Ctrl+O");
+    openSongButton_ = songButton("曲を開く…", "OpenSongButton", "Ctrl+O (ファイルを開く…)");
     playButton_ = songButton("再生/一時停止", "PlayPauseButton", "F2");
     rewindButton_ = songButton("頭出し", "RewindButton", "F3");
     markAButton_ = songButton("A", "MarkAButton", "F4");
@@ -142,11 +142,12 @@ void MainWindow::bindSong() {
                 [this, handler] { dispatch([&] { (form_.*handler)(); }); });
     };
     connect(openSongButton_, &QToolButton::clicked, this, &MainWindow::chooseSongFile);
-    auto* openSong = new QAction(this);
-    openSong->setShortcut(QKeySequence::Open);
-    openSong->setShortcutContext(Qt::WindowShortcut);
-    connect(openSong, &QAction::triggered, this, &MainWindow::chooseSongFile);
-    addAction(openSong);
+    // Ctrl+O opens a work or a song, whichever the chosen file is.
+    auto* openFile = new QAction(this);
+    openFile->setShortcut(QKeySequence::Open);
+    openFile->setShortcutContext(Qt::WindowShortcut);
+    connect(openFile, &QAction::triggered, this, [this] { dispatch([&] { form_.openFile(); }); });
+    addAction(openFile);
     onClick(playButton_, &MainForm::playOrPauseSong);
     onClick(rewindButton_, &MainForm::rewindSong);
     onClick(markAButton_, &MainForm::markSongA);
@@ -185,6 +186,10 @@ void MainWindow::chooseSongFile() {
 
 void MainWindow::openSongFile(const std::string& path) {
     dispatch([&] { form_.openSong(path); });
+}
+
+void MainWindow::openFilePath(const std::string& path) {
+    dispatch([&] { form_.openPath(path); });
 }
 
 void MainWindow::showSong() {

@@ -1,8 +1,11 @@
 #include "QtDialogs.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+
+#include "QtText.h"
 
 namespace kavrel {
 
@@ -34,6 +37,19 @@ void QtDialogs::showError(const std::string& text) {
     QMessageBox box(QMessageBox::Critical, title(), QString::fromStdString(text), QMessageBox::Ok,
                     parent_);
     box.exec();
+}
+
+std::optional<std::string> QtDialogs::chooseFileToOpen(const std::string& folder) {
+    const QString path = QFileDialog::getOpenFileName(
+        parent_, QStringLiteral("ファイルを開く"), QFile::decodeName(folder.c_str()),
+        QStringLiteral("作品と曲 (*-kvrl.txt *.wav *.flac *.ogg *.oga *.opus *.mp3 *.aif *.aiff);;"
+                       "作品 (*-kvrl.txt);;"
+                       "曲 (*.wav *.flac *.ogg *.oga *.opus *.mp3 *.aif *.aiff);;"
+                       "すべてのファイル (*)"));
+    if (path.isEmpty()) {
+        return std::nullopt;
+    }
+    return filePath(path);
 }
 
 }  // namespace kavrel

@@ -15,6 +15,7 @@ class QtDialogs : public UserDialogs {
     void showMessage(const std::string& text) override;
     bool askYesNo(const std::string& text, Default defaultButton) override;
     void showError(const std::string& text) override;
+    std::optional<std::string> chooseFileToOpen(const std::string& folder) override;
 
   private:
     QPointer<QWidget> parent_;

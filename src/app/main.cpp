@@ -7,6 +7,7 @@
 #include "IniSettings.h"
 #include "MainWindow.h"
 #include "QtDialogs.h"
+#include "QtJapanese.h"
 #include "platform/LazyMidiOutput.h"
 #include "platform/LazyPitchBackend.h"
 #include "platform/LazySongBackend.h"
@@ -29,7 +30,7 @@ class KavrelApplication : public QApplication {
                                   QString::fromStdString(error.what()));
         } catch (...) {
             QMessageBox::critical(nullptr, applicationDisplayName(),
-                                  QStringLiteral("Unknown error"));
+                                  QStringLiteral("不明なエラーが起きました"));
         }
         return false;
     }
@@ -41,6 +42,7 @@ int main(int argc, char* argv[]) {
     KavrelApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("kavrel"));
     QApplication::setApplicationDisplayName(QStringLiteral("Kavrel"));
+    kavrel::loadQtJapanese(app);
     try {
         kavrel::QtDialogs dialogs;
         kavrel::IniSettings settings(kavrel::IniSettings::defaultPath());
@@ -63,11 +65,11 @@ int main(int argc, char* argv[]) {
                                    &soundOutput, pitch.get()});
         dialogs.setParent(&window);
         window.show();
-        // `kavrel SONG` opens the song once the window is up. Its name goes on as the bytes
-        // it came in (QApplication has taken its own options out of argv): through a QString
+        // `kavrel FILE` opens the work or the song once the window is up. Its name goes on as the
+        // bytes it came in (QApplication has taken its own options out of argv): through a QString
         // a name that is not UTF-8 would name no file.
         if (argc > 1) {
-            window.openSongFile(argv[1]);
+            window.openFilePath(argv[1]);
         }
         return app.exec();
     } catch (const std::exception& error) {

@@ -454,6 +454,14 @@ bool MainForm::globalKey(char16_t ch) {
     }
 }
 
+void MainForm::commandKey(char16_t ch) {
+    guarded(characterStepName(ch, false), [&] {
+        if (!previewRunning(ws_)) {
+            globalKey(ch);
+        }
+    });
+}
+
 void MainForm::choosePage(int page) {
     guarded("ページ切り替え", [&] {
         if (previewRunning(ws_)) {
@@ -581,7 +589,10 @@ void MainForm::outputProgress() {
 }
 
 void MainForm::saveMidiFile() {
-    guarded([&] { saveMidiFileCommand(ws_); });
+    guarded([&] {
+        const bool fromSongStart = ws_.keySending.midiFromSongStart && tappedAgainstSong();
+        saveMidiFileCommand(ws_, fromSongStart ? rowSongTime(1) : std::nullopt);
+    });
 }
 
 void MainForm::findSequencer(WindowServices& windows) {
@@ -729,6 +740,36 @@ void MainForm::openSong(const std::string& path) {
     });
     // A song decoded at once is heard at once: no tick may come before the pitches start.
     followSong(false);
+}
+
+void MainForm::openFile() {
+    const std::optional<std::string> path = caught([&]() -> std::optional<std::string> {
+        std::optional<std::string> chosen =
+            ws_.dialogs.chooseFileToOpen(ws_.work.settings.filePath);
+        if (chosen && holdsWork(*chosen) && ws_.file.unsaved &&
+            !ws_.dialogs.askYesNo("ファイルに保存していないフレーズがあります\n"
+                                  "開くとそれらは失われます。開きますか？",
+                                  UserDialogs::Default::No)) {
+            return std::nullopt;
+        }
+        return chosen;
+    });
+    if (path) {
+        openPath(*path);
+    }
+}
+
+void MainForm::openPath(const std::string& path) {
+    const bool work = caught([&] { return holdsWork(path); });
+    if (!work) {
+        openSong(path);
+        return;
+    }
+    guarded(kOpenStep, [&] {
+        if (!refusedWhileFileBusy(false)) {
+            openPhraseFile(ws_, path, *this);
+        }
+    });
 }
 
 bool MainForm::wantsTicks() const {

@@ -86,6 +86,10 @@ class MainForm : private FileJobs {
     // keyDown and keyPress sound the note whose pitch the key changed ("音で確認").
     bool keyPress(char16_t ch);
 
+    // A menu item that stands for one of the window's letter keys (n, c, p, m, -, +): does what
+    // the key does, whichever control has the focus.
+    void commandKey(char16_t ch);
+
     void choosePage(int page);
     void chooseMode(int item);
     void idle();
@@ -140,8 +144,14 @@ class MainForm : private FileJobs {
     // A box of "音符前休符" (0 half … 3 sixteenth) was ticked or cleared.
     void setLeadInRest(int box, bool checked);
 
-    // The song: "曲を開く…", a dropped audio file or the command line open one.
+    // The song: "曲を開く…" or a dropped audio file opens one.
     void openSong(const std::string& path);
+    // "ファイルを開く…": a work or a song chosen in the file dialog, opened as openPath does.
+    // Opening a work over phrases not yet saved to a file asks first.
+    void openFile();
+    // `kavrel FILE` and the dialog's choice: a work opens as a dropped phrase file does, anything
+    // else as a song; which it is, the file's content tells (holdsWork).
+    void openPath(const std::string& path);
     // What moves by itself while wantsTicks() holds.
     void tick();
     // "再生/一時停止", "頭出し", "A", "B", "ループ", a click on the song strip.

@@ -11,6 +11,9 @@ struct KeySendingSettings {
     std::string targetTitle;
     std::string startBar = "1";
     std::string keyTiming = "100";  // ms
+    // "MIDI保存" keeps the song's time before the first note, so that the file lines up with
+    // the song (a melody tapped against it only).
+    bool midiFromSongStart = false;
 };
 
 }  // namespace kavrel

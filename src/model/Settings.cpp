@@ -34,6 +34,7 @@ std::optional<WindowPosition> loadSettings(SettingsStore& store, WorkSettings& w
     work.filePath = store.readString("setting", "SaveFilePath").value_or("");
     keySending.keyTiming =
         toText(store.readInt("setting", "Keytiming").value_or(kDefaultKeyTimingMs));
+    keySending.midiFromSongStart = store.readInt("setting", "MidiFromSongStart").value_or(0) != 0;
     checked.audition = store.readInt("setting", "Audition").value_or(1) != 0;
     checked.snapToOnsets = store.readInt("setting", "SnapToOnsets").value_or(1) != 0;
     // A range that is no range of MIDI notes keeps the default.
@@ -75,6 +76,10 @@ std::string loadOutputChoice(SettingsStore& store) {
 
 void saveOutputChoice(SettingsStore& store, const std::string& destination) {
     store.writeString("setting", kOutputChoiceKey, destination);
+}
+
+void saveMidiFromSongStart(SettingsStore& store, bool on) {
+    store.writeInt("setting", "MidiFromSongStart", on ? 1 : 0);
 }
 
 }  // namespace kavrel

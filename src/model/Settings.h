@@ -59,4 +59,8 @@ void saveSettings(SettingsStore& store, const WorkSettings& work,
 std::string loadOutputChoice(SettingsStore& store);
 void saveOutputChoice(SettingsStore& store, const std::string& destination);
 
+// "曲の頭から" beside "MIDI保存": read with the other settings, written at once when ticked or
+// cleared.
+void saveMidiFromSongStart(SettingsStore& store, bool on);
+
 }  // namespace kavrel

@@ -77,13 +77,19 @@ std::vector<uint8_t> writeStandardMidiFile(const SmfSong& song) {
     TrackBytes::bigEndian(file, kTicksPerQuarter, 2);
 
     TrackBytes conductor;
-    const uint32_t tempo = song.microsPerQuarter;
-    conductor.meta(0, 0x51,
-                   {static_cast<uint8_t>(tempo >> 16), static_cast<uint8_t>(tempo >> 8),
-                    static_cast<uint8_t>(tempo)});
+    const auto tempoAt = [&conductor](uint32_t tick, uint32_t tempo) {
+        conductor.meta(tick, 0x51,
+                       {static_cast<uint8_t>(tempo >> 16), static_cast<uint8_t>(tempo >> 8),
+                        static_cast<uint8_t>(tempo)});
+    };
+    const bool leadIn = song.leadInTicks > 0;
+    tempoAt(0, leadIn ? song.leadInMicrosPerQuarter : song.microsPerQuarter);
     // beats / 4, 24 clocks per metronome click, 8 thirty-seconds per quarter.
     conductor.meta(0, 0x58, {static_cast<uint8_t>(song.beatsPerBar), 2, 24, 8});
-    conductor.end(0);
+    if (leadIn) {
+        tempoAt(song.leadInTicks, song.microsPerQuarter);
+    }
+    conductor.end(song.leadInTicks);
     conductor.appendChunkTo(file);
 
     const uint8_t channel = song.channel & 0x0F;

@@ -24,16 +24,20 @@ struct SmfTrack {
 
 struct SmfSong {
     uint32_t microsPerQuarter = 500000;  // tempo: 500000 is 120 beats per minute
-    int beatsPerBar = 4;                 // time signature beats/4
+    // Ticks from the start that go at a tempo of their own (the song before the melody); the
+    // tempo above starts after them. None when 0.
+    uint32_t leadInTicks = 0;
+    uint32_t leadInMicrosPerQuarter = 0;
+    int beatsPerBar = 4;  // time signature beats/4
     std::vector<SmfTrack> tracks;
     uint8_t channel = 0;  // 0 to 15
     uint8_t velocity = 100;
 };
 
-// The bytes of a format 1 file: a conductor track with the tempo and the time signature, then
-// one track per melody with its name and its notes. A note or a track ending beyond tick
-// 0x0FFFFFFF (whose delta time would take five bytes) throws std::length_error;
-// trackFromMelody never makes one.
+// The bytes of a format 1 file: a conductor track with the tempo (the lead-in's first, when there
+// is one) and the time signature, then one track per melody with its name and its notes. A note
+// or a track ending beyond tick 0x0FFFFFFF (whose delta time would take five bytes) throws
+// std::length_error; trackFromMelody never makes one.
 std::vector<uint8_t> writeStandardMidiFile(const SmfSong& song);
 
 }  // namespace kavrel

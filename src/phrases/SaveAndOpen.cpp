@@ -1,5 +1,7 @@
 #include "SaveAndOpen.h"
 
+#include <unistd.h>
+
 #include <memory>
 #include <optional>
 #include <string_view>
@@ -8,6 +10,7 @@
 
 #include "../editing/TimeSignature.h"
 #include "../model/DecimalText.h"
+#include "../model/RegularFile.h"
 #include "FileAccess.h"
 #include "Keywords.h"
 #include "PhraseFile.h"
@@ -285,6 +288,36 @@ void openDroppedItem(Workspace& ws, const std::string& path, FileJobs& jobs) {
         ws.dialogs.showMessage("Kavrelのファイルではないかもしれません");
         return;
     }
+    openPhraseFile(ws, path, jobs);
+}
+
+bool holdsWork(const std::string& path) {
+    if (endsWith(path, kPhraseFileSuffix)) {
+        return true;
+    }
+    RegularFile file = RegularFile::open(path);
+    if (!file.isOpen()) {
+        return false;
+    }
+    // "#START" and its line break, in any of the line ends and the byte-order marks the reader
+    // takes: UTF-8's, and UTF-16's, whose ASCII is every other byte.
+    constexpr std::size_t kHeadBytes = 20;
+    char bytes[kHeadBytes] = {};
+    const ssize_t got = ::read(file.fd(), bytes, kHeadBytes);
+    std::string_view head(bytes, got > 0 ? static_cast<std::size_t>(got) : 0);
+    if (head.starts_with("\xEF\xBB\xBF")) {
+        head.remove_prefix(3);
+    } else if (head.starts_with("\xFF\xFE") || head.starts_with("\xFE\xFF")) {
+        std::string ascii;
+        for (std::size_t at = head[0] == '\xFF' ? 2 : 3; at < head.size(); at += 2) {
+            ascii += head[at];
+        }
+        return startsPhraseFile(ascii);
+    }
+    return startsPhraseFile(head);
+}
+
+void openPhraseFile(Workspace& ws, const std::string& path, FileJobs& jobs) {
     // Read apart from the open work, which changes only when the user takes what was read.
     struct Read {
         bool startsRight = false;

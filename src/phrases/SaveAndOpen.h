@@ -60,4 +60,12 @@ void applyOpenedFile(Workspace& ws, PhraseFileContent content);
 // and parsing run as a job; the questions and the work's change follow on the window thread.
 void openDroppedItem(Workspace& ws, const std::string& path, FileJobs& jobs);
 
+// True when the file at `path` is a work to open rather than a song: its name ends in
+// "-kvrl.txt", or its first line is the phrase file's "#START" whatever its name. Only a regular
+// file's first bytes are read; anything else (missing, a folder, a FIFO) is no work.
+bool holdsWork(const std::string& path);
+
+// Opens the phrase file at `path` as a dropped one does, whatever its name.
+void openPhraseFile(Workspace& ws, const std::string& path, FileJobs& jobs);
+
 }  // namespace kavrel

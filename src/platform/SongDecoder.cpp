@@ -1,6 +1,7 @@
 #include "SongDecoder.h"
 
 #include <sndfile.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <mutex>
 #include <new>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -92,24 +94,62 @@ SongOpenError notOpened(const std::string& path, const RegularFile& file) {
     }
 }
 
-// libsndfile's own words, unless they only guess at what the file is: it calls a file it
-// could not read to the end of its headers "not a regular file (possibly a pipe?)", and
-// this one is a regular file.
-std::string sndfileDetail(int code) {
-    const std::string text = sf_error_number(code);
-    return text.find("regular file") == std::string::npos ? "libsndfile: " + text : "";
+// The first bytes of a file, read without moving its offset.
+std::string headOf(int fd) {
+    constexpr std::size_t kHeadBytes = 512;
+    std::string head(kHeadBytes, '\0');
+    const ssize_t got = ::pread(fd, head.data(), head.size(), 0);
+    head.resize(got > 0 ? static_cast<std::size_t>(got) : 0);
+    return head;
 }
 
-// Why libsndfile would not open a regular file that is not empty.
-SongOpenError notDecodable(const std::string& path, int code) {
-    switch (code) {
-        case SF_ERR_UNRECOGNISED_FORMAT:
-            return {Cause::Unreadable, path};
-        case SF_ERR_UNSUPPORTED_ENCODING:
-            return {Cause::BadFormat, path};
-        default:
-            return {Cause::Damaged, path, sndfileDetail(code)};
+// The format a file's first bytes announce, for saying what a damaged song was meant to be;
+// libsndfile's own words are English, and for a file cut inside its header they guess wrong
+// ("not a regular file (possibly a pipe?)").
+std::string announcedFormat(std::string_view head) {
+    const auto startsWith = [&](std::string_view magic, std::size_t at = 0) {
+        return head.size() >= at + magic.size() && head.substr(at, magic.size()) == magic;
+    };
+    if (startsWith("RIFF") || startsWith("RIFX") || startsWith("RF64")) {
+        return startsWith("WAVE", 8) || head.size() < 12 ? "WAV" : "RIFF";
     }
+    if (startsWith("FORM")) {
+        return "AIFF";
+    }
+    if (startsWith("fLaC")) {
+        return "FLAC";
+    }
+    if (startsWith("OggS")) {
+        return "Ogg";
+    }
+    const bool frameSync = head.size() >= 2 && static_cast<unsigned char>(head[0]) == 0xFF &&
+                           (static_cast<unsigned char>(head[1]) & 0xE0) == 0xE0;
+    if (startsWith("ID3") || frameSync) {
+        return "MP3";
+    }
+    return "";
+}
+
+// Characters only: printable ASCII, white space, or the bytes of a wider encoding.
+bool looksLikeText(std::string_view head) {
+    return !head.empty() && std::all_of(head.begin(), head.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte >= 0x20 || byte == '\t' || byte == '\n' || byte == '\r';
+    }) && std::any_of(head.begin(), head.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x80;
+    });
+}
+
+// Why libsndfile would not open a regular file that is not empty, starting with `head`.
+SongOpenError notDecodable(const std::string& path, int code, std::string_view head) {
+    if (code == SF_ERR_UNSUPPORTED_ENCODING) {
+        return {Cause::BadFormat, path};
+    }
+    const std::string format = announcedFormat(head);
+    if (!format.empty()) {
+        return {Cause::Damaged, path, format};
+    }
+    return {looksLikeText(head) ? Cause::Text : Cause::Unreadable, path};
 }
 
 }  // namespace
@@ -189,11 +229,12 @@ void SongDecoder::Decoding::decode() {
     if (opened.size() == 0) {
         return fail({Cause::Empty, path});
     }
+    const std::string head = headOf(opened.fd());
     SF_INFO info{};
     // libsndfile closes the descriptor, whether it opens the file or not.
     SndfileHandle file(sf_open_fd(opened.release(), SFM_READ, &info, SF_TRUE));
     if (!file) {
-        return fail(notDecodable(path, sf_error(nullptr)));
+        return fail(notDecodable(path, sf_error(nullptr), head));
     }
     if (info.samplerate < kMinSampleRate || info.samplerate > kMaxSampleRate || info.channels < 1 ||
         info.channels > kMaxChannels) {
@@ -257,7 +298,7 @@ void SongDecoder::Decoding::decode() {
     }
     const int readError = sf_error(file.get());
     if (decoded->decodedFrames() == 0) {
-        return readError != SF_ERR_NO_ERROR ? fail({Cause::Damaged, path, sndfileDetail(readError)})
+        return readError != SF_ERR_NO_ERROR ? fail({Cause::Damaged, path, announcedFormat(head)})
                                             : fail({Cause::NoSound, path});
     }
     // A read that ends early looks like the end of the file; the length in the header, or

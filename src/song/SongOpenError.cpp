@@ -17,6 +17,9 @@ std::string quotedName(const std::string& path) {
     return "「" + std::filesystem::path(path).filename().string() + "」";
 }
 
+constexpr const char* kFormatsToChoose =
+    "WAV、FLAC、Ogg Vorbis/Opus、MP3 のファイルを選んでください。";
+
 std::string megabytes(std::int64_t bytes) {
     return std::to_string((bytes + (1 << 20) - 1) >> 20) + " MB";
 }
@@ -41,11 +44,15 @@ std::string SongOpenError::message() const {
             return name + "は空のファイルです。";
         case Cause::Unreadable:
             return name +
-                   "を曲として読めません。WAV、FLAC、Ogg Vorbis/Opus、MP3 のファイルを選んで"
-                   "ください。" +
-                   because;
+                   "を曲として読めません。音声ではないか、対応していない種類のファイルです。" +
+                   kFormatsToChoose;
+        case Cause::Text:
+            return name +
+                   "を曲として読めません。文字だけのファイル(テキスト)で、音が入っていません。" +
+                   kFormatsToChoose;
         case Cause::Damaged:
-            return name + "は途中で切れているか、壊れています。" + because;
+            return name + "は途中で切れているか、壊れています。" +
+                   (detail.empty() ? "" : "（" + detail + "のファイルとして読めませんでした）");
         case Cause::NoSound:
             return name + "には音が入っていません。" + because;
         case Cause::BadFormat:

@@ -16,6 +16,7 @@ struct SongOpenError {
         ReadFailed,  // the system could not read it: its reason in the detail
         Empty,
         Unreadable,  // not a format the decoder knows
+        Text,        // characters only: a text file, whatever its name says
         Damaged,     // a format it knows, cut short or broken
         NoSound,     // opened, but not one frame came out
         BadFormat,   // a sample rate or channel count out of reach
@@ -35,7 +36,8 @@ struct SongOpenError {
 
     Cause cause;
     std::string path;
-    // The decoder's own words, the length in seconds, the size in bytes, as the cause has it.
+    // The format a damaged file began as, the system's reason, the length in seconds, the size
+    // in bytes, as the cause has it.
     std::string detail;
     std::int64_t amount = 0;
     std::int64_t limit = 0;

@@ -222,6 +222,38 @@ TEST(SongDecoderTest, WhatCannotBeDecodedSaysWhatAndWhyAndLeavesNoSong) {
     }
 }
 
+// Short files that are no songs, or only the start of one: the message says in Japanese what
+// the file is, never libsndfile's English guess.
+TEST(SongDecoderTest, AShortFileSaysWhatItIsInJapanese) {
+    TempFolder folder;
+    const struct {
+        const char* file;
+        std::string bytes;
+        const char* says;
+    } cases[] = {
+        {"bogus.mp3", "not audio\n", "文字だけのファイル(テキスト)で、音が入っていません。"},
+        {"シフトJIS.wav", "\x89\xb9\x8a\x79\x83\x81\x83\x82\r\n", "文字だけのファイル"},
+        {"binary.mp3", std::string("\x01\x02\x03\x04\x05\x06\x07\x08\x09\x0a", 10),
+         "音声ではないか、対応していない種類のファイルです。"},
+        {"header.wav", std::string("RIFF\x24\0\0\0WAVE", 12),
+         "は途中で切れているか、壊れています。（WAVのファイルとして読めませんでした）"},
+        {"header.aiff", std::string("FORM\0\0\0\x02AIFF", 12), "（AIFFのファイルとして"},
+        {"tag.mp3", std::string("ID3\x04\0\0\0\0\0\0", 10), "MP3のファイルとして"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        writeBytes(folder.file(c.file), c.bytes);
+        const auto decoder = decodeAll(folder.file(c.file));
+        EXPECT_EQ(decoder->state(), State::Failed);
+        const std::string failure = decoder->failure();
+        EXPECT_NE(failure.find(std::string("「") + c.file + "」"), std::string::npos) << failure;
+        EXPECT_NE(failure.find(c.says), std::string::npos) << failure;
+        for (const char* english : {"libsndfile", "file", "File", "Error", "error"}) {
+            EXPECT_EQ(failure.find(english), std::string::npos) << failure;
+        }
+    }
+}
+
 TEST(SongDecoderTest, AFileTheUserMayNotReadSaysSo) {
     TempFolder folder;
     std::filesystem::permissions(folder.path(), std::filesystem::perms::owner_all |

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <deque>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -13,7 +14,7 @@ namespace kavrel::testing {
 class ScriptedDialogs : public UserDialogs {
   public:
     struct Shown {
-        enum class Kind { Message, Question, Error } kind;
+        enum class Kind { Message, Question, Error, FileChoice } kind;
         std::string text;
         Default defaultButton = Default::No;
     };
@@ -22,6 +23,9 @@ class ScriptedDialogs : public UserDialogs {
     void answer(std::initializer_list<bool> yesAnswers) {
         answers_.insert(answers_.end(), yesAnswers.begin(), yesAnswers.end());
     }
+
+    // Queues the file the next file dialog chooses; nothing is a cancel.
+    void chooseFile(std::optional<std::string> path) { files_.push_back(std::move(path)); }
 
     void showMessage(const std::string& text) override {
         shown.push_back({Shown::Kind::Message, text});
@@ -39,6 +43,17 @@ class ScriptedDialogs : public UserDialogs {
         shown.push_back({Shown::Kind::Error, text});
     }
 
+    // Recorded with the folder it starts in as its text.
+    std::optional<std::string> chooseFileToOpen(const std::string& folder) override {
+        shown.push_back({Shown::Kind::FileChoice, folder});
+        if (files_.empty()) {
+            throw std::logic_error("unexpected file dialog in " + folder);
+        }
+        std::optional<std::string> path = files_.front();
+        files_.pop_front();
+        return path;
+    }
+
     std::vector<std::string> texts() const {
         std::vector<std::string> result;
         for (const auto& s : shown) {
@@ -46,13 +61,14 @@ class ScriptedDialogs : public UserDialogs {
         }
         return result;
     }
-    bool allAnswered() const { return answers_.empty(); }
+    bool allAnswered() const { return answers_.empty() && files_.empty(); }
     void clear() { shown.clear(); }
 
     std::vector<Shown> shown;
 
   private:
     std::deque<bool> answers_;
+    std::deque<std::optional<std::string>> files_;
 };
 
 }  // namespace kavrel::testing

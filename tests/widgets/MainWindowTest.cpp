@@ -168,7 +168,8 @@ class MainWindowTest : public QObject, kavrel::testing::WindowFixture {
         for (ulong t : stamps) {
             pressKey(title, Qt::Key_Control, {}, t);
         }
-        QCOMPARE(find<QLabel>("LTempo")->text(), QStringLiteral("120"));
+        // 496 ms is written to a MIDI file as 120.97 beats per minute, and shown so.
+        QCOMPARE(find<QLabel>("LTempo")->text(), QStringLiteral("121"));
         QCOMPARE(find<QLabel>("Lmslength")->text(), QStringLiteral("496"));
         QCOMPARE(status(0), QStringLiteral("Step 4"));
         auto* list = find<QTableView>("ListView1");

@@ -95,7 +95,8 @@ class RealInputTest : public QObject, WindowFixture {
         auto* tempo = window.findChild<QLabel*>(QStringLiteral("LTempo"));
         auto* quarter = window.findChild<QLabel*>(QStringLiteral("Lmslength"));
         QCOMPARE(quarter->text(), QString::number(average));
-        QCOMPARE(tempo->text(), QString::number(60000 / average));
+        // The MIDI file's tempo, in whole beats per minute to the nearest.
+        QCOMPARE(tempo->text(), QString::number((60000 + average / 2) / average));
         QVERIFY(title->text().isEmpty());
         QVERIFY(dialogs.shown.empty());
     }

@@ -86,7 +86,8 @@ def check(pressed, attempts=30):
     intervals = [b - a for a, b in zip(pressed, pressed[1:])] or [1]
     average = max(1, sum(intervals) // len(intervals))
     expected = {
-        "テンポ ♩=": "テンポ ♩= %d" % (60000 // average),
+        # The MIDI file's tempo, in whole beats per minute to the nearest.
+        "テンポ ♩=": "テンポ ♩= %d" % ((60000 + average // 2) // average),
         "4分音符長(ms)": "4分音符長(ms) %d" % average,
         "ステップ": "ステップ Step 4",
     }
