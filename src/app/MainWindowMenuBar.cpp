@@ -59,6 +59,8 @@ void MainWindow::buildMenuBar() {
     addMenuItem(editMenu_, "最小音符を切り替え", "M", letter(u'm'));
     addMenuItem(editMenu_, "モードを切り替え(Tempo/Melody/SendMIDI)", "P", letter(u'p'));
     addMenuItem(editMenu_, "リストとバーロールを行き来", "F9", key(kVkF9));
+    addMenuItem(editMenu_, "選んだ音の後に休符を入れる", "Y", letter(u'y'));
+    addMenuItem(editMenu_, "音符を休符に(休符を音符に)", "U", letter(u'u'));
     editMenu_->addSeparator();
     addMenuItem(editMenu_, "移調: 半音上げる", "", [this] { form_.transpose(+1); });
     addMenuItem(editMenu_, "移調: 半音下げる", "", [this] { form_.transpose(-1); });
