@@ -40,6 +40,9 @@ using bench::Recording;
 namespace fs = std::filesystem;
 
 constexpr int kSeeds = 10;
+// A sung note whose reference pitch lies further than this from its semitone is between two:
+// which of them it is depends on how its pitch is measured.
+constexpr double kInTune = 0.3;
 
 double msOfFrame(int frame) {
     return model_windows::sampleOfFrame(frame) * 1000.0 / NoteModel::kSampleRate;
@@ -96,6 +99,8 @@ struct Anchor {
 // anchors (once per note).
 struct Total {
     bench::PitchTally kavrel;
+    bench::PitchTally inTune;  // the notes whose reference pitch lies within kInTune of them
+    int inTuneNotes = 0;
     Anchor tracker;
     Anchor free;
 };
@@ -152,6 +157,7 @@ int main(int argc, char** argv) {
             const std::vector<PlayedNote> heard = freeNotes(run.activations);
             Anchor tracker;
             Anchor free;
+            int inTuneNotes = 0;
             std::vector<double> starts;
             for (const PlayedNote& n : r.notes) {
                 ++tracker.notes;
@@ -159,9 +165,11 @@ int main(int argc, char** argv) {
                 tracker.right += bench::trackerPitch(track, r.rate, n) == n.note ? 1 : 0;
                 free.right += freePitch(heard, n) == n.note ? 1 : 0;
                 starts.push_back(n.startMs);
+                inTuneNotes += std::abs(n.pitch - n.note) <= kInTune ? 1 : 0;
             }
             for (const bench::TapModel model : {bench::TapModel::Late, bench::TapModel::Exact}) {
                 bench::PitchTally tally;
+                bench::PitchTally inTune;
                 std::string ranges;
                 const int seeds = model == bench::TapModel::Late ? kSeeds : 1;
                 for (int seed = 0; seed < seeds; ++seed) {
@@ -183,10 +191,14 @@ int main(int argc, char** argv) {
                         pitchCandidates(run.activations, taps, options);
                     for (std::size_t i = 0; i < r.notes.size(); ++i) {
                         tally.add(found[i], r.notes[i].note);
+                        if (std::abs(r.notes[i].pitch - r.notes[i].note) <= kInTune) {
+                            inTune.add(found[i], r.notes[i].note);
+                        }
                         if (verbose && seed == 0 &&
                             (found[i].notes.empty() || found[i].notes[0] != r.notes[i].note)) {
-                            std::printf("  %.0f ms played %d tapped %+.0f got", r.notes[i].startMs,
-                                        r.notes[i].note, taps[i] - starts[i]);
+                            std::printf("  %.0f-%.0f ms played %d (%.2f) tapped %+.0f got",
+                                        r.notes[i].startMs, r.notes[i].endMs, r.notes[i].note,
+                                        r.notes[i].pitch, taps[i] - starts[i]);
                             for (const int n : found[i].notes) {
                                 std::printf(" %d", n);
                             }
@@ -206,6 +218,8 @@ int main(int argc, char** argv) {
                 Total& total = totals[kind + " | " + (std::isnan(db) ? "alone" : "with backing") +
                                       " | " + bench::nameOf(model)];
                 total.kavrel.add(tally);
+                total.inTune.add(inTune);
+                total.inTuneNotes += inTuneNotes;
                 total.tracker.notes += tracker.notes;
                 total.tracker.right += tracker.right;
                 total.free.notes += free.notes;
@@ -219,6 +233,11 @@ int main(int argc, char** argv) {
         std::printf(" %.1f %% | %.1f %% | |\n",
                     bench::PitchTally::share(total.tracker.right, total.tracker.notes),
                     bench::PitchTally::share(total.free.right, total.free.notes));
+        if (total.inTune.notes > 0) {
+            std::printf("| all %s, in tune | %d ", name.c_str(), total.inTuneNotes);
+            total.inTune.print();
+            std::printf(" | | |\n");
+        }
     }
     return 0;
 }

@@ -79,8 +79,9 @@ std::vector<PlayedNote> vocaditoNotes(const fs::path& csv) {
         double hz = 0;
         double duration = 0;
         if (fields >> start >> hz >> duration && hz > 0) {
+            const double pitch = 69 + 12 * std::log2(hz / 440);
             notes.push_back({1000 * start, 1000 * (start + duration),
-                             static_cast<int>(std::lround(69 + 12 * std::log2(hz / 440)))});
+                             static_cast<int>(std::lround(pitch)), pitch});
         }
     }
     sortByStart(notes);
@@ -108,7 +109,8 @@ std::vector<PlayedNote> trackedNotes(const std::vector<double>& track, int rate)
         const double startMs = msOfHop(runStart, rate);
         const double endMs = msOfHop(end, rate);
         if (!run.empty() && endMs - startMs >= 100) {
-            notes.push_back({startMs, endMs, static_cast<int>(std::lround(median(run)))});
+            const double pitch = median(run);
+            notes.push_back({startMs, endMs, static_cast<int>(std::lround(pitch)), pitch});
         }
         run.clear();
     };

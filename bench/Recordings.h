@@ -5,6 +5,7 @@
 // and their backing; a solo singer annotated by ear (vocadito's track 1 with its annotators'
 // notes, as mirdata's test resources ship them); and two more solo singers without annotations,
 // whose reference notes come from aubio's yinfft on the solo voice.
+#include <cmath>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -18,6 +19,8 @@ struct PlayedNote {
     double startMs = 0;
     double endMs = 0;
     int note = 0;  // MIDI
+    // Where the reference heard its pitch (MIDI with a fraction; NAN when only the note is known).
+    double pitch = NAN;
 };
 
 struct Recording {
