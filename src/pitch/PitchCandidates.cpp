@@ -5,6 +5,7 @@
 
 #include "pitch/HeardNoteStarts.h"
 #include "pitch/ModelWindows.h"
+#include "pitch/PitchCentre.h"
 
 namespace kavrel {
 
@@ -155,6 +156,20 @@ void penaliseOctaves(std::vector<PitchScore>& scores, const PitchCandidateOption
     }
 }
 
+// A voice that glides, scoops or wavers sounds in two neighbouring semitones: the one it
+// centres on (pitchCentre) is the one it means, when it is a candidate at all (a neighbour the
+// accompaniment holds is not).
+void putCentredFirst(NoteCandidates& candidates, double centre) {
+    if (std::isnan(centre)) {
+        return;
+    }
+    const int centred = static_cast<int>(std::lround(centre));
+    const auto at = std::find(candidates.notes.begin(), candidates.notes.end(), centred);
+    if (at != candidates.notes.end()) {
+        std::rotate(candidates.notes.begin(), at, at + 1);
+    }
+}
+
 NoteCandidates candidatesOf(const PitchActivations& a, double fromMs, double toMs,
                             const PitchCandidateOptions& options) {
     if (!std::isfinite(fromMs) || !std::isfinite(toMs)) {
@@ -210,6 +225,8 @@ NoteCandidates candidatesOf(const PitchActivations& a, double fromMs, double toM
     const double lead = options.leadScale * (scores[0].score - second);
     const double alone = scores[0].sounding - options.aloneShare * secondSounding;
     result.confidence = std::clamp(std::max(lead, alone), 0.0, 1.0);
+    putCentredFirst(result, pitchCentre(a, frames.body.body.first, frames.body.body.last,
+                                        result.notes.front()));
     return result;
 }
 

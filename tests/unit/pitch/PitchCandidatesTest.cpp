@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "pitch/ModelWindows.h"
@@ -32,6 +33,18 @@ struct DrawnActivations {
         if (attack) {
             a.onsets[static_cast<std::size_t>(frameAt(fromMs) * PitchActivations::kPitches +
                                               pitch)] = 0.9F;
+        }
+        return *this;
+    }
+
+    // A voice wavering (vibrato) between two semitones without a new attack: `lowMs` in the
+    // lower one, then `highMs` in the upper one, louder there, over and over.
+    DrawnActivations& waver(int lower, double fromMs, double toMs, double lowMs, double highMs,
+                            float lowLevel, float highLevel) {
+        for (double at = fromMs; at < toMs; at += lowMs + highMs) {
+            sound(lower, at, std::min(toMs, at + lowMs), lowLevel, false);
+            sound(lower + 1, std::min(toMs, at + lowMs), std::min(toMs, at + lowMs + highMs),
+                  highLevel, false);
         }
         return *this;
     }
@@ -99,6 +112,10 @@ TEST(PitchCandidates, RankThePitchesOfEachNote) {
              .sound(65, 1000, 2000, 1),
          {},
          {62}},
+        {"a vibrato sung mostly in the lower semitone, louder in the upper",
+         DrawnActivations(2000).waver(66, 500, 1000, 70, 46, 0.5F, 0.9F),
+         {},
+         {66, 67}},
         {"a note repeated keeps its pitch",
          DrawnActivations(2000)
              .sound(60, 0, 500, 0.8F)
