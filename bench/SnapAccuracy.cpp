@@ -13,11 +13,16 @@
 //
 // Given `--recordings DIR` (the shared real recordings), it measures the Filosax saxophone
 // takes instead: each take alone and mixed with its real backing as loud as the sax and 6 dB
-// under, tapped at its annotated note starts; distances only, as their grid is not one the
-// taps' lengths can be checked against here.
+// under, tapped at its annotated note starts; the lengths テンポで解析 gives at the take's mean
+// tempo against the score's grid (`s_rhythmic_position` in bars of four crochets), and the
+// distances.
 //
-//   bench_snap_accuracy [--taps late|exact|even] [--recordings DIR] [tappings] [aubio method]
-//                       [minimum contrast] [note rise weight]
+// Given `--dump`, it lists on stderr every length テンポで解析 gets wrong after snapCurveOf: the
+// taps around it, tapped and snapped, from their note starts, and from the nearest half beat
+// (where the accompaniment starts its notes).
+//
+//   bench_snap_accuracy [--taps late|exact|even] [--recordings DIR] [--dump] [tappings]
+//                       [aubio method] [minimum contrast] [note rise weight]
 //                       [lowest and highest MIDI note of the melody]
 //                       [semitones either side of a note's own pitch] [jitter in ms]
 #include <algorithm>
@@ -262,19 +267,53 @@ std::shared_ptr<Song> mixed(const Song& take, const Song* backing, double db) {
     return song;
 }
 
-// The annotated note starts of a Filosax take (ms), in order.
-std::vector<double> annotatedStarts(const std::filesystem::path& json) {
+// A Filosax take's annotated notes: where each starts (ms, in order), and the score's grid for
+// the lengths from one start to the next.
+struct TakeNotes {
+    std::vector<double> starts;
+    std::vector<std::uint32_t> lengths;  // sixteenths from each start to the next
+    double quarterNoteMs = 0;            // at the take's mean tempo, as a user would tap it
+};
+
+TakeNotes takeNotesOf(const std::filesystem::path& json) {
     std::ifstream in(json);
     std::stringstream text;
     text << in.rdbuf();
     const std::string all = text.str();
-    std::vector<double> starts;
+    struct Note {
+        double startMs;
+        double tick;  // sixteenths from the first bar, on the score's grid
+        double bpm;
+    };
+    std::vector<Note> notes;
     const std::string key = "\"a_start_time\":";
-    for (std::size_t at = all.find(key); at != std::string::npos; at = all.find(key, at + 1)) {
-        starts.push_back(1000.0 * std::strtod(all.c_str() + at + key.size(), nullptr));
+    for (std::size_t at = all.find(key); at != std::string::npos;) {
+        const std::size_t next = all.find(key, at + 1);
+        const auto field = [&](const char* name) {
+            const std::string quoted = std::string("\"") + name + "\":";
+            const std::size_t found = all.find(quoted, at);
+            return found < next ? std::strtod(all.c_str() + found + quoted.size(), nullptr) : 0.0;
+        };
+        const double crochet = std::max(field("crochet_num"), 1.0);
+        // Four crochets a bar: every Filosax piece is in 4/4.
+        const double ticks = field("bar_num") * 4 * crochet + field("s_rhythmic_position");
+        notes.push_back({1000.0 * field("a_start_time"), ticks * 4 / crochet, field("tempo")});
+        at = next;
     }
-    std::sort(starts.begin(), starts.end());
-    return starts;
+    std::sort(notes.begin(), notes.end(),
+              [](const Note& a, const Note& b) { return a.startMs < b.startMs; });
+    TakeNotes take;
+    double bpmSum = 0;
+    for (std::size_t i = 0; i < notes.size(); ++i) {
+        take.starts.push_back(notes[i].startMs);
+        bpmSum += notes[i].bpm;
+        if (i + 1 < notes.size()) {
+            take.lengths.push_back(
+                static_cast<std::uint32_t>(std::lround(notes[i + 1].tick - notes[i].tick)));
+        }
+    }
+    take.quarterNoteMs = bpmSum > 0 ? 60000.0 * static_cast<double>(notes.size()) / bpmSum : 0;
+    return take;
 }
 
 // The Filosax takes under `root`, alone and over their backing, tapped at their annotated
@@ -304,8 +343,10 @@ int measureRecordings(const std::filesystem::path& root, TapModel tapModel, int 
         "of each take, unsnapped and snapped to each curve\n\n",
         nameOf(tapModel, jitterMs), tappings);
     std::printf(
-        "| mix | curve | distance: median | p90 | within 5 ms | > 20 ms further | "
-        "offset: mean, spread |\n|---|---|---|---|---|---|---|\n");
+        "| mix | curve | テンポで解析 (the score's grid, the take's mean tempo) | distance: median "
+        "| "
+        "p90 | within 5 ms | > 20 ms further | offset: mean, spread |\n"
+        "|---|---|---|---|---|---|---|---|\n");
     for (const Mix& mix : mixes) {
         std::vector<Row> rows(candidates.size());
         long takes = 0;
@@ -313,7 +354,10 @@ int measureRecordings(const std::filesystem::path& root, TapModel tapModel, int 
             for (const char* piece : {"01", "02"}) {
                 const std::filesystem::path dir = filosax / participant / piece;
                 const auto sax = decoded(dir / "Sax.wav");
-                const std::vector<double> onsets = annotatedStarts(dir / "annotations.json");
+                const TakeNotes notes = takeNotesOf(dir / "annotations.json");
+                const std::vector<double>& onsets = notes.starts;
+                const QuantiseSettings tempo{
+                    UnitRule::Tempo, static_cast<std::int32_t>(std::lround(notes.quarterNoteMs))};
                 const auto backing =
                     mix.backing ? decoded(filosax / "Backing" / piece / mix.backing) : nullptr;
                 if (!sax || onsets.empty() || (mix.backing && !backing)) {
@@ -336,14 +380,17 @@ int measureRecordings(const std::filesystem::path& root, TapModel tapModel, int 
                     for (std::size_t c = 0; c < candidates.size(); ++c) {
                         const Snapping snapping =
                             candidates[c].snapping(*aubio, run.activations, *song);
-                        rows[c].countTaps(taps, snapping(taps), onsets);
+                        const std::vector<double> snapped = snapping(taps);
+                        rows[c].tempo.count(snapped, tempo, notes.lengths);
+                        rows[c].countTaps(taps, snapped, onsets);
                     }
                 }
                 ++takes;
             }
         }
         for (std::size_t c = 0; c < candidates.size(); ++c) {
-            std::printf("| %s | %s | ", mix.name, candidates[c].name);
+            std::printf("| %s | %s | %.1f %% | ", mix.name, candidates[c].name,
+                        rows[c].tempo.percent());
             rows[c].printDistances();
             std::printf("\n");
         }
@@ -352,12 +399,42 @@ int measureRecordings(const std::filesystem::path& root, TapModel tapModel, int 
     return 0;
 }
 
+// Each length テンポで解析 gets wrong: the taps around it, tapped and snapped, from their note
+// starts, and where the nearest beat (the accompaniment's onsets) lies from the snapped tap.
+void dumpWrong(const char* timbre, int mix, std::size_t tuneIndex, const Tune& tune,
+               const std::vector<double>& onsets, const std::vector<double>& taps,
+               const std::vector<double>& snapped) {
+    const double beat = 60000.0 / tune.bpm;
+    const auto unit = static_cast<double>(std::lround(60000.0 / tune.bpm) / 4);
+    const auto beatOff = [&](double at) {
+        const double halfBeat = beat / 2;
+        const double k = std::round((at - kLeadInMs) / halfBeat);
+        return at - (kLeadInMs + k * halfBeat);
+    };
+    for (std::size_t i = 0; i + 1 < taps.size() && i < tune.lengths.size(); ++i) {
+        const double interval =
+            static_cast<double>(std::lround(snapped[i + 1]) - std::lround(snapped[i]));
+        const auto got = static_cast<long>(std::floor(interval / unit + 0.5));
+        if (got == static_cast<long>(tune.lengths[i])) {
+            continue;
+        }
+        std::fprintf(stderr,
+                     "WRONG %s mix%d tune%zu note%zu want %u got %ld | tap %+.0f -> %+.0f "
+                     "(beat %+.0f) | next %+.0f -> %+.0f (beat %+.0f) | prev len %.0f ms\n",
+                     timbre, mix, tuneIndex, i, tune.lengths[i], got, taps[i] - onsets[i],
+                     snapped[i] - onsets[i], beatOff(snapped[i]), taps[i + 1] - onsets[i + 1],
+                     snapped[i + 1] - onsets[i + 1], beatOff(snapped[i + 1]),
+                     i > 0 ? onsets[i] - onsets[i - 1] : 0.0);
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::vector<char*> args = {argv[0]};
     TapModel tapModel = TapModel::Late;
     std::optional<std::filesystem::path> recordings;
+    bool dump = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--taps" && i + 1 < argc) {
@@ -365,6 +442,8 @@ int main(int argc, char** argv) {
             tapModel = model == "exact"  ? TapModel::Exact
                        : model == "even" ? TapModel::Even
                                          : TapModel::Late;
+        } else if (arg == "--dump") {
+            dump = true;
         } else if (arg == "--recordings" && i + 1 < argc) {
             recordings = argv[++i];
         } else {
@@ -413,6 +492,8 @@ int main(int argc, char** argv) {
     asItWas.reachBackMs = 80;
     asItWas.reachForwardMs = 80;
     asItWas.onOnsetMs = -1;
+    // Which of the candidates below is snapCurveOf, the one the window and the tool snap by.
+    constexpr std::size_t kSnapCurveOf = 7;
     const std::vector<Candidate> candidates = {
         {"none",
          [](const OnsetCurve&, const PitchActivations&, const Song&) -> Snapping {
@@ -515,7 +596,12 @@ int main(int argc, char** argv) {
                 for (int tapping = 0; tapping < tappings; ++tapping) {
                     const std::vector<double> taps = tapper.taps(onsets);
                     for (std::size_t c = 0; c < candidates.size(); ++c) {
-                        rows[c].count(taps, snappings[c](taps), onsets, tune, shortest, tempo);
+                        const std::vector<double> snapped = snappings[c](taps);
+                        rows[c].count(taps, snapped, onsets, tune, shortest, tempo);
+                        if (dump && c == kSnapCurveOf) {
+                            dumpWrong(timbre.name, static_cast<int>(mix), t, tune, onsets, taps,
+                                      snapped);
+                        }
                     }
                 }
             }

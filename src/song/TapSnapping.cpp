@@ -151,6 +151,13 @@ double fallTime(const OnsetCurve& curve, std::int64_t k, double share) {
     return curve.timeOf(static_cast<double>(last));
 }
 
+// Whether the attack topping at peak `k` rises from under half its top: a note's start does,
+// from where its pitch was not starting; a swell or a ripple on a note already sounding (a
+// piano's decay heard a second time, a flute's breath) starts from higher.
+bool risesFromUnderHalf(const OnsetCurve& curve, std::int64_t k) {
+    return at(curve, troughBefore(curve, k)) < 0.5F * at(curve, k);
+}
+
 // Where the onset of the attack topping at peak `k` is placed.
 double placeOf(const OnsetCurve& curve, std::int64_t k, const SnapOptions& options) {
     if (options.middleOfAttack) {
@@ -165,27 +172,41 @@ std::optional<double> snapOne(double tap, Reach reach, const OnsetCurve& curve,
     const Span span =
         indexesBetween(curve, tap - reach.before, tap + reach.after + options.attackMs);
     const double floor = options.minimumContrast * meanAround(curve, tap, options);
-    std::optional<double> best;
-    std::optional<double> onOnset;
-    double bestScore = 0;
+    struct Onset {
+        double time;
+        float height;
+        bool start;  // rises from under half its top
+    };
+    std::vector<Onset> onsets;
     for (std::int64_t k = span.first; k <= span.last; ++k) {
         if (at(curve, k) <= floor || !isPeak(curve, k, options)) {
             continue;
         }
         const double time = placeOf(curve, k, options);
-        if (time < tap - reach.before || time > tap + reach.after) {
-            continue;
+        if (time >= tap - reach.before && time <= tap + reach.after) {
+            onsets.push_back({time, at(curve, k), risesFromUnderHalf(curve, k)});
         }
-        if (std::abs(time - tap) <= options.onOnsetMs &&
-            (!onOnset || std::abs(time - tap) < std::abs(*onOnset - tap))) {
-            onOnset = time;
+    }
+    // A swell after a higher start within reach is that note's body: a tap on it is late.
+    const auto inBody = [&](const Onset& swell) {
+        return !swell.start && std::any_of(onsets.begin(), onsets.end(), [&](const Onset& o) {
+            return o.start && o.height > swell.height && o.time < swell.time;
+        });
+    };
+    std::optional<double> best;
+    std::optional<double> onOnset;
+    double bestScore = 0;
+    for (const Onset& onset : onsets) {
+        if (std::abs(onset.time - tap) <= options.onOnsetMs && !inBody(onset) &&
+            (!onOnset || std::abs(onset.time - tap) < std::abs(*onOnset - tap))) {
+            onOnset = onset.time;
         }
-        const double side = time < tap ? reach.before : reach.after;
-        const double distance = side > 0 ? std::abs(time - tap) / side : 0.0;
-        const double score = at(curve, k) * (1 - options.edgePenalty * distance * distance);
+        const double side = onset.time < tap ? reach.before : reach.after;
+        const double distance = side > 0 ? std::abs(onset.time - tap) / side : 0.0;
+        const double score = onset.height * (1 - options.edgePenalty * distance * distance);
         if (score > bestScore) {
             bestScore = score;
-            best = time;
+            best = onset.time;
         }
     }
     return onOnset ? onOnset : best;

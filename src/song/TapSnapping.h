@@ -22,7 +22,9 @@ struct SnapOptions {
     // note the curve merely ripples, and a tap there is better left where the user put it.
     double minimumContrast = 1.2;
     // A tap this close to a clear onset is on a note start already: it goes to that onset (it
-    // hardly moves) however much stronger another is further off.
+    // hardly moves) however much stronger another is further off. Not to a swell on a note
+    // already sounding (one that does not rise from under half its top) with a higher start
+    // before it: the tap is late, and the swell is that note's body.
     double onOnsetMs = 15;
     double contextMs = 400;
     // One note's attack: the curve's lesser bumps this close to a higher one are part of it.

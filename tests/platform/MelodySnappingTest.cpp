@@ -91,6 +91,43 @@ TEST(MelodySnapping, JitteredTapsLandOnTheMelodyOverItsAccompaniment) {
     }
 }
 
+// The model hears a piano note's decay a second time 50–100 ms after its attack, on the note's
+// own pitch: a tune tapped that late throughout goes back to its notes' starts rather than
+// stays on those swells.
+TEST(MelodySnapping, LateTapsLeaveTheSwellInTheirNotesBody) {
+    const NoteModelLoad load = pitchBackend().noteModel();
+    ASSERT_TRUE(load.model) << load.error;
+    // Eighths, quarters and halves at 100 bpm.
+    const std::vector<std::uint32_t> tune = {2, 2, 4, 2, 2, 4, 8, 2, 2, 2, 2, 4, 4, 8, 4, 2,
+                                             2, 4, 4, 8, 2, 2, 4, 2, 2, 4, 4, 4, 8, 2, 2, 8};
+    const std::vector<double> onsets = onsetsOf(tune, kBpm, kLeadInMs);
+    std::vector<SongNote> melody = melodyNotes(onsets);
+    melody.push_back({onsets.back(), 800, 0, 60, 100});
+    const auto song = renderAccompanied(melody, 0, Backing::PadAndBass, kBpm, kLeadInMs,
+                                        onsets.back(), onsets.back() + 1500);
+    const NoteModelRun run =
+        activationsOf(*load.model, modelInputOf(*song, *pitchBackend().resampler()));
+    ASSERT_TRUE(run.ok()) << run.error;
+    for (const double lateMs : {70.0, 80.0, 90.0}) {
+        std::vector<double> tapped;
+        for (const double at : onsets) {
+            tapped.push_back(at + lateMs);
+        }
+        const std::optional<SnapCurve> snap = snapCurveOf(&run.activations, nullptr, tapped);
+        ASSERT_TRUE(snap);
+        const std::vector<double> snapped = snap->snap(tapped);
+        long close = 0;
+        for (std::size_t i = 0; i < onsets.size(); ++i) {
+            close += std::abs(snapped[i] - onsets[i]) <= 12 ? 1 : 0;
+        }
+        std::printf("%.0f ms late: %ld of %zu within 12 ms of their starts\n", lateMs, close,
+                    onsets.size());
+        // All but one: that note's second bump rises from the floor, as a start does, and
+        // still holds a tap on it.
+        EXPECT_GE(close + 1, static_cast<long>(onsets.size())) << lateMs << " ms late";
+    }
+}
+
 // The model's input is normalised: it hears noise of a bit as sound, and starts notes in it.
 TEST(MelodySnapping, NoTapMovesOnNearSilence) {
     const NoteModelLoad load = pitchBackend().noteModel();

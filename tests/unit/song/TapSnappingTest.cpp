@@ -69,6 +69,46 @@ TEST(TapSnappingTest, TapsMoveToTheOnsetsNearThem) {
     }
 }
 
+// A note's start rises from the floor to its top at 500 ms and falls back into its body, where
+// the curve swells again (a piano's decay heard a second time, a flute's breath) from above half
+// of that swell's top. A late tap on the swell belongs to the start; a start of its own, or a
+// swell with nothing higher before it, still holds a tap on it.
+TEST(TapSnappingTest, ATapOnASwellInANotesBodyGoesToItsStart) {
+    struct Case {
+        const char* what;
+        float startHeight;
+        std::vector<float> body;  // from hop 53 on, after the start's top at hop 51
+        double tap;
+        double expected;
+    };
+    const Case cases[] = {
+        {"a swell 80 ms into the note",
+         1,
+         {0.35F, 0.3F, 0.3F, 0.3F, 0.38F, 0.45F, 0.4F, 0.3F},
+         580,
+         500},
+        {"a ripple 50 ms into the note", 1, {0.3F, 0.25F, 0.22F, 0.24F, 0.25F, 0.2F}, 560, 500},
+        {"the next note's start, rising from the floor",
+         1,
+         {0.3F, 0.15F, 0.1F, 0.12F, 0.38F, 0.45F, 0.4F, 0.1F},
+         580,
+         566},
+        {"a swell after a lower start",
+         0.4F,
+         {0.3F, 0.3F, 0.3F, 0.3F, 0.38F, 0.45F, 0.4F, 0.3F},
+         580,
+         569},
+    };
+    for (const Case& c : cases) {
+        OnsetCurve curve{0, kHopMs, std::vector<float>(200, 0.1F)};
+        curve.strength[50] = (0.1F + c.startHeight) / 2;
+        curve.strength[51] = c.startHeight;
+        curve.strength[52] = c.startHeight / 2;
+        std::copy(c.body.begin(), c.body.end(), curve.strength.begin() + 53);
+        EXPECT_NEAR(snapTaps({c.tap}, curve)[0], c.expected, 3.0) << c.what;
+    }
+}
+
 TEST(TapSnappingTest, NoTapMovesBeforeTheSongsStart) {
     // The detector's curve starts before the song, its first attack rising there.
     OnsetCurve curve = curveWith({{20, 1}, {460, 1}});
