@@ -35,6 +35,7 @@ struct PitchScore {
     int note = 0;
     double sounding = 0;  // mean note activation over the trimmed note
     double score = 0;
+    double unpenalised = 0;  // before the octave penalty
 };
 
 double meanNote(const PitchActivations& a, FrameSpan span, int pitch) {
@@ -152,6 +153,7 @@ void penaliseOctaves(std::vector<PitchScore>& scores, const PitchCandidateOption
             }
         }
         scores[i].score = raw[i] - options.octavePenalty * stronger;
+        scores[i].unpenalised = raw[i];
     }
 }
 
@@ -192,11 +194,24 @@ NoteCandidates candidatesOf(const PitchActivations& a, double fromMs, double toM
         return {};
     }
     penaliseOctaves(scores, options);
+    const auto byScore = [](const PitchScore& x, const PitchScore& y) {
+        return x.score != y.score ? x.score > y.score : x.note < y.note;
+    };
+    std::sort(scores.begin(), scores.end(), byScore);
+    const PitchScore first = scores[0];
+    const double second = scores.size() > 1 ? std::max(0.0, scores[1].score) : 0.0;
+    const double secondSounding = scores.size() > 1 ? scores[1].sounding : 0.0;
+    // The others shown are what a user would pick instead, and an octave off is the slip the
+    // model makes most: the first's octaves compete with what they scored before the octave
+    // penalty, which was there to choose between the two, not to hide the other.
+    for (PitchScore& s : scores) {
+        if (std::abs(s.note - first.note) == kOctave) {
+            s.score = s.unpenalised;
+        }
+    }
     const auto shown = std::min<std::size_t>(kCandidates, scores.size());
-    std::partial_sort(scores.begin(), scores.begin() + static_cast<std::ptrdiff_t>(shown),
-                      scores.end(), [](const PitchScore& x, const PitchScore& y) {
-                          return x.score != y.score ? x.score > y.score : x.note < y.note;
-                      });
+    std::partial_sort(scores.begin() + 1, scores.begin() + static_cast<std::ptrdiff_t>(shown),
+                      scores.end(), byScore);
     NoteCandidates result;
     for (std::size_t i = 0; i < shown; ++i) {
         result.notes.push_back(scores[i].note);
@@ -205,10 +220,8 @@ NoteCandidates candidatesOf(const PitchActivations& a, double fromMs, double toM
     // songs, alone and accompanied, this tells a wrong first from a right one better than the
     // first's level or its share of the lead. A pitch held on with nothing else sounding beside
     // it is sure by its level, though its score is cut as held.
-    const double second = shown > 1 ? std::max(0.0, scores[1].score) : 0.0;
-    const double secondSounding = shown > 1 ? scores[1].sounding : 0.0;
-    const double lead = options.leadScale * (scores[0].score - second);
-    const double alone = scores[0].sounding - options.aloneShare * secondSounding;
+    const double lead = options.leadScale * (first.score - second);
+    const double alone = first.sounding - options.aloneShare * secondSounding;
     result.confidence = std::clamp(std::max(lead, alone), 0.0, 1.0);
     return result;
 }

@@ -70,20 +70,21 @@ TEST(PitchCandidates, RankThePitchesOfEachNote) {
              .sound(65, 500, 1000, 0.4F),
          upperRange,
          {65}},
+        // The octave loses first place but stays the alternative a user would pick.
         {"an overtone an octave up",
          DrawnActivations(2000)
              .sound(64, 500, 1000, 0.8F)
              .sound(76, 500, 1000, 0.7F)
              .sound(71, 500, 1000, 0.5F),
          {},
-         {64, 71}},
+         {64, 76, 71}},
         {"an undertone an octave down",
          DrawnActivations(2000)
              .sound(52, 500, 1000, 0.7F)
              .sound(64, 500, 1000, 0.8F)
              .sound(59, 500, 1000, 0.5F),
          {},
-         {64, 59}},
+         {64, 52, 59}},
         {"a pad held from before over a softer melody",
          DrawnActivations(2000).sound(55, 0, 2000, 0.9F).sound(67, 500, 1000, 0.4F),
          {},
