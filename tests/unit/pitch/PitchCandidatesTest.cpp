@@ -147,6 +147,16 @@ TEST(PitchCandidates, EachNoteIsHeardFromItsOwnStart) {
              .sound(69, 1000, 1500, 0.8F),
          {70, 570, 1070, 1570},
          67},
+        // A chord of the backing struck 70 ms after a tap 110 ms late is nearer the tap, but
+        // taps come late far more than early: the note starts where it was struck before it.
+        {"a backing's chord struck just after a late tap",
+         DrawnActivations(2000)
+             .sound(60, 0, 500, 0.8F)
+             .sound(67, 500, 1000, 0.5F)
+             .sound(72, 680, 1000, 0.5F)
+             .sound(69, 1000, 1500, 0.8F),
+         {0, 610, 1030, 1500},
+         67},
         // The attack lands on the pitch the voice glides up from.
         {"a glide into a note",
          DrawnActivations(2000)
