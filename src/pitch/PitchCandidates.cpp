@@ -36,6 +36,8 @@ struct PitchScore {
     double sounding = 0;  // mean note activation over the trimmed note
     double score = 0;
     double unpenalised = 0;  // before the octave penalty
+    // Taken off twice from a pitch held through the note, as held into it and as carried on.
+    double heldTwice = 0;
 };
 
 double meanNote(const PitchActivations& a, FrameSpan span, int pitch) {
@@ -135,7 +137,9 @@ std::vector<PitchScore> scoresOf(const PitchActivations& a, const NoteFrames& fr
             std::min(sounding, meanNote(a, frames.after, pitch)) * (1.0 - attack(frames.end));
         scores.push_back({note, sounding,
                           sounding + options.onsetWeight * onset - options.heldPenalty * held -
-                              options.carriedPenalty * carried});
+                              options.carriedPenalty * carried,
+                          0,
+                          std::min(options.heldPenalty * held, options.carriedPenalty * carried)});
     }
     return scores;
 }
@@ -201,13 +205,16 @@ NoteCandidates candidatesOf(const PitchActivations& a, double fromMs, double toM
     const PitchScore first = scores[0];
     const double second = scores.size() > 1 ? std::max(0.0, scores[1].score) : 0.0;
     const double secondSounding = scores.size() > 1 ? scores[1].sounding : 0.0;
-    // The others shown are what a user would pick instead, and an octave off is the slip the
-    // model makes most: the first's octaves compete with what they scored before the octave
-    // penalty, which was there to choose between the two, not to hide the other.
+    // The others shown are what a user would pick instead. An octave off is the slip the model
+    // makes most: the first's octaves compete with what they scored before the octave penalty,
+    // which was there to choose between the two, not to hide the other. A melody note on a
+    // pitch the accompaniment holds through it loses its score twice, as held and as carried:
+    // among the others it loses it once (counted once for the first too, pads won it).
     for (PitchScore& s : scores) {
         if (std::abs(s.note - first.note) == kOctave) {
             s.score = s.unpenalised;
         }
+        s.score += s.heldTwice;
     }
     const auto shown = std::min<std::size_t>(kCandidates, scores.size());
     std::partial_sort(scores.begin() + 1, scores.begin() + static_cast<std::ptrdiff_t>(shown),

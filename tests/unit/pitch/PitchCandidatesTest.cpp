@@ -93,6 +93,16 @@ TEST(PitchCandidates, RankThePitchesOfEachNote) {
          DrawnActivations(2000).sound(55, 500, 2000, 0.9F).sound(67, 500, 1000, 0.4F),
          {},
          {67}},
+        // Held into the note and on past it, the pad's share is taken off once, not twice.
+        {"a melody note on a pitch the pad holds through it",
+         DrawnActivations(2000)
+             .sound(60, 0, 2000, 0.3F, false)
+             .sound(60, 500, 1000, 0.7F, false)
+             .sound(64, 500, 1000, 0.6F)
+             .sound(71, 500, 1000, 0.3F, false)
+             .sound(69, 500, 1000, 0.28F, false),
+         {},
+         {64, 60, 71}},
         {"the notes around it do not count",
          DrawnActivations(2000)
              .sound(60, 0, 500, 1)
