@@ -4,8 +4,8 @@
 // normal), exactly, or early or late by up to a jitter (uniform); fixed seeds. Then the whole
 // path's time per minute of song on one core: the song's mono mix at the model's rate, the note
 // model, the candidates. Last, how well the first candidate's confidence tells a wrong first from a
-// right one: at each threshold, the share of wrong firsts under it (doubtful, as they should be)
-// and of right firsts under it (doubted for nothing).
+// right one on the songs with accompaniment: at each threshold, the share of wrong firsts under it
+// (doubtful, as they should be) and of right firsts under it (doubted for nothing).
 //
 //   bench_pitch_candidates [notes per song] [late|exact|jitter ms] [verbose 0|1] [onset weight]
 //                          [octave penalty] [held penalty] [carried penalty]
@@ -124,11 +124,16 @@ int main(int argc, char** argv) {
                 const int played = melody[i].note;
                 const bool right = !notes.empty() && notes[0] == played;
                 tally.add(found[i], played);
-                (right ? rightConfidences : wrongConfidences).push_back(found[i].confidence);
+                if (backing != Backing::None) {
+                    (right ? rightConfidences : wrongConfidences).push_back(found[i].confidence);
+                }
                 const bool among = std::find(notes.begin(), notes.end(), played) != notes.end();
                 if (verbose && (notes.empty() || notes[0] != played)) {
-                    std::printf("  note %zu played %d (prev %d) got", i, played,
-                                i > 0 ? melody[i - 1].note : 0);
+                    std::printf(
+                        "  note %zu at %.0f ms, %.0f ms long, tapped %+.0f ms, played %d "
+                        "(prev %d) got",
+                        i, melody[i].startMs, melody[i].lengthMs, taps[i] - starts[i], played,
+                        i > 0 ? melody[i - 1].note : 0);
                     for (const int n : notes) {
                         std::printf(" %d", n);
                     }
@@ -152,7 +157,8 @@ int main(int argc, char** argv) {
         return values.empty() ? 0.0 : 100.0 * static_cast<double>(under) / values.size();
     };
     std::printf(
-        "\n| confidence under | wrong firsts (of %zu) | right firsts (of %zu) |\n"
+        "\nWith accompaniment:\n\n| confidence under | wrong firsts (of %zu) | right firsts (of "
+        "%zu) |\n"
         "|---|---|---|\n",
         wrongConfidences.size(), rightConfidences.size());
     for (const double threshold : {0.2, 0.3, 0.4, 0.5, 0.6, 0.7}) {

@@ -44,13 +44,15 @@ double startNear(const PitchActivations& a, double tap, double fromMs, double to
                                  options.highestNote - PitchActivations::kLowestMidiNote);
     const int first = std::max(0, frameAt(fromMs) + 1);
     const int last = std::min(a.frames - 1, frameAt(toMs));
-    const double reach = std::max(options.lateMs, options.earlyMs);
     double best = 0;
     double start = tap;
     for (int f = first; f <= last && lowest <= highest; ++f) {
         const double attack = attackAt(a, f, lowest, highest);
-        const double weighed =
-            attack * (1.0 - options.farShare * std::abs(msOfFrame(f) - tap) / reach);
+        // Far is measured against how far taps go that way: an attack 70 ms after a tap is as
+        // unlikely as one 130 ms before it, and after a late tap it is mostly the next note's.
+        const double off = msOfFrame(f) - tap;
+        const double far = off < 0 ? -off / options.lateMs : off > 0 ? off / options.earlyMs : 0.0;
+        const double weighed = attack * (1.0 - options.farShare * far);
         if (attack >= options.minAttack && weighed > best) {
             best = weighed;
             start = msOfFrame(f);

@@ -17,7 +17,8 @@ struct HeardNoteStartOptions {
     // An attack weaker than this (an onset of a pitch that goes on sounding) leaves the tap where
     // it is: a legato change of pitch, or nothing sounding.
     double minAttack = 0.3;
-    // How much an attack at the far end of the reach counts less than one at the tap.
+    // How much an attack at the far end of the reach, either way, counts less than one at the
+    // tap.
     double farShare = 0.3;
 };
 

@@ -36,6 +36,9 @@ struct PitchScore {
     int note = 0;
     double sounding = 0;  // mean note activation over the trimmed note
     double score = 0;
+    double unpenalised = 0;  // before the octave penalty
+    // Taken off twice from a pitch held through the note, as held into it and as carried on.
+    double heldTwice = 0;
 };
 
 double meanNote(const PitchActivations& a, FrameSpan span, int pitch) {
@@ -135,7 +138,9 @@ std::vector<PitchScore> scoresOf(const PitchActivations& a, const NoteFrames& fr
             std::min(sounding, meanNote(a, frames.after, pitch)) * (1.0 - attack(frames.end));
         scores.push_back({note, sounding,
                           sounding + options.onsetWeight * onset - options.heldPenalty * held -
-                              options.carriedPenalty * carried});
+                              options.carriedPenalty * carried,
+                          0,
+                          std::min(options.heldPenalty * held, options.carriedPenalty * carried)});
     }
     return scores;
 }
@@ -153,6 +158,7 @@ void penaliseOctaves(std::vector<PitchScore>& scores, const PitchCandidateOption
             }
         }
         scores[i].score = raw[i] - options.octavePenalty * stronger;
+        scores[i].unpenalised = raw[i];
     }
 }
 
@@ -207,11 +213,27 @@ NoteCandidates candidatesOf(const PitchActivations& a, double fromMs, double toM
         return {};
     }
     penaliseOctaves(scores, options);
+    const auto byScore = [](const PitchScore& x, const PitchScore& y) {
+        return x.score != y.score ? x.score > y.score : x.note < y.note;
+    };
+    std::sort(scores.begin(), scores.end(), byScore);
+    const PitchScore first = scores[0];
+    const double second = scores.size() > 1 ? std::max(0.0, scores[1].score) : 0.0;
+    const double secondSounding = scores.size() > 1 ? scores[1].sounding : 0.0;
+    // The others shown are what a user would pick instead. An octave off is the slip the model
+    // makes most: the first's octaves compete with what they scored before the octave penalty,
+    // which was there to choose between the two, not to hide the other. A melody note on a
+    // pitch the accompaniment holds through it loses its score twice, as held and as carried:
+    // among the others it loses it once (counted once for the first too, pads won it).
+    for (PitchScore& s : scores) {
+        if (std::abs(s.note - first.note) == kOctave) {
+            s.score = s.unpenalised;
+        }
+        s.score += s.heldTwice;
+    }
     const auto shown = std::min<std::size_t>(kCandidates, scores.size());
-    std::partial_sort(scores.begin(), scores.begin() + static_cast<std::ptrdiff_t>(shown),
-                      scores.end(), [](const PitchScore& x, const PitchScore& y) {
-                          return x.score != y.score ? x.score > y.score : x.note < y.note;
-                      });
+    std::partial_sort(scores.begin() + 1, scores.begin() + static_cast<std::ptrdiff_t>(shown),
+                      scores.end(), byScore);
     NoteCandidates result;
     for (std::size_t i = 0; i < shown; ++i) {
         result.notes.push_back(scores[i].note);
@@ -220,10 +242,8 @@ NoteCandidates candidatesOf(const PitchActivations& a, double fromMs, double toM
     // songs, alone and accompanied, this tells a wrong first from a right one better than the
     // first's level or its share of the lead. A pitch held on with nothing else sounding beside
     // it is sure by its level, though its score is cut as held.
-    const double second = shown > 1 ? std::max(0.0, scores[1].score) : 0.0;
-    const double secondSounding = shown > 1 ? scores[1].sounding : 0.0;
-    const double lead = options.leadScale * (scores[0].score - second);
-    const double alone = scores[0].sounding - options.aloneShare * secondSounding;
+    const double lead = options.leadScale * (first.score - second);
+    const double alone = first.sounding - options.aloneShare * secondSounding;
     result.confidence = std::clamp(std::max(lead, alone), 0.0, 1.0);
     putCentredFirst(result, pitchCentre(a, frames.body.body.first, frames.body.body.last,
                                         result.notes.front()));

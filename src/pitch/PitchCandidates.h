@@ -42,8 +42,9 @@ struct PitchCandidateOptions {
     double aloneShare = 2;
 };
 
-// A tapped note's likely pitches: up to three MIDI notes, best first, and how sure the first is
-// (0–1: near 0 when nothing in the range sounds).
+// A tapped note's likely pitches: up to three MIDI notes, the best first, then what a user would
+// most likely pick instead (its octave among them when the model hears it), and how sure the
+// first is (0–1: near 0 when nothing in the range sounds).
 struct NoteCandidates {
     std::vector<int> notes;
     double confidence = 0;

@@ -83,20 +83,21 @@ TEST(PitchCandidates, RankThePitchesOfEachNote) {
              .sound(65, 500, 1000, 0.4F),
          upperRange,
          {65}},
+        // The octave loses first place but stays the alternative a user would pick.
         {"an overtone an octave up",
          DrawnActivations(2000)
              .sound(64, 500, 1000, 0.8F)
              .sound(76, 500, 1000, 0.7F)
              .sound(71, 500, 1000, 0.5F),
          {},
-         {64, 71}},
+         {64, 76, 71}},
         {"an undertone an octave down",
          DrawnActivations(2000)
              .sound(52, 500, 1000, 0.7F)
              .sound(64, 500, 1000, 0.8F)
              .sound(59, 500, 1000, 0.5F),
          {},
-         {64, 59}},
+         {64, 52, 59}},
         {"a pad held from before over a softer melody",
          DrawnActivations(2000).sound(55, 0, 2000, 0.9F).sound(67, 500, 1000, 0.4F),
          {},
@@ -105,6 +106,16 @@ TEST(PitchCandidates, RankThePitchesOfEachNote) {
          DrawnActivations(2000).sound(55, 500, 2000, 0.9F).sound(67, 500, 1000, 0.4F),
          {},
          {67}},
+        // Held into the note and on past it, the pad's share is taken off once, not twice.
+        {"a melody note on a pitch the pad holds through it",
+         DrawnActivations(2000)
+             .sound(60, 0, 2000, 0.3F, false)
+             .sound(60, 500, 1000, 0.7F, false)
+             .sound(64, 500, 1000, 0.6F)
+             .sound(71, 500, 1000, 0.3F, false)
+             .sound(69, 500, 1000, 0.28F, false),
+         {},
+         {64, 60, 71}},
         {"the notes around it do not count",
          DrawnActivations(2000)
              .sound(60, 0, 500, 1)
@@ -162,6 +173,16 @@ TEST(PitchCandidates, EachNoteIsHeardFromItsOwnStart) {
              .sound(67, 600, 1000, 0.35F, false)
              .sound(69, 1000, 1500, 0.8F),
          {70, 570, 1070, 1570},
+         67},
+        // A chord of the backing struck 70 ms after a tap 110 ms late is nearer the tap, but
+        // taps come late far more than early: the note starts where it was struck before it.
+        {"a backing's chord struck just after a late tap",
+         DrawnActivations(2000)
+             .sound(60, 0, 500, 0.8F)
+             .sound(67, 500, 1000, 0.5F)
+             .sound(72, 680, 1000, 0.5F)
+             .sound(69, 1000, 1500, 0.8F),
+         {0, 610, 1030, 1500},
          67},
         // The attack lands on the pitch the voice glides up from.
         {"a glide into a note",
