@@ -8,9 +8,11 @@ inline constexpr const char* kGeneralKeysHelp =
     "キー操作\nN 新規作成(作業) ,C 新規フレーズ作成(テンポ情報を残してクリア)\n"
     "Ctrl+Z 元に戻す ,Ctrl+Y / Ctrl+Shift+Z やり直す";
 
-// The song's keys, shown under the general keys. F-keys, so that they work in an edit box too.
+// The song's keys, shown under the general keys. F-keys, so that they work in an edit box too;
+// the metronome's and the loops' are Ctrl shortcuts, so that a spin box keeps its characters.
 inline constexpr const char* kSongKeysHelp =
-    "曲: Ctrl+O 開く F2 再生/停止 F3 頭出し F4/F6 A/B F11 ループ -/+ 速さ";
+    "曲: Ctrl+O 開く F2 再生/停止 F3 頭出し F4/F6 A/B F11 ループ -/+ 速さ\n"
+    "Ctrl+M メトロノーム Ctrl+0 A–Bをループに保存 Ctrl+1〜9 保存したループ";
 
 // The keys of the pitches suggested from the song, under the song's keys.
 inline constexpr const char* kSuggestionKeysHelp =

@@ -7,6 +7,7 @@ namespace kavrel {
 namespace {
 
 const char* const kOutputChoiceKey = "MidiOutput";
+const char* const kSoundFontKey = "SoundFont";
 
 }  // namespace
 
@@ -75,6 +76,22 @@ std::string loadOutputChoice(SettingsStore& store) {
 
 void saveOutputChoice(SettingsStore& store, const std::string& destination) {
     store.writeString("setting", kOutputChoiceKey, destination);
+}
+
+std::string loadSoundFontChoice(SettingsStore& store) {
+    return store.readString("setting", kSoundFontKey).value_or("");
+}
+
+void saveSoundFontChoice(SettingsStore& store, const std::string& path) {
+    store.writeString("setting", kSoundFontKey, path);
+}
+
+std::string loadSongLoops(SettingsStore& store, const std::string& songPath) {
+    return store.readString("loops", songPath).value_or("");
+}
+
+void saveSongLoops(SettingsStore& store, const std::string& songPath, const std::string& text) {
+    store.writeString("loops", songPath, text);
 }
 
 }  // namespace kavrel
