@@ -27,7 +27,7 @@ namespace {
 QString soundFontItem(const std::string& path) {
     std::error_code error;
     const auto bytes = std::filesystem::file_size(path, error);
-    const QString title = qs(soundFontTitle(path));
+    QString title = qs(soundFontTitle(path));
     if (error) {
         return title;
     }

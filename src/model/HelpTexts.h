@@ -12,7 +12,7 @@ inline constexpr const char* kGeneralKeysHelp =
 // the metronome's and the loops' are Ctrl shortcuts, so that a spin box keeps its characters.
 inline constexpr const char* kSongKeysHelp =
     "曲: Ctrl+O 開く F2 再生/停止 F3 頭出し F4/F6 A/B F11 ループ -/+ 速さ\n"
-    "Ctrl+M メトロノーム Ctrl+0 A–Bをループに保存 Ctrl+1〜9 保存したループ";
+    "Ctrl+M メトロノーム Ctrl+0 ループを保存 Ctrl+1〜9 ループを選ぶ";
 
 // The keys of the pitches suggested from the song, under the song's keys.
 inline constexpr const char* kSuggestionKeysHelp =
