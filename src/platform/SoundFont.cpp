@@ -1,12 +1,30 @@
 #include "SoundFont.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <system_error>
 
 #include "output/SoundFontChoice.h"
 
 namespace kavrel {
+
+std::vector<std::string> soundFontFolders() {
+    std::vector<std::string> folders = {"/usr/share/sounds/sf2", "/usr/share/sounds/sf3",
+                                        "/usr/share/soundfonts"};
+    const char* data = std::getenv("XDG_DATA_HOME");  // NOLINT(concurrency-mt-unsafe)
+    const char* home = std::getenv("HOME");           // NOLINT(concurrency-mt-unsafe)
+    if (data && *data) {
+        folders.push_back(std::string(data) + "/soundfonts");
+    } else if (home && *home) {
+        folders.push_back(std::string(home) + "/.local/share/soundfonts");
+    }
+    return folders;
+}
+
+std::vector<std::string> installedSoundFonts() {
+    return installedSoundFonts(soundFontFolders());
+}
 
 std::vector<std::string> installedSoundFonts(const std::vector<std::string>& folders) {
     namespace fs = std::filesystem;

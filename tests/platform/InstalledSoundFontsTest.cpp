@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -33,6 +34,20 @@ TEST(InstalledSoundFontsTest, EachSoundFontOnceByTheNameItCameWith) {
     std::sort(sorted.begin(), sorted.end());
     EXPECT_EQ(installedSoundFonts({sf2.path().string(), sf3.path().string(), "/nonexistent"}),
               sorted);
+}
+
+// A soundfont of the user's own, in the data folder, is offered beside Debian's.
+TEST(InstalledSoundFontsTest, TheUsersOwnFolderIsLookedIn) {
+    TempFolder data;
+    std::filesystem::create_directory(data.file("soundfonts"));
+    std::ofstream(data.file("soundfonts/Mine.sf2")) << "RIFF";
+    ::setenv("XDG_DATA_HOME", data.path().c_str(), 1);
+    const std::vector<std::string> folders = soundFontFolders();
+    ::unsetenv("XDG_DATA_HOME");
+    ASSERT_FALSE(folders.empty());
+    EXPECT_EQ(folders.back(), data.file("soundfonts"));
+    const std::vector<std::string> found = installedSoundFonts(folders);
+    EXPECT_NE(std::find(found.begin(), found.end(), data.file("soundfonts/Mine.sf2")), found.end());
 }
 
 TEST(InstalledSoundFontsTest, TheSmallOneIsTheDefaultWhereDebianHasIt) {
