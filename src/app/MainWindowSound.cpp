@@ -95,8 +95,12 @@ void MainWindow::bindSound() {
     metronomeKey->setObjectName(QStringLiteral("MetronomeKey"));
     metronomeKey->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_M));
     metronomeKey->setShortcutContext(Qt::WindowShortcut);
-    connect(metronomeKey, &QAction::triggered, this,
-            [this] { dispatch([&] { form_.toggleMetronome(); }); });
+    connect(metronomeKey, &QAction::triggered, this, [this] {
+        dispatch([&] {
+            form_.shortcutTaken();
+            form_.toggleMetronome();
+        });
+    });
     addAction(metronomeKey);
     for (int number = 0; number <= kLoopMarkerCount; ++number) {
         auto* action = new QAction(this);
@@ -105,6 +109,7 @@ void MainWindow::bindSound() {
         action->setShortcutContext(Qt::WindowShortcut);
         connect(action, &QAction::triggered, this, [this, number] {
             dispatch([&] {
+                form_.shortcutTaken();
                 if (number == 0) {
                     form_.storeLoopMarker();
                 } else {

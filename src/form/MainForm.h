@@ -133,6 +133,9 @@ class MainForm : private FileJobs {
     void chooseOutput(SettingsStore& settings, const std::string& destination);
     // Another MIDI output was chosen beside "midi test".
     void outputChosen();
+    // A window shortcut with Ctrl (Ctrl+M, Ctrl+0 …) took a key the form never saw: the Ctrl
+    // held for it is a chord, no tap.
+    void shortcutTaken() { ctrlTap_.otherKeyDown(); }
     // Ctrl+M and the metronome button.
     void toggleMetronome();
     // The loops kept for the song loaded (Ctrl+0 keeps A–B, Ctrl+1 to Ctrl+9 choose one);

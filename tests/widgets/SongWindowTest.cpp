@@ -204,8 +204,11 @@ class SongWindowTest : public QObject, WindowFixture {
 
         window->activateWindow();
         find<QWidget>("SpeedBox")->setFocus();
+        // QTest presses and releases Ctrl around the 5: held for the chord, it is no tap (on
+        // the Tempo page, where it would count).
         QTest::keyClick(find<QWidget>("SpeedBox"), Qt::Key_5, Qt::ControlModifier);
         QCOMPARE(song().loopA(), std::optional<std::int64_t>(3 * kSongRate));
+        QCOMPARE(ws().melody.size(), 0);
         QCOMPARE(find<QSpinBox>("SpeedBox")->value(), 100);  // a chord, not a digit typed
         QTest::keyClick(find<QWidget>("SpeedBox"), Qt::Key_M, Qt::ControlModifier);
         QCOMPARE(ws().view.status.notice, std::string("先にテンポをタップしてください"));
