@@ -84,6 +84,7 @@ MainWindow::MainWindow(const WindowBackends& backends, QWidget* parent)
     setAcceptDrops(true);
     bindEditing();
     bindOutput();
+    bindSound();
     bindSong();
     if (backends.songs && backends.sound) {
         form_.useSongBackends(*backends.songs, *backends.sound);

@@ -109,6 +109,11 @@ class MainWindow : public QMainWindow {
     void showListedOutputs();
     void showOutputs(const std::vector<std::string>& names);
     int previewPageLength() const;
+    // The synthesizer's soundfont, the metronome and the named loops (MainWindowSound.cpp).
+    void buildBeatAndLoopControls();
+    void bindSound();
+    void showBeatAndLoops();
+    void nameLoopMarker();
     void placeWindow(const std::optional<WindowPosition>& position);
     void keepMinimumHeight();
     void settlePosition();
@@ -164,6 +169,7 @@ class MainWindow : public QMainWindow {
     QPushButton* midiTestButton_ = nullptr;  // Button13
     QComboBox* midiOutputBox_ = nullptr;     // the MIDI output the preview and the test use
     MidiOutput& midiOutput_;                 // whose destinations the chooser offers
+    QComboBox* soundFontBox_ = nullptr;      // "音色": the built-in synthesizer's soundfont
 
     QLabel* tempoLabel_ = nullptr;        // LTempo
     QLabel* quarterNoteLabel_ = nullptr;  // Lmslength
@@ -231,6 +237,10 @@ class MainWindow : public QMainWindow {
     QToolButton* markAButton_ = nullptr;
     QToolButton* markBButton_ = nullptr;
     QToolButton* loopButton_ = nullptr;
+    QToolButton* metronomeButton_ = nullptr;  // "b"
+    QComboBox* loopMarkerBox_ = nullptr;      // the song's named loops, 1 to 9
+    QToolButton* loopNameButton_ = nullptr;   // names the loop chosen in the box
+    std::string shownLoops_;                  // what the box lists, to fill it only on a change
     QSpinBox* speedBox_ = nullptr;
     QSpinBox* songVolumeBox_ = nullptr;
     QSpinBox* noteVolumeBox_ = nullptr;

@@ -116,6 +116,7 @@ void MainWindow::buildLayout() {
     sideColumn->addWidget(versionButton_);
     sideColumn->addWidget(midiTestButton_);
     sideColumn->addWidget(midiOutputBox_ = new OutputChooser);
+    sideColumn->addWidget(soundFontBox_ = new QComboBox);
     sideColumn->addStretch(1);
 
     auto* middle = new QHBoxLayout;

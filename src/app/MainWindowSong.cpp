@@ -2,6 +2,7 @@
 // the bar roll, and the timer that follows it while it decodes or plays.
 #include <QAction>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -88,6 +89,7 @@ QLayout* MainWindow::buildTransportControls() {
     markBButton_ = songButton("B", "MarkBButton", "F6");
     loopButton_ = songButton("ループ", "LoopButton", "F11");
     loopButton_->setCheckable(true);
+    buildBeatAndLoopControls();
     markAButton_->setAccessibleName(QStringLiteral("A (ループの始め)"));
     markBButton_->setAccessibleName(QStringLiteral("B (ループの終わり)"));
     speedBox_ = percentBox("SpeedBox", SongTransport::kSlowestPercent, SongTransport::kPercentStep,
@@ -99,7 +101,8 @@ QLayout* MainWindow::buildTransportControls() {
     row->addWidget(new QLabel(QStringLiteral("曲")));
     for (QWidget* widget : std::initializer_list<QWidget*>{
              openSongButton_, playButton_, rewindButton_, markAButton_, markBButton_, loopButton_,
-             buddyCaption("速さ(&S)", speedBox_), speedBox_}) {
+             metronomeButton_, loopMarkerBox_, loopNameButton_, buddyCaption("速さ(&S)", speedBox_),
+             speedBox_}) {
         row->addWidget(widget);
     }
     row->addStretch(1);
@@ -208,6 +211,7 @@ void MainWindow::showSong() {
     if (loopButton_->isChecked() != song.loopOn()) {
         loopButton_->setChecked(song.loopOn());
     }
+    showBeatAndLoops();
     if (speedBox_->value() != song.speedPercent() && song.loaded()) {
         speedBox_->setValue(song.speedPercent());
     }

@@ -172,9 +172,9 @@ const QImage& SongStripView::waveform() {
     QPainter painter(&waveform_);
     const int width = area.width();
     const int middle = area.height() / 2;
-    const double scale =
-        std::max(0, middle - kWaveformMargin) / static_cast<double>(Song::kSampleScale);
     const WaveformOverview& overview = song_->overview();
+    const double scale = waveformPixelsPerSample(overview.loudest(), Song::kSampleScale,
+                                                 std::max(0, middle - kWaveformMargin));
     for (int x = 0; x < width; ++x) {
         const std::int64_t first = songFrameAtX(x, width, shownTotal_);
         const std::int64_t end = std::min(songFrameAtX(x + 1, width, shownTotal_), shownDecoded_);

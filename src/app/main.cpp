@@ -8,6 +8,7 @@
 #include "MainWindow.h"
 #include "QtDialogs.h"
 #include "QtJapanese.h"
+#include "output/SoundFontChoice.h"
 #include "platform/LazyMidiOutput.h"
 #include "platform/LazyPitchBackend.h"
 #include "platform/LazySongBackend.h"
@@ -51,8 +52,12 @@ int main(int argc, char* argv[]) {
         // first sound plays: the built-in synthesizer and the song share one sound output.
         kavrel::MidiModule midiModule(kavrel::MidiModule::besideProgram());
         kavrel::LazySoundOutput soundOutput(midiModule);
-        kavrel::LazyMidiOutput midiOutput(midiModule, kavrel::findGeneralMidiSoundFont(),
-                                          &soundOutput);
+        // The small soundfont unless "音色" chose another that is still installed.
+        kavrel::LazyMidiOutput midiOutput(
+            midiModule,
+            kavrel::pickSoundFont(kavrel::installedSoundFonts(),
+                                  kavrel::loadSoundFontChoice(settings)),
+            &soundOutput);
         // The song's libraries load when a song is first opened.
         kavrel::LazySongBackend songs(kavrel::LazySongBackend::besideProgram());
         // The note model loads when a song has been decoded to its end, on the thread that

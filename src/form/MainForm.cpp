@@ -16,6 +16,7 @@
 #include "../editing/ListKeys.h"
 #include "../editing/TimeSignature.h"
 #include "../editing/Transposition.h"
+#include "../form/Metronome.h"
 #include "../form/Modes.h"
 #include "../form/Resets.h"
 #include "../model/DecimalText.h"
@@ -26,6 +27,7 @@
 #include "../output/MidiFileCommand.h"
 #include "../output/OutputError.h"
 #include "../output/Preview.h"
+#include "../output/SoundFontChoice.h"
 #include "../output/SoundOutput.h"
 #include "../phrases/PhraseCommands.h"
 #include "../phrases/SaveAndOpen.h"
@@ -105,6 +107,7 @@ auto MainForm::guarded(Handler&& handler) -> decltype(handler()) {
 }
 
 std::optional<WindowPosition> MainForm::create(SettingsStore& settings) {
+    settings_ = &settings;
     return caught([&]() -> std::optional<WindowPosition> {
         CheckedChoices checked;
         auto position = loadSettings(settings, ws_.work.settings, ws_.keySending, checked);
@@ -238,6 +241,10 @@ void MainForm::tap(uint32_t tick) {
         return;
     }
     lastTapPass_ = pass;
+    if (inSong && ws_.melody.holdsTempoTaps()) {
+        tappedBeat_ = SongCapture{song_.song(), time};
+        metronomeFollowsTap(ws_, song_, time);
+    }
     if (!inSong) {
         songCapture_.reset();
     } else if (ws_.melody.size() == 1) {
@@ -462,6 +469,26 @@ void MainForm::commandKey(char16_t ch) {
     });
 }
 
+void MainForm::toggleMetronome() {
+    caught([&] {
+        const bool beatInSong = tappedBeat_ && tappedBeat_->song == song_.song();
+        kavrel::toggleMetronome(
+            ws_, song_, beatInSong ? std::optional<double>(tappedBeat_->startMs) : std::nullopt);
+    });
+}
+
+void MainForm::storeLoopMarker() {
+    caught([&] { loops_.store(ws_, song_, settings_); });
+}
+
+void MainForm::chooseLoopMarker(int number) {
+    caught([&] { loops_.choose(ws_, song_, settings_, number); });
+}
+
+void MainForm::renameLoopMarker(int number, const std::string& name) {
+    caught([&] { loops_.rename(song_, settings_, number, name); });
+}
+
 void MainForm::choosePage(int page) {
     guarded("ページ切り替え", [&] {
         if (previewRunning(ws_)) {
@@ -576,6 +603,17 @@ void MainForm::chooseOutput(SettingsStore& settings, const std::string& destinat
     if (output && destination != output->chosen()) {
         output->choose(destination);
         outputChosen();
+    }
+}
+
+void MainForm::chooseSoundFont(SettingsStore& settings, const std::string& path) {
+    caught([&] { saveSoundFontChoice(settings, path); });
+    MidiOutput* output = ws_.output.port.output();
+    if (output && path != output->soundFont()) {
+        guarded([&] {
+            soundFontChosen(ws_, path);
+            ws_.view.status.notice = "音色: " + soundFontTitle(path) + "（次の音から）";
+        });
     }
 }
 

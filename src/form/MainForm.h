@@ -13,6 +13,7 @@
 #include "../phrases/SaveAndOpen.h"
 #include "JobRunner.h"
 #include "PitchSuggestions.h"
+#include "SongLoops.h"
 #include "SongPitches.h"
 #include "SongSession.h"
 #include "Workspace.h"
@@ -138,6 +139,20 @@ class MainForm : private FileJobs {
     void chooseOutput(SettingsStore& settings, const std::string& destination);
     // Another MIDI output was chosen beside "midi test".
     void outputChosen();
+    // A window shortcut with Ctrl (Ctrl+M, Ctrl+0 …) took a key the form never saw: the Ctrl
+    // held for it is a chord, no tap.
+    void shortcutTaken() { ctrlTap_.otherKeyDown(); }
+    // Ctrl+M and the metronome button.
+    void toggleMetronome();
+    // The loops kept for the song loaded (Ctrl+0 keeps A–B, Ctrl+1 to Ctrl+9 choose one);
+    // choosing one loops it from A, an empty name removes it.
+    const LoopMarkers& loopMarkers() { return loops_.of(song_, settings_); }
+    void storeLoopMarker();
+    void chooseLoopMarker(int number);
+    void renameLoopMarker(int number, const std::string& name);
+    // The user chose the built-in synthesizer's soundfont ("音色"): kept in the settings, and
+    // loaded at the next note.
+    void chooseSoundFont(SettingsStore& settings, const std::string& path);
     // The port's opener or the player of the preview, the test note or an audition has news
     // for the window.
     void outputProgress();
@@ -230,6 +245,10 @@ class MainForm : private FileJobs {
         uint32_t startMs = 0;
     };
     std::optional<SongCapture> songCapture_;
+    // The last tempo tap heard in a song: the beat the metronome keeps to.
+    std::optional<SongCapture> tappedBeat_;
+    SongLoops loops_;
+    SettingsStore* settings_ = nullptr;  // the window's, from create() on: the loops live there
     // The song whose tapped line the range was last looked for in (held weakly, as below).
     std::weak_ptr<const Song> rangeFoundIn_;
     // Which clock stamped a tap: the key's own (no song), or one pass of a song heard.

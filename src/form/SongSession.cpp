@@ -55,6 +55,7 @@ void SongSession::open(const std::string& path) {
     output_->prepare();
     decoding_ = backend_->open(path, SongLimits{});
     openingName_ = fileNameOf(path);
+    openingPath_ = path;
     poll();
 }
 
@@ -134,6 +135,7 @@ void SongSession::takeDecodedSong(std::shared_ptr<Song> decoded) {
     close();
     song_ = std::move(decoded);
     name_ = openingName_;
+    path_ = openingPath_;
     playback_ = std::move(playback);
     speedPercent_ = playback_->setSpeedPercent(speedPercent_);
     playback_->transport().setVolume(static_cast<float>(volumePercent_) / 100.0F);
@@ -186,6 +188,7 @@ void SongSession::close() {
     curve_.reset();
     song_.reset();
     name_.clear();
+    path_.clear();
     cued_ = 0;
     loopA_.reset();
     loopB_.reset();
@@ -271,6 +274,17 @@ void SongSession::toggleLoop() {
     }
 }
 
+void SongSession::loopBetween(std::int64_t a, std::int64_t b) {
+    if (!playback_) {
+        return;
+    }
+    loopA_ = a;
+    loopB_ = b;
+    loopOn_ = true;
+    applyLoop();
+    rewind();
+}
+
 void SongSession::applyLoop() {
     if (loopA_ && loopB_ && *loopB_ < *loopA_) {
         std::swap(*loopA_, *loopB_);
@@ -329,6 +343,19 @@ std::optional<double> SongSession::frameHeard() const {
     const auto at = stream->failure() ? reading->heardAt : clock_->now();
     const auto heard = songFrameHeardAt(at, *reading, playback_->map());
     return heard ? std::optional<double>(heard->songFrame) : std::nullopt;
+}
+
+void SongSession::startMetronome(double quarterMs, double anchorMs) {
+    if (playback_) {
+        const double framesPerMs = song_->sampleRate() / 1000.0;
+        playback_->clicks().start(anchorMs * framesPerMs, quarterMs * framesPerMs);
+    }
+}
+
+void SongSession::stopMetronome() {
+    if (playback_) {
+        playback_->clicks().stop();
+    }
 }
 
 std::int64_t SongSession::position() const {

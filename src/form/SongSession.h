@@ -76,6 +76,8 @@ class SongSession : public PreviewAccompaniment {
     std::shared_ptr<const Song> song() const { return song_; }
     // The file's name without its folder, empty without a song.
     const std::string& name() const { return name_; }
+    // The file as it was opened, empty without a song.
+    const std::string& path() const { return path_; }
 
     void playOrPause();
     // Back to A while the loop is on, else to the start.
@@ -85,10 +87,18 @@ class SongSession : public PreviewAccompaniment {
     void markA();
     void markB();
     void toggleLoop();
+    // A and B as given, the loop on, and back to A.
+    void loopBetween(std::int64_t a, std::int64_t b);
     // Rounded to the nearest 5 % within 50–100 %; returns the speed taken.
     int setSpeedPercent(int percent);
     // 0 to 100.
     void setVolumePercent(int percent);
+
+    // The metronome, heard with the song: a click every `quarterMs` of song time (ms at
+    // 100 %) on from the beat at `anchorMs`. A new song starts without it.
+    void startMetronome(double quarterMs, double anchorMs);
+    void stopMetronome();
+    bool metronomeOn() const { return playback_ && playback_->clicks().on(); }
 
     bool playing() const;
     int volumePercent() const { return volumePercent_; }
@@ -139,9 +149,11 @@ class SongSession : public PreviewAccompaniment {
 
     std::unique_ptr<SongDecoding> decoding_;  // the file being opened
     std::string openingName_;
+    std::string openingPath_;
     bool playWhenLoaded_ = false;  // played or paused before any song could play
     std::shared_ptr<const Song> song_;
     std::string name_;
+    std::string path_;
     std::unique_ptr<SongPlayback> playback_;
     bool playbackAdded_ = false;  // in the sound output's mix
     std::unique_ptr<BackgroundOnsets> onsets_;

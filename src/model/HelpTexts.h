@@ -10,10 +10,12 @@ inline constexpr const char* kGeneralKeysHelp =
     "P モード切替 M 最小音符 Ctrl+Z 元に戻す Ctrl+Y やり直す";
 
 // The song's keys, shown under the general keys. F-keys, so that they work in an edit box too;
-// Ctrl+O opens a work as well as a song.
+// Ctrl+O opens a work as well as a song; the metronome's and the loops' are Ctrl shortcuts, so
+// that a spin box keeps its characters.
 inline constexpr const char* kSongKeysHelp =
     "曲: Ctrl+O 開く F2 再生/停止 F3 頭出し -/+ 速さ\n"
-    "ループ: F4 / F6 始め(A) / 終わり(B) F11 オン/オフ";
+    "ループ: F4 / F6 始め(A) / 終わり(B) F11 オン/オフ\n"
+    "Ctrl+M メトロノーム Ctrl+0 ループを保存 Ctrl+1〜9 ループを選ぶ";
 
 // The keys of the pitches suggested from the song, under the song's keys.
 inline constexpr const char* kSuggestionKeysHelp =

@@ -7,6 +7,7 @@ namespace kavrel {
 namespace {
 
 const char* const kOutputChoiceKey = "MidiOutput";
+const char* const kSoundFontKey = "SoundFont";
 
 }  // namespace
 
@@ -80,6 +81,22 @@ void saveOutputChoice(SettingsStore& store, const std::string& destination) {
 
 void saveMidiFromSongStart(SettingsStore& store, bool on) {
     store.writeInt("setting", "MidiFromSongStart", on ? 1 : 0);
+}
+
+std::string loadSoundFontChoice(SettingsStore& store) {
+    return store.readString("setting", kSoundFontKey).value_or("");
+}
+
+void saveSoundFontChoice(SettingsStore& store, const std::string& path) {
+    store.writeString("setting", kSoundFontKey, path);
+}
+
+std::string loadSongLoops(SettingsStore& store, const std::string& songPath) {
+    return store.readString("loops", songPath).value_or("");
+}
+
+void saveSongLoops(SettingsStore& store, const std::string& songPath, const std::string& text) {
+    store.writeString("loops", songPath, text);
 }
 
 }  // namespace kavrel

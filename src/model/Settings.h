@@ -63,4 +63,13 @@ void saveOutputChoice(SettingsStore& store, const std::string& destination);
 // cleared.
 void saveMidiFromSongStart(SettingsStore& store, bool on);
 
+// The soundfont the built-in synthesizer loads, by its path; empty until the user chooses one.
+std::string loadSoundFontChoice(SettingsStore& store);
+void saveSoundFontChoice(SettingsStore& store, const std::string& path);
+
+// The loops kept for the song at `songPath` (section "loops", the path as the key), as
+// loopMarkersText writes them; empty when none were kept.
+std::string loadSongLoops(SettingsStore& store, const std::string& songPath);
+void saveSongLoops(SettingsStore& store, const std::string& songPath, const std::string& text);
+
 }  // namespace kavrel

@@ -41,6 +41,13 @@ class MidiOutput : public OutputDestinations {
     // Silences every sounding note.
     virtual void reset() = 0;
     virtual void close() = 0;
+
+    // The soundfonts the built-in synthesizer can load (full paths), and the one it loads; none
+    // where there is no built-in synthesizer.
+    virtual std::vector<std::string> soundFonts() { return {}; }
+    virtual std::string soundFont() const { return {}; }
+    // The synthesizer loads `path` the next time it opens; only while the output is closed.
+    virtual void chooseSoundFont(const std::string& /*path*/) {}
 };
 
 }  // namespace kavrel

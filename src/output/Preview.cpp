@@ -1,6 +1,7 @@
 #include "Preview.h"
 
 #include <algorithm>
+#include <functional>
 #include <optional>
 #include <utility>
 
@@ -319,14 +320,36 @@ void auditionNote(Workspace& ws, uint8_t note, int64_t durationMs) {
     }
 }
 
-void outputChosen(Workspace& ws) {
+namespace {
+
+// Stops what plays and closes the port; `whileClosed` runs on the opener's thread after the
+// close and before the open of a preview that was waiting for the port.
+void reopenAfter(Workspace& ws, std::function<void()> whileClosed) {
     silenceRun(ws);
     ws.output.playing = false;
     closePort(ws);
+    if (whileClosed) {
+        ws.output.opener->post(std::move(whileClosed));
+    }
     if (ws.output.waiting) {
         beginOpen(ws);
         collectOpen(ws);
     }
+}
+
+}  // namespace
+
+void outputChosen(Workspace& ws) {
+    reopenAfter(ws, nullptr);
+}
+
+void soundFontChosen(Workspace& ws, const std::string& path) {
+    MidiPort& port = ws.output.port;
+    reopenAfter(ws, [&port, path] {
+        if (MidiOutput* output = port.output()) {
+            output->chooseSoundFont(path);
+        }
+    });
 }
 
 void showOutputProgress(Workspace& ws) {

@@ -35,6 +35,8 @@ void auditionNote(Workspace& ws, uint8_t note, int64_t durationMs);
 // Another output was chosen: what sounds stops and the port closes; the next command opens
 // the new one.
 void outputChosen(Workspace& ws);
+// Another soundfont was chosen for the built-in synthesizer: it loads at the next note.
+void soundFontChosen(Workspace& ws, const std::string& path);
 
 // Shows what the opener and the player reported: the start of a command waiting for the
 // port, the playing row and step, the scrolling, and at the end the error of a row that did

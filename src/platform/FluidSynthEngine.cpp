@@ -13,6 +13,10 @@ namespace kavrel {
 
 namespace {
 
+// The channel that holds the piano selected, so that its samples stay loaded; no message
+// goes to it.
+constexpr int kKeepLoadedChannel = 15;
+
 // FluidSynth reports its errors through a log function; the last one explains a failure.
 std::mutex logMutex;
 std::string lastLoggedError;
@@ -138,14 +142,23 @@ std::optional<OutputError> FluidSynthEngine::load() {
     fluid_settings_setnum(backend->settings, "synth.sample-rate", output_.sampleRate());
     fluid_settings_setint(backend->settings, "synth.reverb.active", 0);
     fluid_settings_setint(backend->settings, "synth.chorus.active", 0);
+    // Only the samples of the instruments selected are read into memory: FluidSynth keeps
+    // them whole, and a large soundfont's would take most of the program's memory.
+    fluid_settings_setint(backend->settings, "synth.dynamic-sample-loading", 1);
     backend->synth = new_fluid_synth(backend->settings);
     if (!backend->synth) {
         return OutputError{Cause::Synthesizer, {}, takeLoggedError()};
     }
-    if (soundFontPath_.empty() ||
-        fluid_synth_sfload(backend->synth, soundFontPath_.c_str(), 1) == FLUID_FAILED) {
+    const int font = soundFontPath_.empty()
+                         ? FLUID_FAILED
+                         : fluid_synth_sfload(backend->synth, soundFontPath_.c_str(), 1);
+    if (font == FLUID_FAILED) {
         return OutputError{Cause::SoundFont, soundFontPath_, takeLoggedError()};
     }
+    // The piano the notes play is loaded here, not on the audio thread at the first program
+    // change: a channel that nothing changes keeps it selected, so that a program change to
+    // it on the others never lets its samples go and read them again.
+    fluid_synth_program_select(backend->synth, kKeepLoadedChannel, font, 0, 0);
     backend->rendering = std::make_unique<FluidSynthRendering>(backend->synth);
     backend->source = std::make_unique<SynthesizerSource>(*backend->rendering);
     backend_ = std::move(backend);

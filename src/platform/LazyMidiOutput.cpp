@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "BuiltInSynthesizer.h"
+#include "SoundFont.h"
 
 namespace kavrel {
 
@@ -47,7 +48,31 @@ std::string LazyMidiOutput::chosen() const {
 }
 
 std::string LazyMidiOutput::presumedDefault() const {
+    std::lock_guard lock(mutex_);
     return soundFontPath_.empty() ? std::string() : kBuiltInSynthesizerName;
+}
+
+std::vector<std::string> LazyMidiOutput::soundFonts() {
+    return installedSoundFonts();
+}
+
+std::string LazyMidiOutput::soundFont() const {
+    std::lock_guard lock(mutex_);
+    return soundFontPath_;
+}
+
+void LazyMidiOutput::chooseSoundFont(const std::string& path) {
+    std::unique_ptr<MidiOutput> replaced;
+    {
+        std::lock_guard lock(mutex_);
+        if (path == soundFontPath_) {
+            return;
+        }
+        soundFontPath_ = path;
+        made_.store(nullptr, std::memory_order_release);
+        replaced = std::move(system_);
+    }
+    // Freed outside the lock: closing a synthesizer waits for its stream to let it go.
 }
 
 PortOpened LazyMidiOutput::open() {

@@ -33,6 +33,12 @@ class LazyMidiOutput : public MidiOutput {
     void reset() override;
     void close() override;
 
+    std::vector<std::string> soundFonts() override;
+    std::string soundFont() const override;
+    // A synthesizer that has loaded another soundfont goes with the system's output, which is
+    // made again at the next call that needs it.
+    void chooseSoundFont(const std::string& path) override;
+
     // Runs first on each player thread; a player only runs once the output is open.
     void preparePlayerThread();
 
@@ -43,7 +49,7 @@ class LazyMidiOutput : public MidiOutput {
     MidiOutput* made();
 
     MidiModule& module_;
-    const std::string soundFontPath_;
+    std::string soundFontPath_;  // under mutex_
     SoundOutput* const soundOutput_;
     mutable std::mutex mutex_;
     std::string chosen_;

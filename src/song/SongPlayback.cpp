@@ -224,11 +224,13 @@ void SongPlayback::addToMap(PlaybackMap::Piece piece) {
     lastPublished_ = piece;
 }
 
-void SongPlayback::publish(std::int64_t streamFrame, std::int64_t outputFrame, int frames) {
+void SongPlayback::publish(std::int64_t streamFrame, std::int64_t outputFrame, int frames,
+                           float* out) {
     // One piece per run of input the frames come from: a loop's jump may fall inside them.
     std::int64_t done = 0;
     while (done < frames) {
-        addToMap(pieceAt(outputFrame + done, streamFrame + done));
+        const PlaybackMap::Piece piece = pieceAt(outputFrame + done, streamFrame + done);
+        addToMap(piece);
         const std::int64_t nextRun =
             feed_.nextRunStart(static_cast<double>(outputFrame + done) / timeRatio_);
         const std::int64_t next =
@@ -236,7 +238,10 @@ void SongPlayback::publish(std::int64_t streamFrame, std::int64_t outputFrame, i
                 ? frames
                 : static_cast<std::int64_t>(std::ceil(static_cast<double>(nextRun) * timeRatio_)) -
                       outputFrame;
-        done = std::max(std::min<std::int64_t>(next, frames), done + 1);
+        const std::int64_t end = std::max(std::min<std::int64_t>(next, frames), done + 1);
+        clicks_.mixInto(out + done * 2, static_cast<int>(end - done), piece.songFrame,
+                        piece.songPerStream, streamRate_);
+        done = end;
     }
 }
 
@@ -269,8 +274,8 @@ void SongPlayback::mixInto(float* out, int frames, std::int64_t firstFrame) {
         if (available > 0) {
             const int got =
                 active().retrieve(rendered, std::min({available, frames - done, renderCapacity}));
-            publish(firstFrame + done, output_, got);
             float* target = out + static_cast<std::ptrdiff_t>(done) * 2;
+            publish(firstFrame + done, output_, got, target);
             for (int f = 0; f < got; ++f) {
                 target[static_cast<std::ptrdiff_t>(f) * 2] += volume * rendered[0][f];
                 target[static_cast<std::ptrdiff_t>(f) * 2 + 1] += volume * rendered[1][f];

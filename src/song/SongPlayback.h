@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "output/AudioSource.h"
+#include "song/BeatClicks.h"
 #include "song/PlaybackMap.h"
 #include "song/Song.h"
 #include "song/SongFeed.h"
@@ -38,6 +39,9 @@ class SongPlayback : public AudioSource {
     // Window side (one thread): play, volume and loop go straight to the transport; a seek and
     // a speed ready a stretcher for the audio thread.
     SongTransport& transport() { return transport_; }
+    // The metronome heard with the song, on its beats.
+    BeatClicks& clicks() { return clicks_; }
+    const BeatClicks& clicks() const { return clicks_; }
     void seek(std::int64_t songFrame);
     // Rounded to the nearest 5 % step within 50–100 %; returns the speed taken. Playing goes
     // on from the frame being played; the speed it plays at already changes nothing.
@@ -89,13 +93,15 @@ class SongPlayback : public AudioSource {
     PlaybackMap::Piece pieceAt(std::int64_t outputFrame, std::int64_t streamFrame) const;
     // A piece into the map unless it only carries on the last, counting the song's jumps.
     void addToMap(PlaybackMap::Piece piece);
-    void publish(std::int64_t streamFrame, std::int64_t outputFrame, int frames);
+    // Also mixes the clicks into `out`, the frames' place in the stream's block.
+    void publish(std::int64_t streamFrame, std::int64_t outputFrame, int frames, float* out);
     void publishStill(std::int64_t streamFrame);
 
     std::shared_ptr<const Song> song_;
     Stretchers stretchers_;
     const int streamRate_;
     SongTransport transport_;
+    BeatClicks clicks_;
     PlaybackMap map_;
     std::atomic<bool> ended_{false};
     // The song frame the next rendered frame plays, for a new speed to go on from, shifted

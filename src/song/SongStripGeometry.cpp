@@ -22,4 +22,12 @@ int xOfSongFrame(std::int64_t frame, int width, std::int64_t totalFrames) {
     return static_cast<int>(std::min<std::int64_t>(shown * width / totalFrames, width - 1));
 }
 
+double waveformPixelsPerSample(int loudest, double fullScale, int halfHeight) {
+    if (halfHeight <= 0 || fullScale <= 0) {
+        return 0;
+    }
+    const double gain = loudest > 0 ? std::min(kMaxWaveformGain, fullScale / loudest) : 1.0;
+    return gain * halfHeight / fullScale;
+}
+
 }  // namespace kavrel

@@ -15,4 +15,10 @@ std::int64_t songFrameAtX(int x, int width, std::int64_t totalFrames);
 // The column showing `frame`, within [0, width - 1]; 0 for an empty song or strip.
 int xOfSongFrame(std::int64_t frame, int width, std::int64_t totalFrames);
 
+// The strip's pixels per sample unit, so that the loudest sample decoded (`loudest`, of
+// `fullScale`) reaches `halfHeight`: a quiet recording is drawn as tall as a loud one. The gain
+// stops at kMaxWaveformGain, so that silence and a noise floor stay a flat line.
+inline constexpr double kMaxWaveformGain = 100.0;  // 40 dB
+double waveformPixelsPerSample(int loudest, double fullScale, int halfHeight);
+
 }  // namespace kavrel

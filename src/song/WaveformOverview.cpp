@@ -51,6 +51,10 @@ void WaveformOverview::closePeak() {
     const std::int64_t index = published_.load(std::memory_order_relaxed);
     if (index < capacity_) {
         peaks_[static_cast<std::size_t>(index)] = open_;
+        const int magnitude = std::max(-static_cast<int>(open_.low), static_cast<int>(open_.high));
+        if (magnitude > loudest_.load(std::memory_order_relaxed)) {
+            loudest_.store(magnitude, std::memory_order_release);
+        }
         published_.store(index + 1, std::memory_order_release);
     }
     open_ = {};

@@ -25,6 +25,8 @@ class WaveformOverview {
     Peak peak(std::int64_t index) const;
     // The lowest and highest of the peaks covering frames [first, first + frames).
     Peak range(std::int64_t first, std::int64_t frames) const;
+    // The largest magnitude among the peaks published so far (0 for silence).
+    int loudest() const { return loudest_.load(std::memory_order_acquire); }
 
     void add(const std::int16_t* stereo, std::int64_t frames);
     void finish();
@@ -35,6 +37,7 @@ class WaveformOverview {
     std::int64_t capacity_ = 0;
     std::unique_ptr<Peak[]> peaks_;  // written before published_ counts them
     std::atomic<std::int64_t> published_{0};
+    std::atomic<int> loudest_{0};
     std::int64_t framesInOpenPeak_ = 0;
     Peak open_;
 };

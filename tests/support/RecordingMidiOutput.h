@@ -82,6 +82,17 @@ class RecordingMidiOutput : public MidiOutput {
         std::lock_guard lock(mutex_);
         calls_.push_back("close");
     }
+    std::vector<std::string> soundFonts() override { return soundFontsOffered; }
+    std::string soundFont() const override {
+        std::lock_guard lock(mutex_);
+        return soundFont_;
+    }
+    void chooseSoundFont(const std::string& path) override {
+        std::lock_guard lock(mutex_);
+        calls_.push_back("soundFont " + path);
+        soundFont_ = path;
+    }
+    std::vector<std::string> soundFontsOffered;
 
     std::vector<Sent> sent() const {
         std::lock_guard lock(mutex_);
@@ -124,6 +135,7 @@ class RecordingMidiOutput : public MidiOutput {
     int listings_ = 0;
     std::string chosen_;
     std::string opened_;
+    std::string soundFont_;
 };
 
 }  // namespace kavrel::testing

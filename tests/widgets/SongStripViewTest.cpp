@@ -46,9 +46,9 @@ void appendBlock(Song& song, float level) {
     song.append(samples.data(), kBlock);
 }
 
-std::shared_ptr<Song> loudThenSilent() {
+std::shared_ptr<Song> loudThenSilent(float level = 0.8F) {
     auto song = std::make_shared<Song>(kRate, kTotal, kTotal);
-    appendBlock(*song, 0.8F);
+    appendBlock(*song, level);
     appendBlock(*song, 0.0F);
     song->finish();
     return song;
@@ -170,6 +170,19 @@ class SongStripViewTest : public QObject {
         for (int x : {200, kSilentX, kWaveWidth - 1}) {
             QCOMPARE(image.pixelColor(x, kUpperY), base());
             QCOMPARE(image.pixelColor(x, kLowerY), base());
+        }
+    }
+
+    // A recording peaking at -18 dBFS is drawn as tall as a loud one, its silence still flat.
+    void quietSongDrawnAtAReadableHeight() {
+        view->showSong(loudThenSilent(0.126F));
+        const QImage image = view->grab().toImage();
+        for (int x : {2, kLoudX, 199}) {
+            QCOMPARE(image.pixelColor(x, kUpperY), kWaveform);
+            QCOMPARE(image.pixelColor(x, kLowerY), kWaveform);
+        }
+        for (int x : {200, kSilentX}) {
+            QCOMPARE(image.pixelColor(x, kUpperY), base());
         }
     }
 

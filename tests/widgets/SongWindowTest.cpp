@@ -2,6 +2,7 @@
 // a sound output whose stream the test pulls.
 #include <QAbstractButton>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDropEvent>
 #include <QLabel>
 #include <QMimeData>
@@ -148,11 +149,14 @@ class SongWindowTest : public QObject, WindowFixture {
     void theSongsKeysAreInTheHelpAndEveryControlHasAName() {
         makeSongWindow();
         const QString help = find<QLabel>("SongKeysHelp")->text();
-        for (const char* key : {"Ctrl+O", "F2", "F3", "F4", "F6", "F11", "-/+"}) {
-            QVERIFY2(help.contains(QString::fromLatin1(key)), key);
+        for (const char* key :
+             {"Ctrl+O", "F2", "F3", "F4", "F6", "F11", "-/+", "Ctrl+M メトロノーム",
+              "Ctrl+0 ループを保存", "Ctrl+1〜9 ループを選ぶ"}) {
+            QVERIFY2(help.contains(QString::fromUtf8(key)), key);
         }
-        for (const char* name : {"OpenSongButton", "PlayPauseButton", "RewindButton", "MarkAButton",
-                                 "MarkBButton", "LoopButton"}) {
+        for (const char* name :
+             {"OpenSongButton", "PlayPauseButton", "RewindButton", "MarkAButton", "MarkBButton",
+              "LoopButton", "MetronomeButton", "LoopNameButton"}) {
             auto* button = find<QAbstractButton>(name);
             QVERIFY2(!button->text().isEmpty() && !button->accessibleDescription().isEmpty(), name);
         }
@@ -164,6 +168,50 @@ class SongWindowTest : public QObject, WindowFixture {
             });
             QVERIFY2(named, name);
         }
+    }
+
+    // The soundfont is a choice beside the MIDI output, showing the one loaded and kept in
+    // kavrel.ini at once.
+    void theSoundFontIsChosenInTheWindowAndKept() {
+        freshParts();
+        output->soundFontsOffered = {"/fonts/FluidR3_GM.sf2", "/fonts/TimGM6mb.sf2"};
+        output->chooseSoundFont("/fonts/TimGM6mb.sf2");
+        QVERIFY(showWindow());
+        auto* box = find<QComboBox>("SoundFontBox");
+        QCOMPARE(box->count(), 2);
+        QCOMPARE(box->currentText(), QStringLiteral("TimGM6mb"));
+        QVERIFY(box->isEnabled());
+        QCOMPARE(box->accessibleName(), QStringLiteral("音色"));
+        emit box->activated(0);
+        QCOMPARE(settings.keys[std::make_pair(std::string("setting"), std::string("SoundFont"))],
+                 std::string("/fonts/FluidR3_GM.sf2"));
+        QCOMPARE(ws().view.status.notice, std::string("音色: FluidR3_GM（次の音から）"));
+    }
+
+    // The loops kept for a song are listed beside the transport and chosen there too.
+    void theSongsLoopsAreListedAndChosenInTheWindow() {
+        makeSongWindow();
+        settings.keys[{"loops", "/music/song.flac"}] =
+            "2\t44100\t88200\tサビ\n5\t132300\t176400\t\n";
+        auto* box = find<QComboBox>("LoopMarkerBox");
+        QVERIFY(!box->isEnabled());
+        window->openSongFile("/music/song.flac");
+        QCOMPARE(box->count(), 2);
+        QCOMPARE(box->itemText(0), QStringLiteral("ループ2「サビ」 0:01.0–0:02.0"));
+        emit box->activated(0);
+        QCOMPARE(song().loopA(), std::optional<std::int64_t>(kSongRate));
+        QVERIFY(find<QAbstractButton>("LoopButton")->isChecked());
+
+        window->activateWindow();
+        find<QWidget>("SpeedBox")->setFocus();
+        // QTest presses and releases Ctrl around the 5: held for the chord, it is no tap (on
+        // the Tempo page, where it would count).
+        QTest::keyClick(find<QWidget>("SpeedBox"), Qt::Key_5, Qt::ControlModifier);
+        QCOMPARE(song().loopA(), std::optional<std::int64_t>(3 * kSongRate));
+        QCOMPARE(ws().melody.size(), 0);
+        QCOMPARE(find<QSpinBox>("SpeedBox")->value(), 100);  // a chord, not a digit typed
+        QTest::keyClick(find<QWidget>("SpeedBox"), Qt::Key_M, Qt::ControlModifier);
+        QCOMPARE(ws().view.status.notice, std::string("先にテンポをタップしてください"));
     }
 };
 

@@ -1,3 +1,5 @@
+#include <algorithm>
+
 #include "FormFixture.h"
 #include "ManualClock.h"
 #include "MemorySettings.h"
@@ -176,6 +178,33 @@ TEST_F(Lifecycle, TheOutputChoiceIsReadAtCreationAndWrittenAtOnceWhenChosen) {
     EXPECT_FALSE(ws().output.port.isOpen()) << "the next command opens the new choice";
     form.destroy(settings, {});
     EXPECT_EQ(settings.keys[std::make_pair("setting", "MidiOutput")], "KavrelTestIn:in");
+}
+
+// A soundfont chosen in the window is kept at once and reaches the output only once its port
+// has closed: the synthesizer must not swap its instruments under a sounding note.
+TEST_F(Lifecycle, TheSoundFontChoiceIsKeptAndLoadsAfterTheClose) {
+    ManualClock clock;
+    RecordingMidiOutput output(clock);
+    output.chooseSoundFont("/usr/share/sounds/sf2/TimGM6mb.sf2");
+    ws().output.port.setOutput(&output);
+    form.create(settings);
+    form.playTestNote();
+    ASSERT_TRUE(ws().output.port.isOpen());
+    output.clear();
+
+    form.chooseSoundFont(settings, "/usr/share/sounds/sf2/TimGM6mb.sf2");
+    EXPECT_TRUE(ws().output.port.isOpen()) << "the same soundfont leaves the port alone";
+    form.chooseSoundFont(settings, "/usr/share/sounds/sf2/FluidR3_GM.sf2");
+    EXPECT_EQ(settings.keys[std::make_pair("setting", "SoundFont")],
+              "/usr/share/sounds/sf2/FluidR3_GM.sf2");
+    EXPECT_FALSE(ws().output.port.isOpen());
+    const std::vector<std::string> calls = output.calls();
+    ASSERT_FALSE(calls.empty());
+    EXPECT_EQ(calls.back(), "soundFont /usr/share/sounds/sf2/FluidR3_GM.sf2");
+    const auto close = std::find(calls.begin(), calls.end(), "close");
+    EXPECT_LT(close - calls.begin(), static_cast<long>(calls.size()) - 1)
+        << "closed before the soundfont changes";
+    EXPECT_EQ(ws().view.status.notice, "音色: FluidR3_GM（次の音から）");
 }
 
 TEST_F(Lifecycle, CloseAsksOnlyWithUnsavedWork) {

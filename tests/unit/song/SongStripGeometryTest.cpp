@@ -62,5 +62,26 @@ TEST(SongStripGeometryTest, ClickedColumnShowsTheFrameFound) {
     }
 }
 
+// The loudest sample reaches the half height whatever the level; silence and a noise floor
+// are not blown up into a full-height band.
+TEST(SongStripGeometryTest, WaveformScaledToItsLoudestSample) {
+    const struct {
+        const char* what;
+        int loudest;
+        double reach;  // pixels the loudest sample reaches of 28
+    } cases[] = {
+        {"full scale", 32768, 28.0},
+        {"-6 dBFS", 16384, 28.0},
+        {"-18 dBFS", 4129, 28.0},
+        {"-60 dBFS noise stops at +40 dB", 33, 28.0 * 33 * 100 / 32768},
+        {"silence", 0, 0.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_NEAR(waveformPixelsPerSample(c.loudest, 32768.0, 28) * c.loudest, c.reach, 1e-9);
+    }
+    EXPECT_EQ(waveformPixelsPerSample(1000, 32768.0, 0), 0.0);
+}
+
 }  // namespace
 }  // namespace kavrel::testing
