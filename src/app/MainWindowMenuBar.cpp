@@ -73,6 +73,9 @@ void MainWindow::buildMenuBar() {
     addMenuItem(songMenu_, "ループ", "F11", key(kVkF11));
     addMenuItem(songMenu_, "遅く", "-", letter(u'-'));
     addMenuItem(songMenu_, "速く", "+", letter(u'+'));
+    songMenu_->addSeparator();
+    addMenuItem(songMenu_, "メトロノーム", "Ctrl+M", [this] { form_.toggleMetronome(); });
+    addMenuItem(songMenu_, "ループを保存", "Ctrl+0", [this] { form_.storeLoopMarker(); });
 
     previewMenu_ = menu("試聴", "PreviewMenu");
     addMenuItem(previewMenu_, "試聴♪", "", [this] { form_.previewToEnd(previewPageLength()); });

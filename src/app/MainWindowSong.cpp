@@ -149,7 +149,12 @@ void MainWindow::bindSong() {
     auto* openFile = new QAction(this);
     openFile->setShortcut(QKeySequence::Open);
     openFile->setShortcutContext(Qt::WindowShortcut);
-    connect(openFile, &QAction::triggered, this, [this] { dispatch([&] { form_.openFile(); }); });
+    connect(openFile, &QAction::triggered, this, [this] {
+        dispatch([&] {
+            form_.shortcutTaken();  // the Ctrl of the chord is no tap
+            form_.openFile();
+        });
+    });
     addAction(openFile);
     onClick(playButton_, &MainForm::playOrPauseSong);
     onClick(rewindButton_, &MainForm::rewindSong);

@@ -13,9 +13,8 @@ inline constexpr const char* kGeneralKeysHelp =
 // Ctrl+O opens a work as well as a song; the metronome's and the loops' are Ctrl shortcuts, so
 // that a spin box keeps its characters.
 inline constexpr const char* kSongKeysHelp =
-    "曲: Ctrl+O 開く F2 再生/停止 F3 頭出し -/+ 速さ\n"
-    "ループ: F4 / F6 始め(A) / 終わり(B) F11 オン/オフ\n"
-    "Ctrl+M メトロノーム Ctrl+0 ループを保存 Ctrl+1〜9 ループを選ぶ";
+    "曲: Ctrl+O 開く F2 再生/停止 F3 頭出し -/+ 速さ Ctrl+M メトロノーム\n"
+    "ループ: F4/F6 A/B F11 オン/オフ Ctrl+0 保存 Ctrl+1〜9 選ぶ";
 
 // The keys of the pitches suggested from the song, under the song's keys.
 inline constexpr const char* kSuggestionKeysHelp =
