@@ -164,15 +164,17 @@ void penaliseOctaves(std::vector<PitchScore>& scores, const PitchCandidateOption
 
 // A voice that glides, scoops or wavers sounds in two neighbouring semitones: the one it
 // centres on (pitchCentre) is the one it means, when it is a candidate at all (a neighbour the
-// accompaniment holds is not).
-void putCentredFirst(NoteCandidates& candidates, double centre) {
+// accompaniment holds is not). Where the centre and the scores disagree, the note is doubtful.
+void putCentredFirst(NoteCandidates& candidates, double centre,
+                     const PitchCandidateOptions& options) {
     if (std::isnan(centre)) {
         return;
     }
     const int centred = static_cast<int>(std::lround(centre));
     const auto at = std::find(candidates.notes.begin(), candidates.notes.end(), centred);
-    if (at != candidates.notes.end()) {
+    if (at != candidates.notes.end() && at != candidates.notes.begin()) {
         std::rotate(candidates.notes.begin(), at, at + 1);
+        candidates.confidence = std::min(candidates.confidence, options.disagreedConfidence);
     }
 }
 
@@ -245,8 +247,9 @@ NoteCandidates candidatesOf(const PitchActivations& a, double fromMs, double toM
     const double lead = options.leadScale * (first.score - second);
     const double alone = first.sounding - options.aloneShare * secondSounding;
     result.confidence = std::clamp(std::max(lead, alone), 0.0, 1.0);
-    putCentredFirst(result, pitchCentre(a, frames.body.body.first, frames.body.body.last,
-                                        result.notes.front()));
+    putCentredFirst(
+        result, pitchCentre(a, frames.body.body.first, frames.body.body.last, result.notes.front()),
+        options);
     return result;
 }
 

@@ -40,6 +40,9 @@ struct PitchCandidateOptions {
     // doubtful: under 0.4), or, if more, the first's level less this many times the second's.
     double leadScale = 1.5;
     double aloneShare = 2;
+    // A note whose pitch centres on another of its candidates than the one its score puts
+    // first is at most this sure: the two readings disagree.
+    double disagreedConfidence = 0.3;
 };
 
 // A tapped note's likely pitches: up to three MIDI notes, the best first, then what a user would

@@ -226,6 +226,18 @@ TEST(PitchCandidates, DoubtFollowsTheLeadOverTheSecond) {
     EXPECT_LT(found[1].confidence, 0.4);
 }
 
+// A voice that attacks the upper semitone and then wavers, mostly in the lower: the scores put
+// the upper first, the pitch centres on the lower, and the note is worth a listen.
+TEST(PitchCandidates, ANoteWhoseCentreAndScoresDisagreeIsDoubtful) {
+    DrawnActivations drawn(2000);
+    drawn.waver(66, 500, 1000, 70, 46, 0.5F, 0.9F).sound(67, 500, 520, 0.9F);
+    const auto found = pitchCandidates(drawn.a, {0, 500, 1000});
+    ASSERT_EQ(found.size(), 2U);
+    ASSERT_FALSE(found[1].notes.empty());
+    EXPECT_EQ(found[1].notes.front(), 66);
+    EXPECT_LT(found[1].confidence, 0.4);
+}
+
 TEST(PitchCandidates, NotesWithoutFramesOfTheirOwnGetNone) {
     const DrawnActivations drawn = DrawnActivations(1000).sound(64, 0, 1000, 0.9F);
     // Past the song's end, and shorter than a frame.
