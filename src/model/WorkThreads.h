@@ -11,8 +11,9 @@ class StartedWork {
     virtual ~StartedWork() = default;
 };
 
-// Where the song's slow work (its onsets, its pitches) runs: a thread of its own each in the
-// program, held until a test runs it in its fake, so that no test waits for a thread.
+// Where slow work away from the window runs (the song's onsets and pitches, the MIDI port's
+// opens): a thread of its own each in the program, held until a test runs it in its fake, so
+// that no test waits for a thread.
 class WorkThreads {
   public:
     virtual ~WorkThreads() = default;
