@@ -50,6 +50,12 @@ class MainForm : private FileJobs {
     // Where the note model comes from, which hears the pitches of every song decoded; until
     // this is called no pitch is suggested.
     void usePitchBackend(PitchBackend& backend) { pitches_.useBackend(backend); }
+    // Where the song's onsets and pitches are found: threads of their own until this is called
+    // (a test gives threads it runs by hand). They outlive the form.
+    void useWorkThreads(WorkThreads& threads) {
+        song_.useThreads(threads);
+        pitches_.useThreads(threads);
+    }
     // True while the song decodes, or its onsets or pitches are being found.
     bool songBusy() const { return song_.busy() || pitches_.busy(); }
     // The window calls tick on a timer while this holds: the song is busy or plays (its stream

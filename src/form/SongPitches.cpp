@@ -24,7 +24,7 @@ bool SongPitches::poll(const std::shared_ptr<const Song>& song) {
         retiring_.reset();
     }
     if (!retiring_ && !started_ && !failed_ && backend_ && song_ && song_->isComplete()) {
-        running_ = std::make_unique<BackgroundPitches>(*backend_, song_);
+        running_ = std::make_unique<BackgroundPitches>(*backend_, song_, *threads_);
         started_ = true;
     }
     if (!running_ || !running_->isFinished()) {

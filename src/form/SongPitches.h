@@ -4,6 +4,7 @@
 #include <string>
 
 #include "../model/UserDialogs.h"
+#include "../model/WorkThreads.h"
 #include "../pitch/BackgroundPitches.h"
 
 namespace kavrel {
@@ -19,6 +20,8 @@ class SongPitches {
 
     // Where the note model comes from; without it no song is heard.
     void useBackend(PitchBackend& backend) { backend_ = &backend; }
+    // Where the song is heard; a thread of its own unless a test holds the work.
+    void useThreads(WorkThreads& threads) { threads_ = &threads; }
 
     // Follows the song loaded now (nothing when none): a song decoded to its end starts being
     // heard, another song cancels the run for the one before (never waiting for it). True when
@@ -36,6 +39,7 @@ class SongPitches {
   private:
     UserDialogs& dialogs_;
     PitchBackend* backend_ = nullptr;
+    WorkThreads* threads_ = &ownThreads();
     std::shared_ptr<const Song> song_;  // the song heard or being heard
     std::unique_ptr<BackgroundPitches> running_;
     std::unique_ptr<BackgroundPitches> retiring_;  // cancelled, ending its window under way

@@ -82,7 +82,8 @@ void SongSession::poll() {
                     dialogs_.showMessage(notice);
                 }
                 if (auto detection = backend_->onsetDetection()) {
-                    onsets_ = std::make_unique<BackgroundOnsets>(std::move(detection), song_);
+                    onsets_ =
+                        std::make_unique<BackgroundOnsets>(std::move(detection), song_, *threads_);
                 }
             }
         }

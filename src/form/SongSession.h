@@ -7,6 +7,7 @@
 #include <string>
 
 #include "../model/UserDialogs.h"
+#include "../model/WorkThreads.h"
 #include "../output/AudioClock.h"
 #include "../output/PlayerClock.h"
 #include "../output/PreviewAccompaniment.h"
@@ -43,6 +44,8 @@ class SongSession : public PreviewAccompaniment {
 
     // Where songs are decoded and played; without them no song can be opened.
     void useBackends(SongBackend& backend, SoundOutput& output);
+    // Where the onsets are found; a thread of its own unless a test holds the work.
+    void useThreads(WorkThreads& threads) { threads_ = &threads; }
     // The song time in ms of a preview's first row, nothing when the row has none.
     void useRowTimes(std::function<std::optional<double>(int row)> rowTime) {
         rowTime_ = std::move(rowTime);
@@ -145,6 +148,7 @@ class SongSession : public PreviewAccompaniment {
     PlayerClock* const& clock_;
     SongBackend* backend_ = nullptr;
     SoundOutput* output_ = nullptr;
+    WorkThreads* threads_ = &ownThreads();
     std::function<std::optional<double>(int)> rowTime_;
 
     std::unique_ptr<SongDecoding> decoding_;  // the file being opened

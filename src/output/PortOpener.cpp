@@ -5,48 +5,38 @@
 namespace kavrel {
 
 ThreadOpener::~ThreadOpener() {
-    {
-        std::lock_guard lock(mutex_);
-        ending_ = true;
-    }
-    changed_.notify_all();
-    if (thread_.joinable()) {
-        thread_.join();
-    }
+    thread_.reset();
 }
 
 void ThreadOpener::post(std::function<void()> task) {
     {
         std::lock_guard lock(mutex_);
         tasks_.push_back(std::move(task));
-        if (!thread_.joinable()) {
-            thread_ = std::thread([this] { run(); });
+        if (running_) {
+            return;  // the thread running takes it after the tasks before it
         }
+        running_ = true;
     }
-    changed_.notify_all();
+    thread_.reset();  // the last thread has run all it had and is only ending
+    thread_ = threads_.start([this] { runPosted(); });
 }
 
 void ThreadOpener::finish() {
     std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return tasks_.empty() && !busy_; });
+    changed_.wait(lock, [this] { return !running_; });
 }
 
-void ThreadOpener::run() {
+void ThreadOpener::runPosted() {
     std::unique_lock lock(mutex_);
-    for (;;) {
-        changed_.wait(lock, [this] { return ending_ || !tasks_.empty(); });
-        if (tasks_.empty()) {
-            return;  // ending, and nothing is left to run
-        }
+    while (!tasks_.empty()) {
         std::function<void()> task = std::move(tasks_.front());
         tasks_.pop_front();
-        busy_ = true;
         lock.unlock();
         task();
         lock.lock();
-        busy_ = false;
-        changed_.notify_all();
     }
+    running_ = false;
+    changed_.notify_all();
 }
 
 }  // namespace kavrel

@@ -3,8 +3,10 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
-#include <thread>
+
+#include "../model/WorkThreads.h"
 
 namespace kavrel {
 
@@ -26,10 +28,11 @@ class InlineOpener : public PortOpener {
     void finish() override {}
 };
 
-// Runs the tasks on a thread of its own, started with the first task.
+// Runs the tasks on a thread of its own, one at a time: a thread runs every task posted until
+// none is left, and the next post starts another. Post and finish from one thread.
 class ThreadOpener : public PortOpener {
   public:
-    ThreadOpener() = default;
+    explicit ThreadOpener(WorkThreads& threads = ownThreads()) : threads_(threads) {}
     // Runs what is still posted, then ends the thread.
     ~ThreadOpener() override;
     ThreadOpener(const ThreadOpener&) = delete;
@@ -39,14 +42,14 @@ class ThreadOpener : public PortOpener {
     void finish() override;
 
   private:
-    void run();
+    void runPosted();
 
+    WorkThreads& threads_;
     std::mutex mutex_;
     std::condition_variable changed_;
     std::deque<std::function<void()>> tasks_;
-    bool busy_ = false;
-    bool ending_ = false;
-    std::thread thread_;
+    bool running_ = false;                 // a thread runs the tasks posted
+    std::unique_ptr<StartedWork> thread_;  // last: dropped first, while the rest is still there
 };
 
 }  // namespace kavrel

@@ -12,8 +12,9 @@
 
 namespace kavrel {
 
-BackgroundPitches::BackgroundPitches(PitchBackend& backend, std::shared_ptr<const Song> song) {
-    thread_ = std::thread([this, &backend, song = std::move(song)] {
+BackgroundPitches::BackgroundPitches(PitchBackend& backend, std::shared_ptr<const Song> song,
+                                     WorkThreads& threads) {
+    work_ = threads.start([this, &backend, song = std::move(song)] {
         try {
             run(backend, song);
         } catch (const std::bad_alloc&) {  // a song too long for memory, say
@@ -87,9 +88,7 @@ void BackgroundPitches::cancel() {
 }
 
 void BackgroundPitches::wait() {
-    if (thread_.joinable()) {
-        thread_.join();
-    }
+    work_.reset();
 }
 
 }  // namespace kavrel

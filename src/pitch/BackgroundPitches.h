@@ -3,8 +3,8 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 
+#include "model/WorkThreads.h"
 #include "pitch/ModelWindows.h"
 #include "pitch/PitchActivations.h"
 
@@ -13,14 +13,16 @@ namespace kavrel {
 class PitchBackend;
 class Song;
 
-// The note model over one whole song on a thread of its own, so that the window never waits
-// for it: loading the model (the first ask loads the pitch module and reads the weights), then
-// every window, the song mixed and brought to the model's rate as the windows need it. The window
-// polls progress() and activations(); dropping it cancels the work between two windows.
+// The note model over one whole song away from the window (on `threads`), so that the window
+// never waits for it: loading the model (the first ask loads the pitch module and reads the
+// weights), then every window, the song mixed and brought to the model's rate as the windows need
+// it. The window polls progress() and activations(); dropping it cancels the work between two
+// windows.
 class BackgroundPitches {
   public:
     // `backend` outlives this.
-    BackgroundPitches(PitchBackend& backend, std::shared_ptr<const Song> song);
+    BackgroundPitches(PitchBackend& backend, std::shared_ptr<const Song> song,
+                      WorkThreads& threads = ownThreads());
     ~BackgroundPitches();
     BackgroundPitches(const BackgroundPitches&) = delete;
     BackgroundPitches& operator=(const BackgroundPitches&) = delete;
@@ -34,7 +36,7 @@ class BackgroundPitches {
     // Why a finished run gave nothing; empty while it runs, after a cancel, or when it worked.
     std::string failure() const;
     void cancel();
-    // Until the thread ends (for tests and tools).
+    // Until the work ends (for tests and tools).
     void wait();
 
   private:
@@ -46,7 +48,7 @@ class BackgroundPitches {
     bool finished_ = false;
     std::shared_ptr<const PitchActivations> activations_;
     std::string failure_;
-    std::thread thread_;
+    std::unique_ptr<StartedWork> work_;  // last: dropped first, while the rest is still there
 };
 
 }  // namespace kavrel

@@ -7,8 +7,8 @@
 namespace kavrel {
 
 BackgroundOnsets::BackgroundOnsets(std::shared_ptr<OnsetDetection> detection,
-                                   std::shared_ptr<const Song> song) {
-    thread_ = std::thread([this, detection = std::move(detection), song = std::move(song)] {
+                                   std::shared_ptr<const Song> song, WorkThreads& threads) {
+    work_ = threads.start([this, detection = std::move(detection), song = std::move(song)] {
         std::optional<OnsetCurve> found;
         if (detection && song) {
             found = detection->detect(*song, progress_);
@@ -45,9 +45,7 @@ void BackgroundOnsets::cancel() {
 }
 
 void BackgroundOnsets::wait() {
-    if (thread_.joinable()) {
-        thread_.join();
-    }
+    work_.reset();
 }
 
 }  // namespace kavrel

@@ -3,17 +3,18 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <thread>
 
+#include "model/WorkThreads.h"
 #include "song/OnsetDetection.h"
 
 namespace kavrel {
 
-// One song's onset detection on a thread of its own, so that the window never waits for it:
+// One song's onset detection away from the window (on `threads`), so that it never waits for it:
 // the window polls progress() and curve(), and dropping it cancels the work.
 class BackgroundOnsets {
   public:
-    BackgroundOnsets(std::shared_ptr<OnsetDetection> detection, std::shared_ptr<const Song> song);
+    BackgroundOnsets(std::shared_ptr<OnsetDetection> detection, std::shared_ptr<const Song> song,
+                     WorkThreads& threads = ownThreads());
     ~BackgroundOnsets();
     BackgroundOnsets(const BackgroundOnsets&) = delete;
     BackgroundOnsets& operator=(const BackgroundOnsets&) = delete;
@@ -23,7 +24,7 @@ class BackgroundOnsets {
     // The curve once detection finished; nothing before, after a cancel, or when it failed.
     std::optional<OnsetCurve> curve() const;
     void cancel();
-    // Until the thread ends (for tests and tools).
+    // Until the work ends (for tests and tools).
     void wait();
 
   private:
@@ -31,7 +32,7 @@ class BackgroundOnsets {
     mutable std::mutex mutex_;
     bool finished_ = false;
     std::optional<OnsetCurve> curve_;
-    std::thread thread_;
+    std::unique_ptr<StartedWork> work_;  // last: dropped first, while the rest is still there
 };
 
 }  // namespace kavrel

@@ -8,6 +8,7 @@
 #include "FakeAudioStream.h"
 #include "FakeSongBackend.h"
 #include "FormFixture.h"
+#include "HeldWorkThreads.h"
 #include "ManualClock.h"
 #include "RecordingMidiOutput.h"
 #include "model/DecimalText.h"
@@ -43,6 +44,7 @@ struct SongBackends {
           }) {}
 
     FakeSongBackend songs;
+    HeldWorkThreads threads;  // the song's onsets and pitches are found when the test says
     bool serverDown = false;
     FakeAudioStream* stream = nullptr;
     int streamsMade = 0;
@@ -57,6 +59,7 @@ class SongFormFixture : public SongBackends, public FormFixture {
         ws().output.clock = &clock;
         ws().output.port.setOutput(&midi);
         form.useSongBackends(songs, sound);
+        form.useWorkThreads(threads);
         songs.addSong("song.flac", kSongRate, 30);
     }
     ~SongFormFixture() override { shutdownOutput(ws()); }
@@ -66,6 +69,16 @@ class SongFormFixture : public SongBackends, public FormFixture {
         form.tick();
         ASSERT_TRUE(form.song().loaded());
         ASSERT_NE(stream, nullptr) << "the song joins the sound output";
+    }
+
+    // Runs the song's background work and ticks as the window's timer does until the form has
+    // taken in all it found.
+    void settle() {
+        for (int i = 0; i < 10 && form.songBusy(); ++i) {
+            threads.runAll();
+            form.tick();
+        }
+        ASSERT_FALSE(form.songBusy());
     }
 
     // The stream plays `seconds` more, the first of its frames heard at clock time `heardMs`.

@@ -1,12 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
-#include <condition_variable>
 #include <functional>
 #include <memory>
-#include <mutex>
+#include <span>
 #include <string>
-#include <thread>
+#include <utility>
 #include <vector>
 
 #include "MemorySettings.h"
@@ -16,20 +14,9 @@
 namespace kavrel::testing {
 namespace {
 
-using namespace std::chrono_literals;
-
 class PitchSuggestionsTest : public SongFormFixture {
   protected:
     PitchSuggestionsTest() { pitchBackend.score = melodyScore; }
-
-    // Ticks as the window's timer does until the song's background work is done.
-    void settle() {
-        for (int i = 0; i < 60000 && form.songBusy(); ++i) {
-            std::this_thread::sleep_for(1ms);
-            form.tick();
-        }
-        ASSERT_FALSE(form.songBusy());
-    }
 
     void tapTheMelody() {
         tapAgainstSong({500, 1000, 1500, 2000, 2500});
@@ -292,19 +279,17 @@ TEST_F(PitchSuggestionsTest, AModelThatCannotLoadSaysSoOnceAndChangesNothing) {
     EXPECT_EQ(form.pitchMarks(), std::vector<Mark>(5, Mark::None));
 }
 
-// Note models that each count the windows they hear and wait at every window until the test
-// opens the gate, which stays open from then on.
-class GatedPitchBackend : public PitchBackend {
+// Note models that each count the windows they hear. Inside the first window of all the test
+// acts as the window would while a thread is in the model.
+class PausingPitchBackend : public PitchBackend {
   public:
     class Model : public NoteModel {
       public:
-        explicit Model(GatedPitchBackend& gate) : gate_(gate) {}
+        explicit Model(PausingPitchBackend& backend) : backend_(backend) {}
         NoteModelRun run(std::span<const float> window) override {
-            std::unique_lock lock(gate_.mutex_);
-            ++gate_.waiting_;
-            gate_.changed_.notify_all();
-            gate_.changed_.wait(lock, [&] { return gate_.open_; });
-            --gate_.waiting_;
+            if (auto act = std::exchange(backend_.inFirstWindow, nullptr)) {
+                act();
+            }
             ++heard;
             NoteModelRun result;
             result.activations.frames = kWindowFrames;
@@ -319,27 +304,16 @@ class GatedPitchBackend : public PitchBackend {
         int heard = 0;
 
       private:
-        GatedPitchBackend& gate_;
+        PausingPitchBackend& backend_;
     };
 
     NoteModelLoad noteModel() override {
-        std::lock_guard lock(mutex_);
         models.push_back(std::make_shared<Model>(*this));
         return {models.back(), ""};
     }
     std::shared_ptr<Resampler> resampler() override { return std::make_shared<LengthResampler>(); }
 
-    void awaitAWindow() {
-        std::unique_lock lock(mutex_);
-        changed_.wait(lock, [&] { return waiting_ > 0; });
-    }
-    void open() {
-        std::lock_guard lock(mutex_);
-        open_ = true;
-        changed_.notify_all();
-    }
-    std::vector<int> heard() {
-        std::lock_guard lock(mutex_);
+    std::vector<int> heard() const {
         std::vector<int> result;
         for (const auto& model : models) {
             result.push_back(model->heard);
@@ -347,53 +321,45 @@ class GatedPitchBackend : public PitchBackend {
         return result;
     }
 
+    std::function<void()> inFirstWindow;
     std::vector<std::shared_ptr<Model>> models;
-
-  private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    int waiting_ = 0;
-    bool open_ = false;
 };
 
 TEST_F(PitchSuggestionsTest, AnotherSongCancelsTheRunWithoutWaitingForIt) {
-    GatedPitchBackend gated;
-    form.usePitchBackend(gated);
+    PausingPitchBackend model;
+    form.usePitchBackend(model);
     songs.addSong("other.flac", kSongRate, 5);
+    model.inFirstWindow = [&] {
+        form.tick();
+        EXPECT_EQ(ws().view.songProgress, "音高を解析中… 0%") << "in its first window";
+        // The model is still inside its first window: the window thread must not wait for it.
+        form.openSong("other.flac");
+        form.tick();
+        EXPECT_TRUE(form.songBusy());
+        EXPECT_EQ(threads.started(), 1) << "the next run waits for the last to end";
+    };
     openSong();
-    gated.awaitAWindow();
-    form.tick();
-    EXPECT_EQ(ws().view.songProgress, "音高を解析中… 0%") << "in its first window";
-
-    // The model still waits inside its first window: the window thread must not.
-    form.openSong("other.flac");
-    form.tick();
-    EXPECT_TRUE(form.songBusy());
-    EXPECT_EQ(gated.heard(), std::vector<int>{0}) << "the next run waits for the last to end";
-
-    gated.open();
     settle();
     // The first run ends with the window it was in; the second hears all of the 5 s song.
     const std::size_t windows =
         static_cast<std::size_t>(model_windows::windowCountOf(5 * NoteModel::kSampleRate));
-    EXPECT_EQ(gated.heard(), (std::vector<int>{1, static_cast<int>(windows)}));
+    EXPECT_EQ(model.heard(), (std::vector<int>{1, static_cast<int>(windows)}));
     EXPECT_TRUE(dialogs.texts().empty());
 }
 
 TEST_F(PitchSuggestionsTest, EscStopsHearingTheSongUntilASongIsOpened) {
-    GatedPitchBackend gated;
-    form.usePitchBackend(gated);
+    PausingPitchBackend model;
+    form.usePitchBackend(model);
+    model.inFirstWindow = [&] {
+        form.tick();
+        ASSERT_TRUE(form.songBusy());
+        form.keyDown(kVkEscape, 0);  // the model still inside its first window: no wait
+        form.tick();
+        EXPECT_EQ(ws().view.songProgress, "音高の解析を中止しました");
+    };
     openSong();
-    gated.awaitAWindow();
-    form.tick();
-    ASSERT_TRUE(form.songBusy());
-
-    form.keyDown(kVkEscape, 0);  // the model still inside its first window: no wait
-    form.tick();
-    EXPECT_EQ(ws().view.songProgress, "音高の解析を中止しました");
-    gated.open();
     settle();
-    EXPECT_EQ(gated.heard(), std::vector<int>{1}) << "ended with the window it was in";
+    EXPECT_EQ(model.heard(), std::vector<int>{1}) << "ended with the window it was in";
     EXPECT_EQ(ws().view.songProgress, "音高の解析を中止しました");
     tapTheMelody();
     form.analyse();
@@ -402,7 +368,7 @@ TEST_F(PitchSuggestionsTest, EscStopsHearingTheSongUntilASongIsOpened) {
     songs.addSong("other.flac", kSongRate, 5);  // as any song opened again decodes anew
     form.openSong("other.flac");
     settle();
-    EXPECT_EQ(gated.heard().size(), 2U) << "heard afresh";
+    EXPECT_EQ(model.heard().size(), 2U) << "heard afresh";
     EXPECT_EQ(ws().view.songProgress, "");
     EXPECT_TRUE(dialogs.texts().empty());
 }

@@ -3,7 +3,6 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
-#include <thread>
 
 #include "SongFormFixture.h"
 
@@ -184,10 +183,9 @@ TEST_F(SongFormTest, DecodingAndOnsetFindingShowTheirProgress) {
     songs.onsets = OnsetCurve{0, 10, {0, 1, 0}};
     script->state = SongDecoding::State::Done;
     form.tick();
-    for (int i = 0; i < 1000 && form.song().busy(); ++i) {
-        std::this_thread::sleep_for(1ms);  // the detection's own thread
-        form.tick();
-    }
+    EXPECT_EQ(ws().view.songProgress, "発音を解析中… 0%");
+    EXPECT_EQ(form.song().onsets(), nullptr);
+    settle();
     EXPECT_EQ(ws().view.songProgress, "");
     ASSERT_NE(form.song().onsets(), nullptr);
 }
@@ -282,10 +280,7 @@ TEST_F(SongFormTest, AnalysingMovesSongTimedTapsToTheOnsetsAndUndoTakesItBack) {
     songs.onsets = curve;
     songs.addSong("song.flac", kSongRate, 30, 0.1F);
     openSong();
-    for (int i = 0; i < 1000 && form.song().busy(); ++i) {
-        std::this_thread::sleep_for(1ms);
-        form.tick();
-    }
+    settle();
     ASSERT_NE(form.song().onsets(), nullptr);
     // Each tap 20–30 ms off an onset.
     tapAgainstSong({525, 980, 1530, 1975});

@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <ostream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "ScoredPitchBackend.h"
@@ -173,11 +171,7 @@ TEST_F(TakeTappingTest, ATakesNewNotesGetPitchSuggestions) {
     pitchBackend.score = melodyScore;
     form.usePitchBackend(pitchBackend);
     openSong();
-    for (int i = 0; i < 60000 && form.songBusy(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        form.tick();
-    }
-    ASSERT_FALSE(form.songBusy());
+    settle();
     tapAgainstSong({500, 1000, 1500, 2000, 2500});
     form.analyse();
     ASSERT_EQ(notes(), (std::vector<std::string>{"60", "64", "67", "71"}));

@@ -7,6 +7,7 @@
 
 #include "FormFixture.h"
 #include "HeldOpener.h"
+#include "HeldWorkThreads.h"
 #include "ManualClock.h"
 #include "RecordingMidiOutput.h"
 #include "output/Preview.h"
@@ -153,23 +154,38 @@ TEST_F(OutputPortTest, AFailedOpenIsReportedOnceTheOpenerIsDone) {
     EXPECT_EQ(opener.tasks.size(), 1u);
 }
 
-TEST(ThreadOpener, RunsTheTasksInOrderOnAThreadOfItsOwn) {
-    ThreadOpener opener;
+// Each task is posted while the ones before may still run: a later one must not overtake, so
+// one thread runs them all in turn, and the next post after it ended starts another.
+TEST(ThreadOpener, RunsTheTasksInOrderOnOneThreadAtATime) {
+    HeldWorkThreads threads;
     std::vector<int> order;
-    std::thread::id ranOn;
-    for (int i = 0; i < 3; ++i) {
-        opener.post([&, i] {
-            std::this_thread::sleep_for(1ms);  // a later task must not overtake
-            order.push_back(i);
-            ranOn = std::this_thread::get_id();
-        });
+    {
+        ThreadOpener opener(threads);
+        for (int i = 0; i < 3; ++i) {
+            opener.post([&, i] { order.push_back(i); });
+        }
+        EXPECT_TRUE(order.empty()) << "not on the posting thread";
+        EXPECT_EQ(threads.started(), 1) << "a thread per task lets a later one overtake";
+        threads.runAll();
+        opener.finish();
+        EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
+
+        opener.post([&] { order.push_back(3); });
+        EXPECT_EQ(threads.started(), 2);
+        threads.runAll();
+        opener.finish();
+        EXPECT_EQ(order.back(), 3);
+        opener.post([&] { order.push_back(4); });
     }
+    EXPECT_EQ(order.back(), 4) << "dropping the opener runs what is still posted";
+}
+
+TEST(ThreadOpener, RunsTheTasksOffThePostingThread) {
+    ThreadOpener opener;
+    std::thread::id ranOn;
+    opener.post([&] { ranOn = std::this_thread::get_id(); });
     opener.finish();
-    EXPECT_EQ(order, (std::vector<int>{0, 1, 2}));
     EXPECT_NE(ranOn, std::this_thread::get_id());
-    opener.post([&] { order.push_back(3); });
-    opener.finish();
-    EXPECT_EQ(order.back(), 3);
 }
 
 }  // namespace
