@@ -149,9 +149,8 @@ class SongWindowTest : public QObject, WindowFixture {
     void theSongsKeysAreInTheHelpAndEveryControlHasAName() {
         makeSongWindow();
         const QString help = find<QLabel>("SongKeysHelp")->text();
-        for (const char* key :
-             {"Ctrl+O", "F2", "F3", "F4", "F6", "F11", "-/+", "Ctrl+M メトロノーム",
-              "Ctrl+0 保存", "Ctrl+1〜9 選ぶ"}) {
+        for (const char* key : {"Ctrl+O", "F2", "F3", "F4", "F6", "F11", "-/+",
+                                "Ctrl+M メトロノーム", "Ctrl+0 保存", "Ctrl+1〜9 選ぶ"}) {
             QVERIFY2(help.contains(QString::fromUtf8(key)), key);
         }
         for (const char* name :
