@@ -17,21 +17,9 @@ mkdir -p "$out"
 home=$(mktemp -d)
 trap 'kill $(jobs -p) 2>/dev/null || true; rm -rf "$home"' EXIT
 
-openbox >"$out/openbox.log" 2>&1 &
-for _ in $(seq 100); do
-  xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id' && break
-  sleep 0.1
-done
-export PULSE_RUNTIME_PATH="$home/pulse" PULSE_STATE_PATH="$home/pulse" HOME="$home"
-export PULSE_SERVER="unix:$home/pulse/native"
-mkdir -p "$home/pulse"
-pulseaudio -n --daemonize=no --exit-idle-time=-1 --use-pid-file=no \
-  -L "module-native-protocol-unix socket=$home/pulse/native auth-anonymous=1" \
-  -L "module-null-sink sink_name=session" >"$out/pulseaudio.log" 2>&1 &
-for _ in $(seq 100); do
-  pactl info >/dev/null 2>&1 && break
-  sleep 0.1
-done
+. bench/desktop_session.sh
+start_window_manager "$out"
+start_sound_server "$home" "$out"
 
 export QT_QPA_PLATFORM=xcb
 "$build/kavrel" >"$out/kavrel.log" 2>&1 &

@@ -107,6 +107,22 @@ class SongFormFixture : public SongBackends, public FormFixture {
         clock.advanceToMs(3000);
     }
 
+    // The song loops between A = 1 s and B = 2 s, played from A: the key at X server time t (ms,
+    // from 0 to 3000) is heard at song time 1000 + t in the first pass and t in the second.
+    void playLoopFromA() {
+        openSong();
+        form.seekSong(kSongRate);
+        form.keyDown(kVkF4, 0);
+        form.seekSong(2 * kSongRate);
+        form.keyDown(kVkF6, 0);
+        form.keyDown(kVkF11, 0);
+        form.keyDown(kVkF3, 0);
+        form.keyDown(kVkF2, 0);
+        ASSERT_TRUE(form.song().playing());
+        playFor(3.0);
+        clock.advanceToMs(3000);
+    }
+
     // Taps the melody against the playing song at the given song times, then pauses it.
     void tapAgainstSong(const std::vector<int>& songMs) {
         playThreeSeconds();

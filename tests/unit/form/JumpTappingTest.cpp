@@ -13,23 +13,6 @@ namespace {
 // stamped in song time, so the taps after a jump lie before (or far after) the taps before it.
 class JumpTappingTest : public SongFormFixture {
   protected:
-    // The song plays from A = 1 s and loops at B = 2 s; from clock 0 on, the key at X server
-    // time t (ms) is heard at song time 1000 + t in the first pass and 1000 + t - 1000 in the
-    // second.
-    void playLoopFromA() {
-        openSong();
-        form.seekSong(kSongRate);
-        form.keyDown(kVkF4, 0);
-        form.seekSong(2 * kSongRate);
-        form.keyDown(kVkF6, 0);
-        form.keyDown(kVkF11, 0);
-        form.keyDown(kVkF3, 0);
-        form.keyDown(kVkF2, 0);
-        ASSERT_TRUE(form.song().playing());
-        playFor(3.0);
-        clock.advanceToMs(3000);
-    }
-
     // The song plays from its start, the key at t heard at song time t, until a seek to 10 s
     // at clock 1000: from then the key at t is heard at song time 9000 + t.
     void playThenSeekAtOneSecond(const std::vector<uint32_t>& tapsBefore) {

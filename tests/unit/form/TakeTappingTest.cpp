@@ -19,22 +19,6 @@ class TakeTappingTest : public SongFormFixture {
         ws().view.snapToOnsets = false;  // the taps stay where they were made
     }
 
-    // The song loops between A = 1 s and B = 2 s; the key at X server time t (ms, from 0 to
-    // 3000) is heard at song time 1000 + t in the first pass and t in the second.
-    void playLoopFromA() {
-        openSong();
-        form.seekSong(kSongRate);
-        form.keyDown(kVkF4, 0);
-        form.seekSong(2 * kSongRate);
-        form.keyDown(kVkF6, 0);
-        form.keyDown(kVkF11, 0);
-        form.keyDown(kVkF3, 0);
-        form.keyDown(kVkF2, 0);
-        ASSERT_TRUE(form.song().playing());
-        playFor(3.0);
-        clock.advanceToMs(3000);
-    }
-
     // Without a loop: the song plays from its start, the key at t heard at song time t, until
     // a seek back to the start at clock 3000; from then it is heard at t - 3000.
     void playTapSeekBack(const std::vector<uint32_t>& songMs) {
