@@ -12,6 +12,9 @@ namespace kavrel {
 struct Take {
     std::vector<std::uint32_t> taps;
     std::optional<std::uint32_t> ranToB;
+    // Tapped on in the pass of the take before it, which a key ended: after the melody's end,
+    // the melody goes on with it.
+    bool goesOn = false;
 
     bool empty() const { return taps.empty(); }
     std::uint32_t start() const { return taps.front(); }

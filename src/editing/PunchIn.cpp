@@ -209,10 +209,21 @@ std::optional<MarkedMelody> punchIn(const MarkedMelody& melody, const Take& take
     }
     const std::int64_t start = taps.front();
     const std::int64_t end = taps.back();
+    const int n = static_cast<int>(t.size());
+    if (take.goesOn && start > t.back() + near) {
+        // The melody goes on: its last note ends where the take begins.
+        Splice splice(melody, sixteenthMs);
+        for (int k = 0; k < n; ++k) {
+            splice.keep(k);
+        }
+        for (std::size_t k = 0; k < taps.size(); ++k) {
+            splice.addNew(taps[k], taps[k] - (k == 0 ? t.back() : taps[k - 1]));
+        }
+        return splice.take();
+    }
     if (end < t.front() - near || start > t.back() + near) {
         return std::nullopt;
     }
-    const int n = static_cast<int>(t.size());
     // [firstIn, firstAfter) are the melody's taps the take replaces.
     int firstIn = 0;
     while (firstIn < n && t[firstIn] < start - near) {

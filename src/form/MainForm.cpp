@@ -258,6 +258,7 @@ void MainForm::endTake(bool passOver) {
     if (!take_) {
         return;
     }
+    keyEndedTakePass_ = passOver ? std::nullopt : std::optional<TapPass>(take_->pass);
     const std::optional<std::uint32_t> loopEnd = song_.loopEndMs();
     if (passOver && loopEnd && *loopEnd > take_->take.taps.back() &&
         ws_.melody.rows() == take_->made) {

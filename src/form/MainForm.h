@@ -284,7 +284,8 @@ class MainForm : private FileJobs {
         std::optional<std::uint64_t> step;
     };
     std::optional<OpenTake> take_;
-    std::optional<std::uint64_t> joinStep_;  // the undo step the action under way goes into
+    std::optional<TapPass> keyEndedTakePass_;  // the pass of the last take, when a key ended it
+    std::optional<std::uint64_t> joinStep_;    // the undo step the action under way goes into
     void takeTap(const SongTap& heard, const TapPass& pass);
     void applyTake();
     // The take is over; when `passOver` and the loop took its pass back to A, its last note

@@ -27,6 +27,7 @@ void MainForm::takeTap(const SongTap& heard, const TapPass& pass) {
     } else {
         OpenTake open;
         open.pass = pass;
+        open.take.goesOn = keyEndedTakePass_ == pass;
         open.stepsBefore = ws_.stepCounter;
         // Tempo taps, a melody entered by key or tapped against another song go.
         if (tappedAgainstSong() && !ws_.melody.holdsTempoTaps()) {

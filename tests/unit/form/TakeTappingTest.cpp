@@ -134,6 +134,20 @@ TEST_F(TakeTappingTest, APunchInKeepsTheRestOfTheMelodyAndIsOneUndoStep) {
 }
 
 // Tapped elsewhere in the song, the take is a melody of its own; undo brings the last back.
+// A key between two taps of one pass ends the take; the taps after it go on with the melody.
+TEST_F(TakeTappingTest, TapsAfterAKeyInTheSamePassGoOnWithTheMelody) {
+    openSong();
+    form.keyDown(kVkF2, 0);
+    playFor(3.0);
+    clock.advanceToMs(3000);
+    for (const uint32_t t : {100U, 300U, 500U, 700U}) {
+        tapAt({t});
+        form.keyDown(kVkF8, t + 50);
+    }
+    EXPECT_EQ(timings(), (std::vector<uint32_t>{100, 300, 500, 700}));
+    EXPECT_TRUE(dialogs.texts().empty());
+}
+
 TEST_F(TakeTappingTest, ATakeAwayFromTheMelodyStartsAnotherWithoutAQuestion) {
     playTapSeekBack({100, 350, 600});
     form.analyse();
